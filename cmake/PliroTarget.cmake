@@ -1,0 +1,67 @@
+# Shared compile settings for every target of the project.
+
+set(PLIRO_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(PLIRO_WERROR)
+  list(APPEND PLIRO_WARNINGS -Werror)
+endif()
+
+set(PLIRO_SANITIZER_FLAGS)
+if(PLIRO_SANITIZE)
+  set(PLIRO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+endif()
+# Coverage for the fuzzers in every library of the sanitizer tree.
+set(PLIRO_FUZZ_COMPILE_FLAGS)
+if(PLIRO_FUZZ)
+  set(PLIRO_FUZZ_COMPILE_FLAGS -fsanitize=fuzzer-no-link)
+endif()
+
+function(pliro_settings target)
+  target_compile_options(${target} PRIVATE ${PLIRO_WARNINGS} ${PLIRO_SANITIZER_FLAGS} ${PLIRO_FUZZ_COMPILE_FLAGS})
+  target_link_options(${target} PRIVATE ${PLIRO_SANITIZER_FLAGS})
+  target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_BYTEARRAY)
+endfunction()
+
+# The precompiled header every library shares; heavy Qt modules stay out of it.
+set(PLIRO_PCH_HEADERS
+  <algorithm> <atomic> <cstdint> <functional> <map> <memory> <mutex> <optional>
+  <string> <unordered_map> <utility> <vector>
+  <QByteArray> <QString> <QStringList> <QVariant> <QVariantMap> <QList> <QHash>
+  <QJsonArray> <QJsonDocument> <QJsonObject> <QJsonValue>)
+
+# pliro_library(NAME DIRS dir... LIBS lib...): one library per layer, sources globbed
+# from its folders so that adding a class needs no edit here.
+function(pliro_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  set(srcs)
+  foreach(dir ${ARG_DIRS})
+    file(GLOB dir_srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui ${dir}/*.qrc)
+    list(APPEND srcs ${dir_srcs})
+  endforeach()
+  # Shared, so that static class registrations in every object file stay linked.
+  add_library(${name} SHARED ${srcs})
+  target_include_directories(${name} PUBLIC ${ARG_DIRS})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  pliro_settings(${name})
+  target_precompile_headers(${name} PRIVATE ${PLIRO_PCH_HEADERS})
+endfunction()
+
+# pliro_test(NAME DIRS dir... LIBS lib...): one test executable per layer; each
+# GoogleTest case becomes its own CTest test, run with Qt offscreen.
+function(pliro_test name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  set(srcs)
+  foreach(dir ${ARG_DIRS})
+    file(GLOB dir_srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    list(APPEND srcs ${dir_srcs})
+  endforeach()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} pliro_testsupport GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${ARG_DIRS})
+  pliro_settings(${name})
+  target_precompile_headers(${name} PRIVATE ${PLIRO_PCH_HEADERS} <gtest/gtest.h>)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1"
+               TIMEOUT 300)
+endfunction()
