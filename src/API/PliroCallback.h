@@ -9,12 +9,14 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 
 class PliroCallback;
 using PliroCallbackRef = std::shared_ptr<PliroCallback>;
 
 class PliroCallback : public foundation::Object {
-public:
+  public:
     using Block = std::function<void(const foundation::ObjectRef &result, const foundation::ObjectRef &info)>;
 
     // A target's operation: a member function taking (result, info). The target is
@@ -25,6 +27,13 @@ public:
                                                              const foundation::ObjectRef &),
                                                const QString &selectorName, foundation::ObjectRef info) {
         auto cb = std::make_shared<PliroCallback>();
+        if constexpr (std::is_base_of_v<foundation::Object, T>) {
+            if (target) cb->targetDescription_ = target->description();
+        } else if (target) {
+            cb->targetDescription_ = QStringLiteral("<%1: %2>")
+                                         .arg(QString::fromLatin1(typeid(T).name()))
+                                         .arg(quintptr(target.get()), 0, 16);
+        }
         cb->target_ = target;
         cb->selector_ = selectorName;
         cb->info_ = std::move(info);
@@ -45,9 +54,9 @@ public:
     const Block &block() const { return block_; }
     QString description() const override;
 
-private:
+  private:
     std::shared_ptr<void> target_;
-    QString targetDescription_;
+    QString targetDescription_; // taken when made: the target is gone once fired
     QString selector_;
     foundation::ObjectRef info_;
     Block block_;
@@ -57,7 +66,8 @@ private:
 // The two nameless constructor functions.
 template <class T>
 PliroCallbackRef PliroCallbackForTarget(std::shared_ptr<T> target,
-                                        void (T::*op)(const foundation::ObjectRef &, const foundation::ObjectRef &),
+                                        void (T::*op)(const foundation::ObjectRef &,
+                                                      const foundation::ObjectRef &),
                                         const QString &selectorName, foundation::ObjectRef info = nullptr) {
     return PliroCallback::callbackWithTarget(std::move(target), op, selectorName, std::move(info));
 }
