@@ -56,6 +56,7 @@ class KeyedArchiver {
     void encodeSize(const Size &value, const QString &key);
     void encodeRange(const Range &value, const QString &key);
     void encodeEdgeInsets(const EdgeInsets &value, const QString &key);
+    void encodeEdgeInsets(const EdgeInsets &value, const QString &key);
 
     QByteArray finish(const ObjectRef &root);
     struct Impl;
@@ -92,6 +93,7 @@ class KeyedUnarchiver {
     Point decodePoint(const QString &key);
     Size decodeSize(const QString &key);
     Range decodeRange(const QString &key);
+    EdgeInsets decodeEdgeInsets(const QString &key);
     EdgeInsets decodeEdgeInsets(const QString &key);
 
     struct Impl;
