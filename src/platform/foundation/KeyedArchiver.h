@@ -22,7 +22,7 @@ class KeyedUnarchiver;
 // Implemented by every archivable class; the class registers its name and a
 // factory in ClassRegistry (see ClassRegistry.h).
 class Coding {
-  public:
+public:
     virtual ~Coding() = default;
     virtual void encodeWithCoder(KeyedArchiver &coder) const = 0;
     // Called on a fresh object made by the registry's factory. Answers the object
@@ -31,7 +31,7 @@ class Coding {
 };
 
 class KeyedArchiver {
-  public:
+public:
     KeyedArchiver();
     ~KeyedArchiver();
 
@@ -42,7 +42,7 @@ class KeyedArchiver {
 
     void encodeObject(const ObjectRef &object, const QString &key); // null: not written
     void encodeObjects(const std::vector<ObjectRef> &objects, const QString &key);
-    void encodeString(const QString &value, const QString &key); // null string: not written
+    void encodeString(const QString &value, const QString &key);     // null string: not written
     void encodeBool(bool value, const QString &key);
     void encodeInt32(int32_t value, const QString &key);
     void encodeInt64(int64_t value, const QString &key);
@@ -56,17 +56,16 @@ class KeyedArchiver {
     void encodeSize(const Size &value, const QString &key);
     void encodeRange(const Range &value, const QString &key);
     void encodeEdgeInsets(const EdgeInsets &value, const QString &key);
-    void encodeEdgeInsets(const EdgeInsets &value, const QString &key);
 
     QByteArray finish(const ObjectRef &root);
     struct Impl;
 
-  private:
+private:
     std::unique_ptr<Impl> impl_;
 };
 
 class KeyedUnarchiver {
-  public:
+public:
     ~KeyedUnarchiver();
     // Null on unknown classes, truncated or corrupt input; never crashes.
     static ObjectRef unarchiveObject(const QByteArray &data);
@@ -94,12 +93,11 @@ class KeyedUnarchiver {
     Size decodeSize(const QString &key);
     Range decodeRange(const QString &key);
     EdgeInsets decodeEdgeInsets(const QString &key);
-    EdgeInsets decodeEdgeInsets(const QString &key);
 
     struct Impl;
     explicit KeyedUnarchiver(std::unique_ptr<Impl> impl);
 
-  private:
+private:
     std::unique_ptr<Impl> impl_;
 };
 
