@@ -1,0 +1,52 @@
+#include "ImageDecoder.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <mutex>
+
+namespace pictures {
+
+QImage ImageDecoder::decode(const QByteArray &bytes, QString *why) {
+    static std::once_flag limitSet;
+    std::call_once(limitSet, [] { QImageReader::setAllocationLimit(kAllocationLimitMB); });
+
+    auto fail = [why](const QString &reason) {
+        if (why) *why = reason;
+        return QImage();
+    };
+    if (bytes.isEmpty()) return fail(QStringLiteral("no data"));
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    if (!reader.canRead()) return fail(QStringLiteral("not a picture"));
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kMaxDimension || size.height() > kMaxDimension ||
+                           qint64(size.width()) * size.height() > kMaxPixels))
+        return fail(QStringLiteral("picture too large (%1 x %2)").arg(size.width()).arg(size.height()));
+
+    QImage image = reader.read();
+    if (image.isNull()) return fail(reader.errorString());
+    // A truncated file decodes only partly; the reader says so through its error.
+    if (reader.error() != QImageReader::UnknownError) return fail(reader.errorString());
+    if (image.width() > kMaxDimension || image.height() > kMaxDimension)
+        return fail(QStringLiteral("picture too large"));
+    return image;
+}
+
+QByteArray ImageDecoder::encodePNG(const QImage &image) {
+    if (image.isNull()) return {};
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    // PNG is lossless at any setting; Qt's "quality" would only turn compression off.
+    if (!writer.write(image)) return {};
+    return out;
+}
+
+} // namespace pictures
