@@ -1,0 +1,39 @@
+#include "LocalizedStrings.h"
+
+#include <QCoreApplication>
+#include <QHash>
+
+namespace foundation {
+
+namespace {
+
+// Keys that are not English text themselves.
+const QHash<QString, QString> &bundleTable() {
+    static const QHash<QString, QString> table{
+        {QStringLiteral("composer_send_key"), QStringLiteral("Send")},
+        {QStringLiteral("composer_reply_key"), QStringLiteral("Reply")},
+        {QStringLiteral("composer_repost_key"), QStringLiteral("Repost")},
+        {QStringLiteral("composer_location_key"), QStringLiteral("Location")},
+        {QStringLiteral("imageviewer_download_success_key"), QStringLiteral("Saved to Downloads")},
+        {QStringLiteral("status_bar_tweets_key"), QStringLiteral("New Statuses")},
+        {QStringLiteral("status_bar_mentions_key"), QStringLiteral("Mentions")},
+        {QStringLiteral("status_bar_comments_key"), QStringLiteral("Comments")},
+        {QStringLiteral("status_bar_messages_key"), QStringLiteral("Messages")},
+        {QStringLiteral("status_bar_followers_key"), QStringLiteral("New Followers")},
+    };
+    return table;
+}
+
+} // namespace
+
+QString localized(const QString &key) {
+    const QString english = bundleTable().value(key, key);
+    const QByteArray source = english.toUtf8();
+    return QCoreApplication::translate("Pliro", source.constData());
+}
+
+QString localized(const char *key) {
+    return localized(QString::fromUtf8(key));
+}
+
+} // namespace foundation
