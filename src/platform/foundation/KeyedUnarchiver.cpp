@@ -212,7 +212,10 @@ std::vector<ObjectRef> KeyedUnarchiver::decodeObjects(const QString &key) {
 
 QString KeyedUnarchiver::decodeString(const QString &key) {
     const QCborValue v = impl_->value(key);
-    return v.isString() ? v.toString() : QString();
+    if (!v.isString()) return QString();
+    // Qt answers an empty text as a null one; a written empty text must stay non-null.
+    const QString s = v.toString();
+    return s.isNull() ? QStringLiteral("") : s;
 }
 
 bool KeyedUnarchiver::decodeBool(const QString &key) {
@@ -244,7 +247,9 @@ double KeyedUnarchiver::decodeDouble(const QString &key) {
 
 QByteArray KeyedUnarchiver::decodeBytes(const QString &key) {
     const QCborValue v = impl_->value(key);
-    return v.isByteArray() ? v.toByteArray() : QByteArray();
+    if (!v.isByteArray()) return QByteArray();
+    const QByteArray b = v.toByteArray();
+    return b.isNull() ? QByteArray("") : b;
 }
 
 QVariant KeyedUnarchiver::decodeVariant(const QString &key) {
