@@ -24,7 +24,7 @@ namespace pictures {
 enum class CacheType : int { None = 0, Disk = 1, Memory = 2 };
 
 class ImageCache : public foundation::Object {
-  public:
+public:
     using QueryCompletion = std::function<void(const QImage &image, CacheType type)>;
 
     static constexpr const char *kDefaultNamespace = "default";
@@ -83,7 +83,7 @@ class ImageCache : public foundation::Object {
     QString cachePathForKey(const QString &key) const;
     static QString fileNameForKey(const QString &key);
 
-  private:
+private:
     void cleanDiskNow();
     QImage readDisk(const QString &key) const;
     void remember(const QString &key, const QImage &image);

@@ -29,6 +29,14 @@ QImage ImageDecoder::decode(const QByteArray &bytes, QString *why) {
                            qint64(size.width()) * size.height() > kMaxPixels))
         return fail(QStringLiteral("picture too large (%1 x %2)").arg(size.width()).arg(size.height()));
 
+    // A JPEG cut short still decodes, grey at the bottom; one that never reaches its
+    // end marker is refused. (An embedded preview may end earlier: look at the tail.)
+    const QByteArray format = reader.format();
+    if (format == "jpeg" || format == "jpg") {
+        const qsizetype end = bytes.lastIndexOf(QByteArrayView("\xFF\xD9", 2));
+        if (end < 0 || end < bytes.size() - 4096) return fail(QStringLiteral("truncated JPEG"));
+    }
+
     QImage image = reader.read();
     if (image.isNull()) return fail(reader.errorString());
     // A truncated file decodes only partly; the reader says so through its error.

@@ -10,7 +10,7 @@
 namespace pictures {
 
 class ImageDecoder {
-  public:
+public:
     // Pictures wider or higher than this many pixels are refused before decoding.
     static constexpr int kMaxDimension = 16384;
     // Pictures of more pixels than this are refused before decoding.

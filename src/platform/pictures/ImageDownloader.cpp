@@ -336,7 +336,7 @@ namespace {
 
 // The worker thread: its event loop owns the network manager.
 class WorkerThread : public QThread {
-  public:
+public:
     WorkerThread(ImageDownloader::State *state, std::mutex &m, std::condition_variable &cv, bool &ready)
         : state_(state), m_(m), cv_(cv), ready_(ready) {}
 
@@ -344,7 +344,7 @@ class WorkerThread : public QThread {
     std::function<void(QNetworkAccessManager *, QObject *)> attach;
     std::function<void()> detach;
 
-  protected:
+protected:
     void run() override {
         QNetworkAccessManager network;
         auto *cache = new QNetworkDiskCache(&network);
@@ -361,7 +361,7 @@ class WorkerThread : public QThread {
         detach();
     }
 
-  private:
+private:
     ImageDownloader::State *state_;
     std::mutex &m_;
     std::condition_variable &cv_;

@@ -20,7 +20,7 @@
 namespace pictures {
 
 class ImageDownloader : public foundation::Object {
-  public:
+public:
     // Option bits of a download.
     enum Option : unsigned {
         LowPriority = 1,
@@ -84,7 +84,7 @@ class ImageDownloader : public foundation::Object {
 
     struct State;
 
-  private:
+private:
     std::shared_ptr<State> state_;
 };
 

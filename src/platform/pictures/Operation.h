@@ -13,7 +13,7 @@
 namespace pictures {
 
 class Operation : public foundation::Object {
-  public:
+public:
     using CancelHandler = std::function<void()>;
 
     Operation() = default;
@@ -25,7 +25,7 @@ class Operation : public foundation::Object {
     // Handler run by the first cancel(); run at once when already cancelled.
     void setCancelHandler(CancelHandler handler);
 
-  private:
+private:
     std::atomic<bool> cancelled_{false};
     std::mutex mutex_;
     CancelHandler onCancel_;
