@@ -1,0 +1,149 @@
+#include "PliroAPI.h"
+
+#include "Log.h"
+#include "NotificationCenter.h"
+#include "Pliro.h"
+#include "PliroAccount.h"
+#include "PliroRequestError.h"
+#include "ServiceSettings.h"
+
+#include <QUrl>
+
+using foundation::ObjectRef;
+
+const QString PliroAccessTokenExpriedNotification = QStringLiteral("PliroAccessTokenExpriedNotification");
+const QString PliroAccountSuperpowerTokenExpiredNotification =
+    QStringLiteral("PliroAccountSuperpowerTokenExpiredNotification");
+const QString PliroAccountSuperpowerAuthorizeStateChangedNotification =
+    QStringLiteral("PliroAccountSuperpowerAuthorizeStateChangedNotification");
+
+namespace {
+constexpr int64_t kExpiredTokenCode = 21327;
+constexpr int64_t kInvalidTokenCode = 21332;
+} // namespace
+
+PliroAPIRef PliroAPI::requestWithAPIRoot(const QString &apiRoot, PliroCallbackRef callback) {
+    return std::make_shared<PliroAPI>(nullptr, apiRoot, std::move(callback));
+}
+
+PliroAPIRef PliroAPI::authenticatedRequestWithAPIRoot(const QString &apiRoot,
+                                                      std::shared_ptr<PliroAccount> account,
+                                                      PliroCallbackRef callback) {
+    return std::make_shared<PliroAPI>(std::move(account), apiRoot, std::move(callback));
+}
+
+PliroAPIRef PliroAPI::authenticatedRequestWithAPIRoot(const QString &apiRoot,
+                                                      std::shared_ptr<PliroAccount> account,
+                                                      PliroCallback::Block completion) {
+    return authenticatedRequestWithAPIRoot(apiRoot, std::move(account),
+                                           PliroCallbackForBlock(std::move(completion), nullptr));
+}
+
+PliroAPI::PliroAPI(std::shared_ptr<PliroAccount> account, QString apiRoot, PliroCallbackRef callback)
+    : account_(std::move(account)), apiRoot_(std::move(apiRoot)), responseCallback_(std::move(callback)) {}
+
+PliroAPI::~PliroAPI() = default;
+
+QString PliroAPI::keychainService() const {
+    return Pliro::globalKeychainService();
+}
+
+PliroHTTPRequestRef PliroAPI::baseRequestWithPartialURL(const QString &path) const {
+    // Standard relative resolution: "statuses/x.json" under ".../2/" gives ".../2/statuses/x.json";
+    // an absolute URL stays as it is.
+    const QUrl base(apiRoot_);
+    return PliroHTTPRequest::requestWithURL(base.resolved(QUrl(path)));
+}
+
+QString PliroAPI::oauth2Token() const {
+    return account_ ? account_->oAuth2Token() : QString();
+}
+
+void PliroAPI::request(const QString &path, const QString &method,
+                       const foundation::ParameterList &parameters,
+                       std::optional<PliroHTTPRequest::Multiparts> parts, PliroCallbackRef inner) {
+    PliroCallbackRef wrapper = errorlessCallbackWithCallback(std::move(inner));
+    PliroHTTPRequestRef httpRequest = baseRequestWithPartialURL(path);
+    httpRequest->setResponseCallback(std::move(wrapper));
+    httpRequest->setMethod(method);
+    httpRequest->setParameters(parameters);
+    httpRequest->setMultiparts(std::move(parts));
+    httpRequest->setOAuth2Token(oauth2Token());
+    runningRequest_ = httpRequest;
+    httpRequest->startRequest();
+}
+
+void PliroAPI::GET(const QString &path, const foundation::ParameterList &parameters, PliroCallbackRef inner) {
+    request(path, QStringLiteral("GET"), parameters, std::nullopt, std::move(inner));
+}
+
+void PliroAPI::POST(const QString &path, const foundation::ParameterList &parameters,
+                    PliroCallbackRef inner) {
+    request(path, QStringLiteral("POST"), parameters, std::nullopt, std::move(inner));
+}
+
+void PliroAPI::POST(const QString &path, const foundation::ParameterList &parameters,
+                    PliroHTTPRequest::Multiparts parts, PliroCallbackRef inner) {
+    request(path, QStringLiteral("POST"), parameters, std::move(parts), std::move(inner));
+}
+
+PliroCallbackRef PliroAPI::errorlessCallbackWithCallback(PliroCallbackRef inner) {
+    // The wrapper's target is this call object, so the request keeps it alive until delivery.
+    return PliroCallbackForTarget(self(), &PliroAPI::_responseReceived, QStringLiteral("_responseReceived"),
+                                  std::static_pointer_cast<foundation::Object>(std::move(inner)));
+}
+
+void PliroAPI::_responseReceived(const ObjectRef &result, const ObjectRef &callback) {
+    runningRequest_.reset();
+    auto inner = std::dynamic_pointer_cast<PliroCallback>(callback);
+    if (auto error = std::dynamic_pointer_cast<PliroRequestError>(result)) {
+        handleRequestError(error);
+        // The endpoint's response step never sees errors: the caller gets them directly.
+        if (inner && inner != responseCallback_) inner->dissociateTarget();
+        if (responseCallback_) responseCallback_->invoke(error);
+        return;
+    }
+    if (inner) inner->invoke(result);
+}
+
+void PliroAPI::handleRequestError(const std::shared_ptr<PliroRequestError> &error) {
+    foundation::logLine(error->description());
+    if (error->code() == kExpiredTokenCode || error->code() == kInvalidTokenCode) tokenDidExpire();
+}
+
+void PliroAPI::tokenDidExpire() {
+    if (account_) account_->setTokenExpired(true);
+    foundation::NotificationCenter::defaultCenter().post(PliroAccessTokenExpriedNotification, account_);
+}
+
+void PliroAPI::superpowerTokenWithUsername(const QString &username, const QString &password) {
+    const auto settings = foundation::ServiceSettings::current();
+    foundation::ParameterList parameters;
+    parameters.append(QStringLiteral("client_id"), settings->superpowerClientId());
+    parameters.append(QStringLiteral("client_secret"), settings->superpowerClientSecret());
+    // A name whose escapes do not decode goes as it was typed.
+    parameters.append(QStringLiteral("username"), foundation::percentDecode(username).value_or(username));
+    parameters.append(QStringLiteral("password"), password);
+    parameters.append(QStringLiteral("grant_type"), QStringLiteral("password"));
+
+    // Made directly, without a token; not the call object's running request.
+    PliroHTTPRequestRef grant = PliroHTTPRequest::requestWithURL(settings->oauthTokenURL());
+    grant->setMethod(QStringLiteral("POST"));
+    grant->setParameters(std::move(parameters));
+    grant->setResponseCallback(errorlessCallbackWithTarget(self(), &PliroAPI::superpowerTokenResponse,
+                                                           QStringLiteral("superpowerTokenResponse")));
+    grant->startRequest();
+}
+
+void PliroAPI::superpowerTokenResponse(const ObjectRef &result, const ObjectRef &) {
+    if (responseCallback_) responseCallback_->invoke(result);
+}
+
+QJsonValue PliroAPI::jsonValue(const ObjectRef &result) {
+    if (auto box = std::dynamic_pointer_cast<foundation::Box<QJsonValue>>(result)) return box->value();
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+QString PliroAPI::description() const {
+    return QStringLiteral("<%1 %2>").arg(className(), apiRoot_);
+}
