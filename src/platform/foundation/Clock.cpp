@@ -55,12 +55,12 @@ void Clock::install(std::shared_ptr<Clock> clock) {
 }
 
 void VirtualClock::advance(double seconds) {
-    const double target = now_ + seconds;
+    const double target = now_.load() + seconds;
     if (seconds >= 0 && &Clock::current() == this)
         Scheduler::shared().runUntil(target, [this](double due) {
-            if (due > now_) now_ = due;
+            if (due > now_.load()) now_.store(due);
         });
-    now_ = target;
+    now_.store(target);
 }
 
 std::shared_ptr<VirtualClock> VirtualClock::installNew(double start) {

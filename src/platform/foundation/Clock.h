@@ -3,6 +3,7 @@
 // The one source of time for timers, delays and animations. Tests install a
 // virtual clock and advance it, so nothing in a test sleeps.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -30,14 +31,15 @@ public:
 class VirtualClock : public Clock {
 public:
     explicit VirtualClock(double start = 1700000000.0) : now_(start) {}
-    double now() const override { return now_; }
+    double now() const override { return now_.load(std::memory_order_relaxed); }
     void advance(double seconds);
-    void setNow(double t) { now_ = t; }
+    void setNow(double t) { now_.store(t, std::memory_order_relaxed); }
     // Installs a fresh virtual clock and answers it.
     static std::shared_ptr<VirtualClock> installNew(double start = 1700000000.0);
 
 private:
-    double now_;
+    // Atomic: workers may read the clock while the main thread advances it.
+    std::atomic<double> now_;
 };
 
 } // namespace foundation
