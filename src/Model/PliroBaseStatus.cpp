@@ -1,0 +1,81 @@
+#include "PliroBaseStatus.h"
+
+#include "ClassRegistry.h"
+#include "PliroAccount.h"
+#include "PliroDictionaryAdditions.h"
+#include "PliroLayoutCache.h"
+#include "PliroPicture.h"
+#include "PliroUser.h"
+
+PLIRO_MODEL_CLASS_IMPL(PliroBaseStatus);
+
+using R = PliroDictionaryAdditions;
+
+PliroBaseStatus::PliroBaseStatus() : text_(QLatin1String("")) {}
+
+PliroBaseStatus::~PliroBaseStatus() = default;
+
+bool PliroBaseStatus::updateWithJSONDictionary(const QJsonObject &d) {
+    if (!PliroModel::updateWithJSONDictionary(d)) return false;
+    // JSON null gives all bits set (the -1 default seen as unsigned).
+    sid_ = uint64_t(R::longlongForKey(d, "id", -1));
+    createdAt_ = R::timeForKey(d, "created_at", 0);
+    text_ = R::stringForKey(d, "text", QLatin1String(""));
+    const QJsonValue user = d.value(QLatin1StringView("user"));
+    if (user.isObject()) user_ = PliroModel::objectWithJSONObject<PliroUser>(user, account());
+    return true;
+}
+
+PliroCodingTable PliroBaseStatus::ownCodingProperties() {
+    using S = PliroBaseStatus;
+    return {
+        property<S>("createdAt", &S::createdAt, &S::setCreatedAt),
+        property<S>("text", &S::text, &S::setText),
+        property<S>("sid", &S::sid, &S::setSid),
+        property<S>("user", &S::user, &S::setUser),
+        property<S>("thumbnailPic", &S::thumbnailPic, &S::setThumbnailPic),
+        property<S>("middlePic", &S::middlePic, &S::setMiddlePic),
+        property<S>("originalPic", &S::originalPic, &S::setOriginalPic),
+        property<S>("quoted", &S::quoted, &S::setQuoted),
+        property<S>("pics", &S::pics, &S::setPics),
+        property<S>("wasSeen", &S::wasSeen, &S::setWasSeen),
+        property<S>("isSpecial", &S::isSpecial, &S::setIsSpecial),
+        property<S>("isTopStatus", &S::isTopStatus, &S::setIsTopStatus),
+        property<S>("isAdvertisement", &S::isAdvertisement, &S::setIsAdvertisement),
+        property<S>("mentionedMe", &S::mentionedMe, &S::setMentionedMe),
+    };
+}
+
+bool PliroBaseStatus::isMine() const {
+    auto acc = account();
+    auto mine = acc ? acc->user() : nullptr;
+    return mine && user_ && mine->isEqual(user_.get());
+}
+
+QString PliroBaseStatus::displayPlainText() const {
+    if (quoted_ && user_ && !user_->screenName().isEmpty())
+        return QLatin1Char('@') + user_->screenName() + QLatin1Char(':') + text();
+    return text();
+}
+
+int PliroBaseStatus::compare(const PliroBaseStatus &other) const {
+    return sid_ < other.sid_ ? -1 : sid_ > other.sid_ ? 1 : 0;
+}
+
+bool PliroBaseStatus::isEqual(const foundation::Object *other) const {
+    if (other == this) return true;
+    auto status = dynamic_cast<const PliroBaseStatus *>(other);
+    return status && status->sid_ == sid_;
+}
+
+std::shared_ptr<PliroLayoutCache> PliroBaseStatus::layoutCacheWithIdentifier(const QString &identifier) {
+    if (identifier.isNull()) return nullptr;
+    auto &cache = layoutCaches_[identifier];
+    if (!cache) cache = std::make_shared<PliroLayoutCache>();
+    return cache;
+}
+
+void PliroBaseStatus::removeLayoutCacheWithIdentifier(const QString &identifier) {
+    if (identifier.isNull()) return;
+    layoutCaches_.erase(identifier);
+}

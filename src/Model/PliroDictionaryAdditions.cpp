@@ -1,0 +1,283 @@
+#include "PliroDictionaryAdditions.h"
+
+#include "TextUtils.h"
+
+#include <QLatin1StringView>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+QJsonValue member(const QJsonObject &dictionary, const char *key) {
+    return dictionary.value(QLatin1StringView(key));
+}
+
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
+}
+
+// --- service dates --------------------------------------------------------------
+
+constexpr std::array<const char *, 7> kDays = {"sunday",   "monday", "tuesday", "wednesday",
+                                               "thursday", "friday", "saturday"};
+constexpr std::array<const char *, 12> kMonths = {"january",   "february", "march",    "april",
+                                                  "may",       "june",     "july",     "august",
+                                                  "september", "october",  "november", "december"};
+
+struct Cursor {
+    QStringView text;
+    qsizetype pos = 0;
+    bool atEnd() const { return pos >= text.size(); }
+    QChar peek() const { return atEnd() ? QChar() : text[pos]; }
+    void skipBlanks() {
+        while (!atEnd() && isBlank(text[pos]))
+            ++pos;
+    }
+    bool hasPrefixCI(const char *word, qsizetype length) const {
+        if (text.size() - pos < length) return false;
+        for (qsizetype i = 0; i < length; ++i)
+            if (text[pos + i].toLower() != QLatin1Char(word[i])) return false;
+        return true;
+    }
+    // The full English name or its three-letter abbreviation; answers the index.
+    template <size_t N> std::optional<int> name(const std::array<const char *, N> &names) {
+        for (size_t i = 0; i < N; ++i) {
+            const qsizetype full = qsizetype(std::strlen(names[i]));
+            if (hasPrefixCI(names[i], full)) {
+                pos += full;
+                return int(i);
+            }
+            if (hasPrefixCI(names[i], 3)) {
+                pos += 3;
+                return int(i);
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<int> number(int minDigits, int maxDigits) {
+        int value = 0, digits = 0;
+        while (digits < maxDigits && !atEnd() && text[pos] >= u'0' && text[pos] <= u'9') {
+            value = value * 10 + (text[pos].unicode() - u'0');
+            ++pos;
+            ++digits;
+        }
+        if (digits < minDigits) return std::nullopt;
+        return value;
+    }
+};
+
+struct Fields {
+    int year = 1900, month = 0, day = 1, hour = 0, minute = 0, second = 0, offsetSeconds = 0;
+};
+
+// Days from 1970-01-01 to the civil date (proleptic Gregorian).
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+
+bool parseWithFormat(QStringView text, const char *format, Fields &f) {
+    Cursor c{text};
+    for (const char *p = format; *p; ++p) {
+        if (*p == ' ') {
+            c.skipBlanks();
+            continue;
+        }
+        if (*p != '%') {
+            if (c.peek() != QLatin1Char(*p)) return false;
+            ++c.pos;
+            continue;
+        }
+        ++p;
+        c.skipBlanks();
+        std::optional<int> v;
+        switch (*p) {
+        case 'a':
+            if (!c.name(kDays)) return false;
+            break;
+        case 'b':
+            if (!(v = c.name(kMonths))) return false;
+            f.month = *v;
+            break;
+        case 'd':
+            if (!(v = c.number(1, 2)) || *v < 1 || *v > 31) return false;
+            f.day = *v;
+            break;
+        case 'H':
+            if (!(v = c.number(1, 2)) || *v > 23) return false;
+            f.hour = *v;
+            break;
+        case 'M':
+            if (!(v = c.number(1, 2)) || *v > 59) return false;
+            f.minute = *v;
+            break;
+        case 'S':
+            if (!(v = c.number(1, 2)) || *v > 60) return false;
+            f.second = *v;
+            break;
+        case 'Y':
+            if (!(v = c.number(1, 4))) return false;
+            f.year = *v;
+            break;
+        case 'z': {
+            if (c.peek() == u'Z' || c.peek() == u'z') {
+                ++c.pos;
+                f.offsetSeconds = 0;
+                break;
+            }
+            const QChar sign = c.peek();
+            if (sign != u'+' && sign != u'-') return false;
+            ++c.pos;
+            auto hours = c.number(2, 2);
+            if (!hours || *hours > 23) return false;
+            if (c.peek() == u':') ++c.pos;
+            auto minutes = c.number(2, 2);
+            if (!minutes) minutes = 0;
+            if (*minutes > 59) return false;
+            f.offsetSeconds = (*hours * 3600 + *minutes * 60) * (sign == u'-' ? -1 : 1);
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    c.skipBlanks();
+    return c.atEnd();
+}
+
+// The 64-bit value of a JSON double, without undefined conversions.
+int64_t doubleToInt64(double d) {
+    constexpr double two63 = 9223372036854775808.0;
+    constexpr double two64 = 18446744073709551616.0;
+    if (std::isnan(d)) return 0;
+    if (d >= two64) return int64_t(UINT64_MAX);  // all bits set
+    if (d >= two63) return int64_t(uint64_t(d)); // the unsigned bit pattern
+    if (d < -two63) return INT64_MIN;
+    return int64_t(d);
+}
+
+} // namespace
+
+std::optional<int64_t> PliroDictionaryAdditions::integerValue(const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool() ? 1 : 0;
+    case QJsonValue::Double: {
+        // Whole numbers within the signed range arrive exactly; the rest as doubles.
+        const qint64 i = value.toInteger(INT64_MIN);
+        if (i != INT64_MIN) return i;
+        return doubleToInt64(value.toDouble());
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+bool PliroDictionaryAdditions::boolForKey(const QJsonObject &dictionary, const char *key, bool defaultValue) {
+    const QJsonValue v = member(dictionary, key);
+    switch (v.type()) {
+    case QJsonValue::Undefined:
+        return false;
+    case QJsonValue::Null:
+        return defaultValue;
+    case QJsonValue::Bool:
+        return v.toBool();
+    case QJsonValue::Double:
+        return v.toDouble() != 0.0;
+    case QJsonValue::String: {
+        const QString s = v.toString();
+        qsizetype i = 0;
+        while (i < s.size() && isBlank(s[i]))
+            ++i;
+        if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
+        while (i < s.size() && s[i] == u'0')
+            ++i;
+        if (i >= s.size()) return false;
+        const QChar c = s[i];
+        return c == u'Y' || c == u'y' || c == u'T' || c == u't' || (c >= u'1' && c <= u'9');
+    }
+    default:
+        return defaultValue;
+    }
+}
+
+int32_t PliroDictionaryAdditions::intForKey(const QJsonObject &dictionary, const char *key,
+                                            int32_t defaultValue) {
+    const QJsonValue v = member(dictionary, key);
+    switch (v.type()) {
+    case QJsonValue::Undefined:
+        return 0;
+    case QJsonValue::Null:
+        return defaultValue;
+    case QJsonValue::String:
+        return foundation::leadingInt32(v.toString());
+    case QJsonValue::Bool:
+    case QJsonValue::Double:
+        // Cut to the low 32 bits.
+        return int32_t(uint32_t(uint64_t(*integerValue(v))));
+    default:
+        return defaultValue;
+    }
+}
+
+int64_t PliroDictionaryAdditions::longlongForKey(const QJsonObject &dictionary, const char *key,
+                                                 int64_t defaultValue) {
+    const QJsonValue v = member(dictionary, key);
+    switch (v.type()) {
+    case QJsonValue::Undefined:
+        return 0;
+    case QJsonValue::Null:
+        return defaultValue;
+    case QJsonValue::String:
+        return foundation::leadingInt64(v.toString());
+    case QJsonValue::Bool:
+    case QJsonValue::Double:
+        return *integerValue(v);
+    default:
+        return defaultValue;
+    }
+}
+
+int64_t PliroDictionaryAdditions::timeForKey(const QJsonObject &dictionary, const char *key,
+                                             int64_t defaultValue) {
+    const QJsonValue v = member(dictionary, key);
+    if (v.isUndefined()) return defaultValue;
+    if (!v.isString()) return defaultValue; // null reads as the empty text, which never parses
+    return parseServiceTime(v.toString()).value_or(defaultValue);
+}
+
+QString PliroDictionaryAdditions::stringForKey(const QJsonObject &dictionary, const char *key,
+                                               const QString &defaultValue) {
+    const QJsonValue v = member(dictionary, key);
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QJsonValue::Double: {
+        const qint64 i = v.toInteger(INT64_MIN);
+        if (i != INT64_MIN) return QString::number(i);
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d)) return QString::number(d, 'f', 0);
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    default:
+        return defaultValue;
+    }
+}
+
+std::optional<int64_t> PliroDictionaryAdditions::parseServiceTime(QStringView text) {
+    Fields f;
+    if (!parseWithFormat(text, "%a %b %d %H:%M:%S %z %Y", f)) {
+        f = Fields();
+        if (!parseWithFormat(text, "%a, %d %b %Y %H:%M:%S %z", f)) return std::nullopt;
+    }
+    const int64_t days = daysFromCivil(f.year, unsigned(f.month + 1), unsigned(f.day));
+    return days * 86400 + f.hour * 3600 + f.minute * 60 + f.second - f.offsetSeconds;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// Typed readers of one member of a JSON object, with the service's rules for
+// missing members ("no such member") and null ones (JSON null). JSON true and
+// false count as the numbers 1 and 0 throughout.
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+
+class PliroDictionaryAdditions {
+public:
+    // null -> the default; missing -> false; a number -> non-zero; a text -> true
+    // when its first character after blanks, a sign and leading zeros is one of
+    // Y y T t or 1-9. Other kinds give the default.
+    static bool boolForKey(const QJsonObject &dictionary, const char *key, bool defaultValue);
+    // null -> the default; missing -> 0; a number -> its value cut to 32 bits; a text
+    // -> its leading decimal number. Other kinds give the default.
+    static int32_t intForKey(const QJsonObject &dictionary, const char *key, int32_t defaultValue);
+    // As intForKey at 64 bits. A number above the signed range (which JSON parsing
+    // hands over as a double) keeps its unsigned bit pattern, saturating at 2^64-1.
+    static int64_t longlongForKey(const QJsonObject &dictionary, const char *key, int64_t defaultValue);
+    // missing -> the default; otherwise the text (null: the empty text) read as a
+    // service time. A text that matches neither service format also gives the default.
+    static int64_t timeForKey(const QJsonObject &dictionary, const char *key, int64_t defaultValue);
+    // missing or null -> the default; a text -> itself; a number -> its decimal text
+    // (whole numbers exactly, never with an exponent); other kinds -> the default.
+    static QString stringForKey(const QJsonObject &dictionary, const char *key, const QString &defaultValue);
+
+    // The two service date formats, "%a %b %d %H:%M:%S %z %Y" and
+    // "%a, %d %b %Y %H:%M:%S %z", with English names and a numeric offset, as
+    // seconds since 1970. Independent of the user's locale.
+    static std::optional<int64_t> parseServiceTime(QStringView text);
+
+    // The value of a JSON number as a 64-bit integer (see longlongForKey); true and
+    // false are 1 and 0; nothing for other kinds.
+    static std::optional<int64_t> integerValue(const QJsonValue &value);
+};

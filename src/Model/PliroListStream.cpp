@@ -1,0 +1,5 @@
+#include "PliroListStream.h"
+
+#include "PliroList.h"
+
+PliroListStream::~PliroListStream() = default;
