@@ -35,12 +35,11 @@ void deliver(const KQWebImageManager::Completion &completed, const QImage &image
 // A download result; when the request is cancelled before the result reaches
 // the main thread the caller gets the empty finished answer instead.
 void deliverDownload(const KQWebImageManager::Completion &completed,
-                     const std::weak_ptr<KQWebImageCombinedOperation> &weakOperation, const QImage &image,
+                     const std::shared_ptr<KQWebImageCombinedOperation> &operation, const QImage &image,
                      const ErrorRef &error, bool finished) {
     if (!completed) return;
-    onMain([completed, weakOperation, image, error, finished] {
-        auto operation = weakOperation.lock();
-        if (!operation || operation->isCancelled())
+    onMain([completed, operation, image, error, finished] {
+        if (operation->isCancelled())
             completed(QImage(), nullptr, CacheType::None, finished);
         else
             completed(image, error, CacheType::None, finished);
@@ -166,7 +165,7 @@ KQWebImageCombinedOperationRef KQWebImageManager::downloadWithURL(const QUrl &ur
             if (!operation || operation->isCancelled()) {
                 deliver(completed, QImage(), nullptr, CacheType::None, finished);
             } else if (error) {
-                deliverDownload(completed, weakOperation, QImage(), error, finished);
+                deliverDownload(completed, operation, QImage(), error, finished);
                 // Being offline says nothing about the URL.
                 if (error->code() != ImageDownloader::kErrorNotConnected) self->addFailed(url);
             } else if ((options & KQWebImageRefreshCached) && hadCached && image.isNull()) {
@@ -174,9 +173,9 @@ KQWebImageCombinedOperationRef KQWebImageManager::downloadWithURL(const QUrl &ur
             } else if (!image.isNull() && !stylerKey.isEmpty()) {
                 foundation::dispatch::globalAsync(
                     foundation::dispatch::Priority::High,
-                    [self, weakOperation, key, styler, completed, image, finished, toDisk] {
+                    [self, operation, key, styler, completed, image, finished, toDisk] {
                         const QImage styled = styler ? styler(image) : image;
-                        deliverDownload(completed, weakOperation, styled, nullptr, finished);
+                        deliverDownload(completed, operation, styled, nullptr, finished);
                         if (!styled.isNull() && finished) {
                             // Only the styled copy is kept under the styled key, as PNG.
                             const QByteArray png = pictures::ImageDecoder::encodePNG(styled);
@@ -184,7 +183,7 @@ KQWebImageCombinedOperationRef KQWebImageManager::downloadWithURL(const QUrl &ur
                         }
                     });
             } else {
-                deliverDownload(completed, weakOperation, image, nullptr, finished);
+                deliverDownload(completed, operation, image, nullptr, finished);
                 if (!image.isNull() && finished) self->imageCache()->storeImage(image, data, key, toDisk);
             }
             if (finished && operation) self->removeRunning(operation);
@@ -192,10 +191,21 @@ KQWebImageCombinedOperationRef KQWebImageManager::downloadWithURL(const QUrl &ur
 
         pictures::OperationRef download = self->imageDownloader()->downloadImage(
             url, downloaderOptions, progress, std::move(downloaded), operationClass);
-        operation->setCancelBlock([download] { download->cancel(); });
+        // A cancelled download never reports finished, so the cancel itself ends the run.
+        operation->setCancelBlock([self, weakOperation, download] {
+            download->cancel();
+            if (auto cancelled = weakOperation.lock()) self->removeRunning(cancelled);
+        });
     };
 
-    operation->setCacheOperation(imageCache_->queryDiskCache(key, std::move(lookedUp)));
+    pictures::OperationRef lookUp = imageCache_->queryDiskCache(key, std::move(lookedUp));
+    if (lookUp) {
+        // A look-up cancelled before it answers never answers: the cancel ends the run.
+        lookUp->setCancelHandler([self, weakOperation] {
+            if (auto cancelled = weakOperation.lock()) self->removeRunning(cancelled);
+        });
+        operation->setCacheOperation(std::move(lookUp));
+    }
     return operation;
 }
 

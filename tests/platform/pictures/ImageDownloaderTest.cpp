@@ -1,0 +1,235 @@
+#include "ImageDownloader.h"
+#include "NotificationCenter.h"
+#include "PictureTestSupport.h"
+#include "Server.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+using foundation::ErrorRef;
+using pictures::ImageDownloader;
+
+namespace {
+
+const char *kAvatar = "/pictures/avatar/180/1600000909.png";
+
+struct Outcome {
+    std::mutex mutex;
+    int calls = 0;
+    QImage image;
+    QByteArray data;
+    ErrorRef error;
+    bool finished = false;
+    bool onMain = false;
+    int done() {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+};
+
+class ImageDownloaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new sandbox::Server();
+        ASSERT_TRUE(server->start()) << server->lastError();
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        server->reset();
+        downloader = std::make_shared<ImageDownloader>();
+    }
+    void TearDown() override {
+        downloader.reset();
+        foundation::dispatch::drainForTests();
+    }
+
+    static QUrl url(const std::string &path) {
+        return QUrl(QString::fromStdString(server->baseUrl() + path));
+    }
+
+    ImageDownloader::Completed into(Outcome &o) {
+        return [&o](const QImage &image, const QByteArray &data, const ErrorRef &error, bool finished) {
+            std::lock_guard lock(o.mutex);
+            ++o.calls;
+            o.image = image;
+            o.data = data;
+            o.error = error;
+            o.finished = finished;
+            o.onMain = foundation::dispatch::isMainThread();
+        };
+    }
+
+    static inline sandbox::Server *server = nullptr;
+    std::shared_ptr<ImageDownloader> downloader;
+};
+
+TEST_F(ImageDownloaderTest, DownloadsAndDecodesOffTheMainThread) {
+    Outcome o;
+    std::atomic<qint64> lastReceived{0};
+    downloader->downloadImage(
+        url(kAvatar), 0, [&](qint64 received, qint64) { lastReceived = received; }, into(o));
+    ASSERT_TRUE(picturetest::waitUntil([&] { return o.done() == 1; }));
+    EXPECT_FALSE(o.error) << (o.error ? o.error->description().toStdString() : "");
+    EXPECT_FALSE(o.image.isNull());
+    EXPECT_TRUE(o.data.startsWith("\x89PNG"));
+    EXPECT_TRUE(o.finished);
+    EXPECT_FALSE(o.onMain);
+    EXPECT_EQ(lastReceived.load(), o.data.size());
+}
+
+TEST_F(ImageDownloaderTest, TwentyRequestsForOneURLMakeOneDownload) {
+    sandbox::Answer slow;
+    slow.path = kAvatar;
+    slow.delayMs = 300; // keeps the first download open while the others join it
+    server->setNextAnswers(slow);
+    std::vector<std::unique_ptr<Outcome>> outcomes;
+    for (int i = 0; i < 20; ++i) {
+        outcomes.push_back(std::make_unique<Outcome>());
+        downloader->downloadImage(url(kAvatar), 0, nullptr, into(*outcomes.back()));
+    }
+    ASSERT_TRUE(picturetest::waitUntil([&] {
+        for (auto &o : outcomes)
+            if (o->done() != 1) return false;
+        return true;
+    }));
+    for (auto &o : outcomes)
+        EXPECT_FALSE(o->image.isNull());
+    EXPECT_EQ(server->requestsTo(kAvatar).size(), 1u);
+    EXPECT_EQ(downloader->startedDownloadCount(), 1u);
+}
+
+TEST_F(ImageDownloaderTest, DownloadingUntilTheTableEmptiesThenOneNotification) {
+    std::atomic<int> notifications{0};
+    std::atomic<bool> busyWhenPosted{true};
+    auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+        ImageDownloader::kDidFinishDownloadNotification, downloader, [&](const foundation::Notification &) {
+            busyWhenPosted = downloader->downloading();
+            ++notifications;
+        });
+    EXPECT_FALSE(downloader->downloading());
+    Outcome a, b;
+    downloader->downloadImage(url(kAvatar), 0, nullptr, into(a));
+    downloader->downloadImage(url("/pictures/avatar/180/1600037989.png"), 0, nullptr, into(b));
+    EXPECT_TRUE(downloader->downloading());
+    ASSERT_TRUE(picturetest::waitUntil([&] { return a.done() == 1 && b.done() == 1 && notifications > 0; }));
+    EXPECT_TRUE(foundation::dispatch::drainForTests());
+    EXPECT_FALSE(downloader->downloading());
+    EXPECT_FALSE(busyWhenPosted.load());
+    EXPECT_LE(notifications.load(), 2);
+}
+
+TEST_F(ImageDownloaderTest, FailuresAreReportedWithTheirCodes) {
+    struct Case {
+        const char *name;
+        sandbox::Answer answer;
+        std::string path;
+        int code;
+    };
+    sandbox::Answer none;
+    none.count = 0;
+    sandbox::Answer notFound = none;
+    sandbox::Answer notPicture;
+    notPicture.body = "<html>hello</html>";
+    sandbox::Answer toFile;
+    toFile.redirect = "file:///etc/passwd";
+    sandbox::Answer dropped;
+    dropped.drop = true;
+    dropped.count = 5; // the network layer resends a GET once when a kept-alive connection closes
+    const std::vector<Case> cases = {
+        {"missing picture", notFound, "/pictures/avatar/180/none.png",
+         ImageDownloader::kErrorBadServerResponse},
+        {"not a picture", notPicture, kAvatar, ImageDownloader::kErrorCannotDecode},
+        {"redirect to another scheme", toFile, kAvatar, ImageDownloader::kErrorBadURL},
+        {"dropped connection", dropped, kAvatar, ImageDownloader::kErrorNetworkFailed},
+    };
+    for (const Case &c : cases) {
+        server->reset();
+        if (c.answer.count > 0) server->setNextAnswers(c.answer);
+        Outcome o;
+        downloader->downloadImage(url(c.path), 0, nullptr, into(o));
+        ASSERT_TRUE(picturetest::waitUntil([&] { return o.done() == 1; })) << c.name;
+        ASSERT_TRUE(o.error) << c.name;
+        EXPECT_EQ(o.error->code(), c.code) << c.name << ": " << o.error->description().toStdString();
+        EXPECT_TRUE(o.image.isNull()) << c.name;
+        EXPECT_TRUE(o.data.isEmpty()) << c.name;
+        EXPECT_TRUE(o.finished) << c.name;
+    }
+}
+
+TEST_F(ImageDownloaderTest, RedirectToAnotherHttpOriginIsFollowed) {
+    sandbox::Answer moved;
+    moved.path = "/pictures/avatar/180/moved.png";
+    moved.redirect = server->otherOrigin() + kAvatar;
+    server->setNextAnswers(moved);
+    Outcome o;
+    downloader->downloadImage(url(moved.path), 0, nullptr, into(o));
+    ASSERT_TRUE(picturetest::waitUntil([&] { return o.done() == 1; }));
+    EXPECT_FALSE(o.error);
+    EXPECT_FALSE(o.image.isNull());
+}
+
+TEST_F(ImageDownloaderTest, OnlyHttpAndHttpsAreFetched) {
+    for (const char *bad :
+         {"file:///etc/passwd", "ftp://127.0.0.1/a.png", "data:image/png;base64,AAAA", "http://"}) {
+        Outcome o;
+        downloader->downloadImage(QUrl(bad), 0, nullptr, into(o));
+        ASSERT_TRUE(picturetest::waitUntil([&] { return o.done() == 1; })) << bad;
+        ASSERT_TRUE(o.error);
+        EXPECT_EQ(o.error->code(), ImageDownloader::kErrorBadURL) << bad;
+    }
+    EXPECT_FALSE(downloader->downloading());
+}
+
+TEST_F(ImageDownloaderTest, RefusedConnectionIsAnOrdinaryFailureNotOffline) {
+    sandbox::Server stopped;
+    ASSERT_TRUE(stopped.start());
+    const std::string base = stopped.baseUrl();
+    stopped.stop();
+    Outcome o;
+    downloader->downloadImage(QUrl(QString::fromStdString(base + kAvatar)), 0, nullptr, into(o));
+    ASSERT_TRUE(picturetest::waitUntil([&] { return o.done() == 1; }));
+    ASSERT_TRUE(o.error);
+    EXPECT_EQ(o.error->code(), ImageDownloader::kErrorCannotConnect);
+}
+
+TEST_F(ImageDownloaderTest, CancellingOneJoinedRequestLeavesTheOthers) {
+    sandbox::Answer slow;
+    slow.path = kAvatar;
+    slow.delayMs = 300;
+    server->setNextAnswers(slow);
+    Outcome kept, cancelled;
+    downloader->downloadImage(url(kAvatar), 0, nullptr, into(kept));
+    auto op = downloader->downloadImage(url(kAvatar), 0, nullptr, into(cancelled));
+    op->cancel();
+    ASSERT_TRUE(picturetest::waitUntil([&] { return kept.done() == 1; }));
+    EXPECT_FALSE(kept.image.isNull());
+    EXPECT_TRUE(foundation::dispatch::drainForTests());
+    EXPECT_EQ(cancelled.done(), 0);
+}
+
+TEST_F(ImageDownloaderTest, CancellingTheOnlyRequestStopsItAndEmptiesTheTable) {
+    sandbox::Answer slow;
+    slow.path = kAvatar;
+    slow.delayMs = 500;
+    server->setNextAnswers(slow);
+    std::atomic<int> notifications{0};
+    auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+        ImageDownloader::kDidFinishDownloadNotification, downloader,
+        [&](const foundation::Notification &) { ++notifications; });
+    Outcome o;
+    auto op = downloader->downloadImage(url(kAvatar), 0, nullptr, into(o));
+    op->cancel();
+    ASSERT_TRUE(picturetest::waitUntil([&] { return notifications.load() == 1; }));
+    EXPECT_FALSE(downloader->downloading());
+    EXPECT_TRUE(foundation::dispatch::drainForTests());
+    EXPECT_EQ(o.done(), 0);
+}
+
+} // namespace
