@@ -1,0 +1,40 @@
+#include "BasicAnimation.h"
+
+#include <algorithm>
+
+namespace toolkit {
+
+std::shared_ptr<BasicAnimation> BasicAnimation::make(AnimatableProperty p, AnimatableProperty::Values to,
+                                                     double duration, AnimationCurve curve) {
+    auto a = std::make_shared<BasicAnimation>();
+    a->setProperty(std::move(p));
+    a->setToValue(std::move(to));
+    a->setDuration(duration);
+    a->setCurve(curve);
+    return a;
+}
+
+void BasicAnimation::start(foundation::Object &target, double now) {
+    Animation::start(target, now);
+    // The start value shows at once, so that a replaced animation never flashes the model value.
+    if (delay_ <= 0) property_.write(target, *from_);
+}
+
+AnimatableProperty::Values BasicAnimation::valueAt(double now) const {
+    const double t = duration_ > 0 ? std::clamp((now - startTime_) / duration_, 0.0, 1.0) : 1.0;
+    const double p = TimingFunction::forCurve(curve_).valueAt(t);
+    AnimatableProperty::Values v(to_.size());
+    for (size_t i = 0; i < to_.size(); ++i) {
+        const double f = from_ && i < from_->size() ? (*from_)[i] : 0.0;
+        v[i] = t >= 1 ? to_[i] : f + (to_[i] - f) * p;
+    }
+    return v;
+}
+
+bool BasicAnimation::step(foundation::Object &target, double now) {
+    if (now < startTime_) return false;
+    property_.write(target, valueAt(now));
+    return now >= startTime_ + duration_;
+}
+
+} // namespace toolkit

@@ -1,0 +1,30 @@
+#pragma once
+
+// An animation from a value to a value over a duration along a curve.
+
+#include "Animation.h"
+#include "TimingFunction.h"
+
+namespace toolkit {
+
+class BasicAnimation : public Animation {
+public:
+    double duration() const { return duration_; }
+    void setDuration(double d) { duration_ = d; }
+    AnimationCurve curve() const { return curve_; }
+    void setCurve(AnimationCurve c) { curve_ = c; }
+
+    static std::shared_ptr<BasicAnimation> make(AnimatableProperty p, AnimatableProperty::Values to, double duration,
+                                                AnimationCurve curve = AnimationCurve::EaseInEaseOut);
+
+    void start(foundation::Object &target, double now) override;
+    bool step(foundation::Object &target, double now) override;
+    // The value at a time (for tests and presentation).
+    AnimatableProperty::Values valueAt(double now) const;
+
+private:
+    double duration_ = 0.25;
+    AnimationCurve curve_ = AnimationCurve::EaseInEaseOut;
+};
+
+} // namespace toolkit

@@ -1,0 +1,437 @@
+#include "HostView.h"
+
+#include "Clock.h"
+#include "Compositor.h"
+#include "DrawingContext.h"
+#include "QtEventTranslator.h"
+#include "QtGeometry.h"
+#include "Window.h"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace toolkit {
+
+using foundation::Point;
+using foundation::Rect;
+
+HostView::HostView(QWidget *parent)
+    : QWidget(parent), scrollPhases_([this](const std::shared_ptr<Event> &e) { dispatchScroll(e); }) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setRootView(std::make_shared<View>(Rect(0, 0, width(), height())));
+}
+
+HostView::~HostView() {
+    if (liveResizeTimer_) liveResizeTimer_->invalidate();
+    if (root_) root_->setHostView(nullptr);
+}
+
+void HostView::setRootView(const std::shared_ptr<View> &root) {
+    if (root_ == root) return;
+    if (root_) root_->setHostView(nullptr);
+    hovered_.clear();
+    pressed_.reset();
+    root_ = root;
+    if (root_) {
+        root_->setHostView(this);
+        root_->setFrame(Rect(0, 0, width(), height()));
+        root_->setNeedsLayout();
+        root_->setNeedsDisplay();
+    }
+    update();
+}
+
+void HostView::setNeedsComposite() { update(); }
+
+void HostView::prepareForComposition() {
+    if (root_) root_->prepareTreeForComposition();
+}
+
+QImage HostView::renderImage(double scale) {
+    prepareForComposition();
+    QImage img(std::max(1, int(width() * scale)), std::max(1, int(height() * scale)),
+               QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawingContext::setUpYUp(p, height(), scale);
+    if (root_) Compositor::composeView(p, *root_);
+    return img;
+}
+
+Point HostView::originOnScreen() const {
+    const QPoint bottomLeft = mapToGlobal(QPoint(0, height()));
+    return QtGeometry::screenPointFromQt(bottomLeft);
+}
+
+void HostView::paintEvent(QPaintEvent *) {
+    prepareForComposition();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    DrawingContext::setUpYUp(p, height(), 1.0);
+    if (root_) Compositor::composeView(p, *root_);
+    if (auto f = focus_.lock(); f && f->hostView() == this && !f->isHidden()) {
+        const Rect r = f->convertRectToView(f->bounds(), nullptr).insetBy(-2, -2);
+        p.setPen(QPen(palette().highlight().color(), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(r.minX(), r.minY(), r.width(), r.height()), 3, 3);
+    }
+}
+
+void HostView::resizeEvent(QResizeEvent *e) {
+    QWidget::resizeEvent(e);
+    if (root_) root_->setFrame(Rect(0, 0, width(), height()));
+    if (isVisible()) {
+        setInLiveResize(true);
+        if (liveResizeTimer_) liveResizeTimer_->invalidate();
+        QPointer<HostView> self(this);
+        liveResizeTimer_ = foundation::Timer::scheduled(0.3, false, [self](foundation::Timer &) {
+            if (self) self->setInLiveResize(false);
+        });
+    }
+}
+
+void HostView::setInLiveResize(bool live) {
+    if (live == liveResize_) return;
+    liveResize_ = live;
+    if (!live && root_) root_->setNeedsDisplay();
+}
+
+// --- Responders
+
+bool HostView::makeFirstResponder(const std::shared_ptr<Responder> &responder) {
+    auto current = firstResponder();
+    if (current == responder) return true;
+    if (current && !current->resignFirstResponder()) return false;
+    ++firstResponderChanges_;
+    if (!responder) {
+        firstResponder_.reset();
+        return true;
+    }
+    if (!responder->acceptsFirstResponder() || !responder->becomeFirstResponder()) {
+        firstResponder_.reset();
+        return false;
+    }
+    firstResponder_ = responder;
+    return true;
+}
+
+// --- Hover and press
+
+bool HostView::isTrackingPointerInside(const View &view) const {
+    return std::any_of(hovered_.begin(), hovered_.end(), [&](const auto &w) { return w.lock().get() == &view; });
+}
+
+bool HostView::isTrackingPressInside(const View &view) const {
+    auto p = pressed_.lock();
+    if (!p || !p->isDescendantOf(view)) return false;
+    return isTrackingPointerInside(*p);
+}
+
+void HostView::dropHoverStateForView(const View &view) {
+    hovered_.erase(std::remove_if(hovered_.begin(), hovered_.end(),
+                                  [&](const auto &w) {
+                                      auto v = w.lock();
+                                      return !v || v->isDescendantOf(view);
+                                  }),
+                   hovered_.end());
+    if (auto p = pressed_.lock(); p && p->isDescendantOf(view)) pressed_.reset();
+}
+
+std::shared_ptr<View> HostView::hitView(Point windowLocation) const {
+    if (!root_) return nullptr;
+    const Point local = root_->transformToSuperview().inverted().apply(windowLocation);
+    return root_->hitTest(local);
+}
+
+void HostView::updateHover(std::optional<Point> location, const Event &e) {
+    std::vector<std::shared_ptr<View>> chain;
+    if (location)
+        for (auto v = hitView(*location); v; v = v->superview()) chain.push_back(v);
+    std::vector<std::shared_ptr<View>> old;
+    for (auto &w : hovered_)
+        if (auto v = w.lock()) old.push_back(v);
+    hovered_.clear();
+    for (auto &v : chain) hovered_.push_back(v);
+    auto contains = [](const std::vector<std::shared_ptr<View>> &list, const View *v) {
+        return std::any_of(list.begin(), list.end(), [&](const auto &x) { return x.get() == v; });
+    };
+    Event exitEvent = e;
+    exitEvent.setType(EventType::MouseExited);
+    for (auto &v : old)
+        if (!contains(chain, v.get())) v->mouseExited(exitEvent);
+    Event enterEvent = e;
+    enterEvent.setType(EventType::MouseEntered);
+    // Outermost first, so that containers see the pointer arrive before their contents.
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (!contains(old, it->get())) (*it)->mouseEntered(enterEvent);
+}
+
+// --- Focus highlight
+
+void HostView::beginFocusHighlight(const std::shared_ptr<View> &view, std::function<void()> completion) {
+    endFocusHighlight();
+    focus_ = view;
+    focusCompletion_ = std::move(completion);
+    update();
+}
+
+void HostView::endFocusHighlight() {
+    if (focus_.expired() && !focusCompletion_) return;
+    focus_.reset();
+    auto c = std::move(focusCompletion_);
+    focusCompletion_ = nullptr;
+    update();
+    if (c) c();
+}
+
+void HostView::showContextMenu(const std::shared_ptr<QMenu> &menu, Point windowLocation) {
+    if (!menu) return;
+    const QPoint global = mapToGlobal(QtGeometry::toQt(windowLocation, height()).toPoint());
+    auto keep = menu; // alive while shown
+    menu->exec(global);
+}
+
+// --- Delivery
+
+void HostView::deliver(const std::shared_ptr<Event> &e, const std::function<void()> &f) {
+    auto previous = Event::currentEvent();
+    Event::setCurrentEvent(e);
+    f();
+    Event::setCurrentEvent(previous);
+}
+
+std::shared_ptr<Event> HostView::mouseEvent(EventType type, const QMouseEvent &qe) const {
+    auto e = std::make_shared<Event>(type);
+    e->setLocationInWindow(QtGeometry::fromQt(qe.position(), height()));
+    e->setModifierFlags(QtEventTranslator::modifierFlags(qe.modifiers()));
+    e->setTimestamp(foundation::Clock::current().now());
+    e->setButtonNumber(qe.button() == Qt::RightButton ? 1 : qe.button() == Qt::MiddleButton ? 2 : 0);
+    e->setClickCount(clickCount_);
+    e->setWindow(window_);
+    return e;
+}
+
+void HostView::dispatchMouse(const std::shared_ptr<Event> &e) {
+    if (!e->window()) e->setWindow(window_);
+    deliver(e, [&] {
+        switch (e->type()) {
+        case EventType::LeftMouseDown: {
+            auto hit = hitView(e->locationInWindow());
+            if (auto f = focus_.lock(); f && !(hit && hit->isDescendantOf(*f))) endFocusHighlight();
+            pressed_ = hit;
+            if (!hit) return;
+            updateHover(e->locationInWindow(), *e);
+            if (hit->acceptsFirstResponder()) makeFirstResponder(hit);
+            hit->mouseDown(*e);
+            break;
+        }
+        case EventType::LeftMouseDragged:
+            updateHover(e->locationInWindow(), *e);
+            if (auto p = pressed_.lock()) p->mouseDragged(*e);
+            break;
+        case EventType::LeftMouseUp:
+            if (auto p = pressed_.lock()) {
+                pressed_.reset();
+                p->mouseUp(*e);
+            }
+            updateHover(e->locationInWindow(), *e);
+            break;
+        case EventType::RightMouseDown:
+            if (auto hit = hitView(e->locationInWindow())) hit->rightMouseDown(*e);
+            break;
+        case EventType::RightMouseUp:
+            if (auto hit = hitView(e->locationInWindow())) hit->rightMouseUp(*e);
+            break;
+        case EventType::MouseMoved:
+            updateHover(e->locationInWindow(), *e);
+            if (!hovered_.empty())
+                if (auto v = hovered_.front().lock()) v->mouseMoved(*e);
+            break;
+        case EventType::MouseExited: updateHover(std::nullopt, *e); break;
+        default: break;
+        }
+    });
+}
+
+void HostView::dispatchScroll(const std::shared_ptr<Event> &e) {
+    if (!e->window()) e->setWindow(window_);
+    deliver(e, [&] {
+        // A gesture stays with the view it began over, as trackpad scrolling does.
+        std::shared_ptr<View> target;
+        if (e->phase() == Event::PhaseBegan || e->phase() == Event::PhaseMayBegin || !(target = scrollTarget_.lock()))
+            target = hitView(e->locationInWindow());
+        scrollTarget_ = target;
+        if (target) target->scrollWheel(*e);
+        if (e->phase() == Event::PhaseEnded || e->phase() == Event::PhaseCancelled) {
+            if (e->momentumPhase() == Event::PhaseNone) {
+                // Momentum may follow; keep the target until the next gesture.
+            }
+        }
+    });
+}
+
+void HostView::dispatchGesture(const std::shared_ptr<Event> &e) {
+    if (!e->window()) e->setWindow(window_);
+    deliver(e, [&] {
+        auto target = hitView(e->locationInWindow());
+        if (!target) return;
+        switch (e->type()) {
+        case EventType::Magnify: target->magnifyWithEvent(*e); break;
+        case EventType::BeginGesture: target->beginGestureWithEvent(*e); break;
+        case EventType::EndGesture: target->endGestureWithEvent(*e); break;
+        case EventType::Swipe: target->swipeWithEvent(*e); break;
+        default: break;
+        }
+    });
+}
+
+void HostView::dispatchKey(const std::shared_ptr<Event> &e) {
+    if (!e->window()) e->setWindow(window_);
+    deliver(e, [&] {
+        if (e->type() == EventType::KeyDown) {
+            // Shortcuts with Command go to the whole tree first.
+            if ((e->modifierFlags() & Event::CommandKeyMask) && root_ && root_->performKeyEquivalent(*e)) return;
+            if (auto r = firstResponder())
+                r->keyDown(*e);
+            else if (root_)
+                root_->keyDown(*e);
+        } else if (e->type() == EventType::KeyUp) {
+            if (auto r = firstResponder())
+                r->keyUp(*e);
+            else if (root_)
+                root_->keyUp(*e);
+        } else if (e->type() == EventType::FlagsChanged) {
+            if (auto r = firstResponder()) r->flagsChanged(*e);
+        }
+    });
+}
+
+// --- Qt input
+
+void HostView::mousePressEvent(QMouseEvent *qe) {
+    clickCount_ = 1;
+    if (qe->button() == Qt::RightButton) {
+        dispatchMouse(mouseEvent(EventType::RightMouseDown, *qe));
+        return;
+    }
+    if (qe->button() != Qt::LeftButton) return;
+    auto e = mouseEvent(EventType::LeftMouseDown, *qe);
+    auto hit = hitView(e->locationInWindow());
+    pressMovesWindow_ = false;
+    for (auto v = hit; v; v = v->superview())
+        if (v->movesWindowWhenDragged()) {
+            pressMovesWindow_ = v == hit;
+            break;
+        }
+    pressGlobal_ = qe->globalPosition();
+    windowPosAtPress_ = QWidget::window()->pos();
+    dispatchMouse(e);
+}
+
+void HostView::mouseDoubleClickEvent(QMouseEvent *qe) {
+    clickCount_ = 2;
+    if (qe->button() != Qt::LeftButton) return;
+    dispatchMouse(mouseEvent(EventType::LeftMouseDown, *qe));
+}
+
+void HostView::mouseReleaseEvent(QMouseEvent *qe) {
+    if (qe->button() == Qt::RightButton) {
+        dispatchMouse(mouseEvent(EventType::RightMouseUp, *qe));
+        return;
+    }
+    if (qe->button() != Qt::LeftButton) return;
+    pressMovesWindow_ = false;
+    dispatchMouse(mouseEvent(EventType::LeftMouseUp, *qe));
+}
+
+void HostView::mouseMoveEvent(QMouseEvent *qe) {
+    if (qe->buttons() & Qt::LeftButton) {
+        if (pressMovesWindow_) {
+            // Let the window manager move the window; move it ourselves where it cannot.
+            QWindow *handle = QWidget::window()->windowHandle();
+            if (!handle || !handle->startSystemMove()) {
+                const QPointF d = qe->globalPosition() - pressGlobal_;
+                QWidget::window()->move(windowPosAtPress_ + d.toPoint());
+                return;
+            }
+            pressMovesWindow_ = false;
+            return;
+        }
+        dispatchMouse(mouseEvent(EventType::LeftMouseDragged, *qe));
+        return;
+    }
+    dispatchMouse(mouseEvent(EventType::MouseMoved, *qe));
+}
+
+void HostView::leaveEvent(QEvent *qe) {
+    QWidget::leaveEvent(qe);
+    auto e = std::make_shared<Event>(EventType::MouseExited);
+    e->setTimestamp(foundation::Clock::current().now());
+    dispatchMouse(e);
+}
+
+void HostView::wheelEvent(QWheelEvent *qe) {
+    auto e = std::make_shared<Event>(EventType::ScrollWheel);
+    e->setLocationInWindow(QtGeometry::fromQt(qe->position(), height()));
+    e->setModifierFlags(QtEventTranslator::modifierFlags(qe->modifiers()));
+    e->setTimestamp(foundation::Clock::current().now());
+    e->setWindow(window_);
+    const QPoint pixels = qe->pixelDelta();
+    const QPoint angle = qe->angleDelta();
+    // y up: wheel away from the user scrolls content down, as on the desktop the screens were made for.
+    if (!pixels.isNull()) {
+        e->setHasPreciseScrollingDeltas(true);
+        e->setScrollingDelta(pixels.x(), pixels.y());
+        e->setDelta(pixels.x() / 10.0, pixels.y() / 10.0);
+    } else {
+        e->setScrollingDelta(angle.x() / 120.0, angle.y() / 120.0);
+        e->setDelta(angle.x() / 120.0, angle.y() / 120.0);
+    }
+    if (qe->phase() == Qt::NoScrollPhase)
+        scrollPhases_.plainWheel(e);
+    else
+        scrollPhases_.phasedWheel(e, qe->phase());
+}
+
+void HostView::keyPressEvent(QKeyEvent *qe) { dispatchKey(QtEventTranslator::keyEvent(*qe)); }
+void HostView::keyReleaseEvent(QKeyEvent *qe) { dispatchKey(QtEventTranslator::keyEvent(*qe)); }
+
+bool HostView::event(QEvent *qe) {
+    if (qe->type() == QEvent::NativeGesture) {
+        auto *g = static_cast<QNativeGestureEvent *>(qe);
+        auto e = std::make_shared<Event>(EventType::Magnify);
+        e->setLocationInWindow(QtGeometry::fromQt(g->position(), height()));
+        e->setTimestamp(foundation::Clock::current().now());
+        e->setModifierFlags(QtEventTranslator::modifierFlags(g->modifiers()));
+        switch (g->gestureType()) {
+        case Qt::BeginNativeGesture: e->setType(EventType::BeginGesture); break;
+        case Qt::EndNativeGesture: e->setType(EventType::EndGesture); break;
+        case Qt::ZoomNativeGesture: e->setMagnification(g->value()); break;
+        case Qt::SwipeNativeGesture:
+            e->setType(EventType::Swipe);
+            e->setDelta(g->delta().x(), -g->delta().y());
+            break;
+        default: return QWidget::event(qe);
+        }
+        dispatchGesture(e);
+        return true;
+    }
+    if (qe->type() == QEvent::ShortcutOverride) {
+        // Keys with Ctrl reach keyPressEvent, where key equivalents are handled.
+        qe->accept();
+        return true;
+    }
+    return QWidget::event(qe);
+}
+
+} // namespace toolkit

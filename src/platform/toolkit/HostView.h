@@ -1,0 +1,121 @@
+#pragma once
+
+// The QWidget that shows one view tree in a native window. It owns the root
+// view (sized to the widget), lays out and displays marked views, composes the
+// tree, and routes Qt input to toolkit events: press tracking (drags and the
+// release go to the view that took the press), hover state per view (enter and
+// exit along the hit chain), the first responder of its window, scroll phases,
+// magnification, right clicks, the focus highlight and the live-resize flag.
+//
+// Coordinates: the window coordinates of events are this widget's, y up.
+// Subclasses may override the Qt event handlers and call the base.
+
+#include "Event.h"
+#include "ScrollPhaseSynthesizer.h"
+#include "View.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMenu;
+
+namespace toolkit {
+
+class Window;
+
+class HostView : public QWidget {
+    Q_OBJECT
+public:
+    explicit HostView(QWidget *parent = nullptr);
+    ~HostView() override;
+
+    std::shared_ptr<View> rootView() const { return root_; }
+    void setRootView(const std::shared_ptr<View> &root);
+    std::shared_ptr<Window> window() const { return window_.lock(); }
+    void setWindow(std::weak_ptr<Window> w) { window_ = std::move(w); }
+
+    // Lays out, displays and composes on the next paint.
+    void setNeedsComposite();
+    // Lays out and displays what is marked now (paint does this too).
+    void prepareForComposition();
+    // The whole tree composed into an image of this widget's size at `scale`.
+    QImage renderImage(double scale = 1.0);
+    // The bottom-left corner of this widget in y-up screen coordinates.
+    foundation::Point originOnScreen() const;
+
+    // --- Responders
+    std::shared_ptr<Responder> firstResponder() const { return firstResponder_.lock(); }
+    // Asks the current first responder to resign, then the new one to become it
+    // (it must accept first responder). Null only resigns. False when refused.
+    bool makeFirstResponder(const std::shared_ptr<Responder> &responder);
+    // Counts changes made through makeFirstResponder (request tokens).
+    uint64_t firstResponderChangeCount() const { return firstResponderChanges_; }
+
+    // --- Hover and press state
+    bool isTrackingPointerInside(const View &view) const;
+    // Forgets any hover or press state kept for the view and its subtree, without events.
+    void dropHoverStateForView(const View &view);
+    std::shared_ptr<View> pressedView() const { return pressed_.lock(); }
+    // Whether a press that started in the view is being tracked.
+    bool isTrackingPressInside(const View &view) const;
+
+    // --- Live resize: true while resize events keep arriving (until 0.3 s pass without one).
+    bool inLiveResize() const { return liveResize_; }
+    void setInLiveResize(bool live);
+
+    // --- Focus highlight: shown around a view until ended; a press outside the
+    // view ends it. The completion runs once, when it ends.
+    void beginFocusHighlight(const std::shared_ptr<View> &view, std::function<void()> completion);
+    void endFocusHighlight();
+    std::shared_ptr<View> focusHighlightView() const { return focus_.lock(); }
+
+    void showContextMenu(const std::shared_ptr<QMenu> &menu, foundation::Point windowLocation);
+
+    // --- Event delivery in toolkit terms (Qt handlers call these; tests may too).
+    void dispatchMouse(const std::shared_ptr<Event> &e);
+    void dispatchScroll(const std::shared_ptr<Event> &e);
+    void dispatchKey(const std::shared_ptr<Event> &e);
+    void dispatchGesture(const std::shared_ptr<Event> &e);
+    // Updates hover state for a pointer at `windowLocation` (or outside: nullopt).
+    void updateHover(std::optional<foundation::Point> windowLocation, const Event &e);
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void leaveEvent(QEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    bool event(QEvent *e) override;
+
+private:
+    std::shared_ptr<Event> mouseEvent(EventType type, const QMouseEvent &qe) const;
+    std::shared_ptr<View> hitView(foundation::Point windowLocation) const;
+    void deliver(const std::shared_ptr<Event> &e, const std::function<void()> &f);
+
+    std::shared_ptr<View> root_;
+    std::weak_ptr<Window> window_;
+    std::weak_ptr<Responder> firstResponder_;
+    uint64_t firstResponderChanges_ = 0;
+    std::vector<std::weak_ptr<View>> hovered_; // the hit chain under the pointer, innermost first
+    std::weak_ptr<View> pressed_;
+    std::weak_ptr<View> scrollTarget_;
+    bool pressMovesWindow_ = false;
+    QPointF pressGlobal_;
+    QPoint windowPosAtPress_;
+    bool liveResize_ = false;
+    std::shared_ptr<foundation::Timer> liveResizeTimer_;
+    std::weak_ptr<View> focus_;
+    std::function<void()> focusCompletion_;
+    ScrollPhaseSynthesizer scrollPhases_;
+    int clickCount_ = 0;
+};
+
+} // namespace toolkit

@@ -1,0 +1,105 @@
+#pragma once
+
+// The layer of a view (or a stand-alone sublayer): what the compositor draws.
+// A view's layer follows the view's frame; a stand-alone sublayer has its own
+// frame in its superlayer's coordinates and shows a picture with a gravity.
+// Main thread only. Changes apply at once; inside a view animation, opacity and
+// transform changes animate their presented value.
+
+#include "Image.h"
+#include "Object.h"
+#include "Transform.h"
+
+#include <QColor>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace toolkit {
+
+class View;
+
+enum class ContentsGravity { Resize, ResizeAspect, ResizeAspectFill, Center };
+
+class Layer : public foundation::Object {
+public:
+    Layer() = default;
+
+    ImageRef contents() const { return contents_; }
+    void setContents(ImageRef image);
+    double contentsScale() const { return contentsScale_; }
+    void setContentsScale(double s);
+    ContentsGravity contentsGravity() const { return gravity_; }
+    void setContentsGravity(ContentsGravity g);
+
+    double opacity() const { return opacity_; }
+    void setOpacity(double o);
+    const Transform &transform() const { return transform_; }
+    void setTransform(const Transform &t);
+    // Where the transform pivots, as a fraction of the bounds (0.5, 0.5 by default).
+    foundation::Point anchorPoint() const { return anchor_; }
+    void setAnchorPoint(foundation::Point p);
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double r);
+    bool masksToBounds() const { return masksToBounds_; }
+    void setMasksToBounds(bool m);
+    double zPosition() const { return zPosition_; }
+    void setZPosition(double z);
+
+    // Stand-alone sublayers only.
+    foundation::Rect frame() const { return frame_; }
+    void setFrame(const foundation::Rect &r);
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool h);
+    QColor backgroundColor() const { return background_; }
+    void setBackgroundColor(const QColor &c);
+
+    const std::vector<std::shared_ptr<Layer>> &sublayers() const { return sublayers_; }
+    void addSublayer(const std::shared_ptr<Layer> &layer);
+    void removeFromSuperlayer();
+    std::shared_ptr<Layer> superlayer() const { return superlayer_.lock(); }
+
+    // The view whose layer this is (null for a stand-alone layer).
+    std::shared_ptr<View> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<View> v) { delegate_ = std::move(v); }
+
+    // Presented values: the animated value while a view animation runs, else the model value.
+    double presentationOpacity() const { return presentedOpacity_.value_or(opacity_); }
+    Transform presentationTransform() const { return presentedTransform_.value_or(transform_); }
+    void setPresentedOpacity(std::optional<double> o);
+    void setPresentedTransform(std::optional<Transform> t);
+    // A crossfade from an earlier contents image: drawn at (1 - progress) under the new one.
+    ImageRef crossfadeFrom() const { return crossfadeFrom_; }
+    double crossfadeProgress() const { return crossfadeProgress_; }
+    void setCrossfade(ImageRef from, double progress);
+
+    // Renders this layer (with its view's subtree when it belongs to a view) into an image.
+    QImage renderInImage(double scale = 1.0) const;
+
+    // Asks the host that shows this layer to compose again.
+    void setNeedsComposite() const;
+
+private:
+    ImageRef contents_;
+    double contentsScale_ = 1.0;
+    ContentsGravity gravity_ = ContentsGravity::Resize;
+    double opacity_ = 1.0;
+    Transform transform_;
+    foundation::Point anchor_{0.5, 0.5};
+    double cornerRadius_ = 0;
+    bool masksToBounds_ = false;
+    double zPosition_ = 0;
+    foundation::Rect frame_;
+    bool hidden_ = false;
+    QColor background_;
+    std::vector<std::shared_ptr<Layer>> sublayers_;
+    std::weak_ptr<Layer> superlayer_;
+    std::weak_ptr<View> delegate_;
+    std::optional<double> presentedOpacity_;
+    std::optional<Transform> presentedTransform_;
+    ImageRef crossfadeFrom_;
+    double crossfadeProgress_ = 1.0;
+};
+
+} // namespace toolkit

@@ -1,0 +1,247 @@
+#include "Window.h"
+
+#include "NotificationCenter.h"
+#include "QtGeometry.h"
+#include "WindowWidget.h"
+
+#include <QBitmap>
+#include <QGuiApplication>
+#include <QPainterPath>
+#include <QRegion>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace toolkit {
+
+using foundation::Point;
+using foundation::Rect;
+
+const QString Window::DidBecomeKeyNotification = QStringLiteral("ToolkitWindowDidBecomeKeyNotification");
+const QString Window::DidResignKeyNotification = QStringLiteral("ToolkitWindowDidResignKeyNotification");
+const QString Window::WillEnterFullScreenNotification = QStringLiteral("ToolkitWindowWillEnterFullScreenNotification");
+const QString Window::DidEnterFullScreenNotification = QStringLiteral("ToolkitWindowDidEnterFullScreenNotification");
+const QString Window::WillExitFullScreenNotification = QStringLiteral("ToolkitWindowWillExitFullScreenNotification");
+const QString Window::DidExitFullScreenNotification = QStringLiteral("ToolkitWindowDidExitFullScreenNotification");
+const QString Window::WillCloseNotification = QStringLiteral("ToolkitWindowWillCloseNotification");
+const QString Window::DidMoveNotification = QStringLiteral("ToolkitWindowDidMoveNotification");
+const QString Window::DidResizeNotification = QStringLiteral("ToolkitWindowDidResizeNotification");
+
+std::shared_ptr<Window> Window::create(const Rect &contentRect, uint32_t styleMask) {
+    std::shared_ptr<Window> w(new Window());
+    w->style_ = styleMask;
+    w->widget_ = std::make_unique<WindowWidget>(w);
+    auto *layout = new QVBoxLayout(w->widget_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    w->host_ = new HostView(w->widget_.get());
+    layout->addWidget(w->host_);
+    w->host_->setWindow(w);
+    w->applyFlags();
+    w->setFrame(contentRect, false);
+    return w;
+}
+
+Window::~Window() {
+    if (widget_) widget_->hide();
+}
+
+QWidget *Window::widget() const { return widget_.get(); }
+
+QString Window::title() const { return widget_->windowTitle(); }
+void Window::setTitle(const QString &t) { widget_->setWindowTitle(t); }
+
+void Window::applyFlags() {
+    const bool visible = widget_->isVisible();
+    Qt::WindowFlags f = canBecomeKey_ ? Qt::Window : Qt::Tool;
+    if (!(style_ & Titled)) f |= Qt::FramelessWindowHint;
+    if (level_ == Level::Floating) f |= Qt::WindowStaysOnTopHint;
+    if (!shadow_ && !(style_ & Titled)) f |= Qt::NoDropShadowWindowHint;
+    if (!canBecomeKey_) f |= Qt::WindowDoesNotAcceptFocus;
+    if (sheetParent_.lock()) f = Qt::Dialog | Qt::FramelessWindowHint;
+    widget_->setWindowFlags(f);
+    widget_->setAttribute(Qt::WA_ShowWithoutActivating, !canBecomeKey_);
+    widget_->setAttribute(Qt::WA_TranslucentBackground, !opaque_ || cornerRadius_ > 0);
+    if (visible) widget_->show();
+}
+
+void Window::setHasShadow(bool s) {
+    shadow_ = s;
+    applyFlags();
+}
+
+void Window::setLevel(Level l) {
+    level_ = l;
+    applyFlags();
+}
+
+void Window::setCanBecomeKey(bool c) {
+    canBecomeKey_ = c;
+    applyFlags();
+}
+
+void Window::setCornerRadius(double r) {
+    cornerRadius_ = std::max(0.0, r);
+    if (auto root = rootView()) {
+        root->layer().setCornerRadius(cornerRadius_);
+        root->setClipsToBounds(cornerRadius_ > 0);
+    }
+    applyFlags();
+}
+
+void Window::setOpaque(bool o) {
+    opaque_ = o;
+    applyFlags();
+}
+
+Rect Window::frame() const {
+    const QRect g = widget_->isVisible() ? widget_->frameGeometry() : widget_->geometry();
+    return QtGeometry::screenFromQt(QRectF(g));
+}
+
+void Window::setFrame(const Rect &frame, bool display) {
+    const QRectF q = QtGeometry::screenToQt(frame);
+    widget_->setGeometry(QRect(int(std::round(q.x())), int(std::round(q.y())), int(std::round(q.width())),
+                               int(std::round(q.height()))));
+    if (display && widget_->isVisible()) widget_->repaint();
+}
+
+void Window::setFrameOrigin(Point origin) {
+    const Rect f = frame();
+    setFrame(Rect(origin, f.size), false);
+}
+
+Rect Window::contentRectInWindow() const { return Rect(0, 0, widget_->width(), widget_->height()); }
+
+Rect Window::screenFrame() const {
+    QScreen *s = widget_->screen() ? widget_->screen() : QGuiApplication::primaryScreen();
+    return s ? QtGeometry::screenFromQt(QRectF(s->geometry())) : Rect();
+}
+
+Rect Window::screenVisibleFrame() const {
+    QScreen *s = widget_->screen() ? widget_->screen() : QGuiApplication::primaryScreen();
+    return s ? QtGeometry::screenFromQt(QRectF(s->availableGeometry())) : Rect();
+}
+
+void Window::orderFront() {
+    widget_->show();
+    widget_->raise();
+}
+
+void Window::makeKeyAndOrderFront() {
+    orderFront();
+    if (canBecomeKey_) {
+        widget_->activateWindow();
+        // Platforms without a window manager (offscreen) report activation late or not at all.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) setKey(true);
+    }
+}
+
+void Window::orderOut() {
+    widget_->hide();
+    setKey(false);
+}
+
+bool Window::isVisible() const { return widget_->isVisible(); }
+bool Window::isMiniaturized() const { return widget_->isMinimized(); }
+bool Window::isFullScreen() const { return fullScreen_; }
+
+void Window::toggleFullScreen() {
+    auto self = std::static_pointer_cast<Window>(shared_from_this());
+    auto &nc = foundation::NotificationCenter::defaultCenter();
+    if (!fullScreen_) {
+        nc.post(WillEnterFullScreenNotification, self);
+        widget_->showFullScreen();
+    } else {
+        nc.post(WillExitFullScreenNotification, self);
+        widget_->showNormal();
+    }
+    widgetStateChanged();
+}
+
+void Window::widgetStateChanged() {
+    const bool fs = widget_->isFullScreen();
+    if (fs == fullScreen_) return;
+    fullScreen_ = fs;
+    if (fs)
+        style_ |= FullScreen;
+    else
+        style_ &= ~uint32_t(FullScreen);
+    foundation::NotificationCenter::defaultCenter().post(fs ? DidEnterFullScreenNotification
+                                                            : DidExitFullScreenNotification,
+                                                         shared_from_this());
+}
+
+void Window::close() { widget_->close(); }
+void Window::miniaturize() { widget_->showMinimized(); }
+
+void Window::zoom() {
+    if (widget_->isMaximized())
+        widget_->showNormal();
+    else
+        widget_->showMaximized();
+}
+
+void Window::setKey(bool key) {
+    if (key == key_) return;
+    key_ = key;
+    if (auto root = rootView()) root->windowKeyStateChanged(key);
+    foundation::NotificationCenter::defaultCenter().post(key ? DidBecomeKeyNotification : DidResignKeyNotification,
+                                                         shared_from_this());
+}
+
+void Window::widgetActivationChanged(bool active) { setKey(active && canBecomeKey_); }
+
+void Window::widgetClosing() {
+    setKey(false);
+    foundation::NotificationCenter::defaultCenter().post(WillCloseNotification, shared_from_this());
+}
+
+void Window::widgetGeometryChanged(bool moved) {
+    if (cornerRadius_ > 0 && !(style_ & Titled)) {
+        QPainterPath p;
+        p.addRoundedRect(QRectF(widget_->rect()), cornerRadius_, cornerRadius_);
+        widget_->setMask(QRegion(p.toFillPolygon().toPolygon()));
+    }
+    foundation::NotificationCenter::defaultCenter().post(moved ? DidMoveNotification : DidResizeNotification,
+                                                         shared_from_this());
+}
+
+void Window::beginSheet(const std::shared_ptr<Window> &sheet, std::function<void(int)> completion) {
+    const Rect content = contentRectInWindow();
+    beginSheetAtRect(sheet, Rect(0, content.height(), content.width(), 0), std::move(completion));
+}
+
+void Window::beginSheetAtRect(const std::shared_ptr<Window> &sheet, const Rect &rect,
+                              std::function<void(int)> completion) {
+    if (!sheet || sheet_) return;
+    const Rect r = sheetPositioner_ ? sheetPositioner_(*this, *sheet, rect) : rect;
+    sheet_ = sheet;
+    sheetCompletion_ = std::move(completion);
+    sheet->sheetParent_ = std::static_pointer_cast<Window>(shared_from_this());
+    const Rect sf = sheet->frame();
+    sheet->widget_->setParent(widget_.get());
+    sheet->applyFlags();
+    sheet->widget_->setWindowModality(Qt::WindowModal);
+    // Centred on the rectangle, hanging from its top edge.
+    const Point origin = host_ ? host_->originOnScreen() : frame().origin;
+    sheet->setFrame(Rect(std::round(origin.x + r.midX() - sf.width() / 2), std::round(origin.y + r.maxY() - sf.height()),
+                         sf.width(), sf.height()),
+                    false);
+    sheet->makeKeyAndOrderFront();
+}
+
+void Window::endSheet(const std::shared_ptr<Window> &sheet, int returnCode) {
+    if (!sheet || sheet != sheet_) return;
+    auto completion = std::move(sheetCompletion_);
+    sheetCompletion_ = nullptr;
+    sheet_.reset();
+    sheet->orderOut();
+    sheet->widget_->setWindowModality(Qt::NonModal);
+    sheet->widget_->setParent(nullptr);
+    sheet->sheetParent_.reset();
+    sheet->applyFlags();
+    if (completion) completion(returnCode);
+}
+
+} // namespace toolkit

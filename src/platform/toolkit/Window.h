@@ -1,0 +1,135 @@
+#pragma once
+
+// A native window hosting one view tree: a top-level QWidget whose HostView
+// fills it. Frames are in y-up screen coordinates (y measured up from the bottom
+// of the primary screen). Under X11 (and XWayland) windows are placed where the
+// program asks; Wayland does not let programs place top-level windows.
+//
+// Notifications (object: the window) go through the default NotificationCenter.
+// Main thread only.
+
+#include "HostView.h"
+#include "Object.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace toolkit {
+
+class WindowWidget;
+
+class Window : public foundation::Object {
+public:
+    enum StyleMask : uint32_t {
+        Borderless = 0,
+        Titled = 1 << 0,
+        Closable = 1 << 1,
+        Miniaturizable = 1 << 2,
+        Resizable = 1 << 3,
+        FullScreen = 1 << 14,
+    };
+    enum class Level { Normal, Floating };
+
+    static const QString DidBecomeKeyNotification;
+    static const QString DidResignKeyNotification;
+    static const QString WillEnterFullScreenNotification;
+    static const QString DidEnterFullScreenNotification;
+    static const QString WillExitFullScreenNotification;
+    static const QString DidExitFullScreenNotification;
+    static const QString WillCloseNotification;
+    static const QString DidMoveNotification;
+    static const QString DidResizeNotification;
+
+    // `contentRect` in screen coordinates (y up).
+    static std::shared_ptr<Window> create(const foundation::Rect &contentRect, uint32_t styleMask = Titled | Closable |
+                                                                                                    Miniaturizable |
+                                                                                                    Resizable);
+    ~Window() override;
+
+    QWidget *widget() const;
+    HostView *hostView() const { return host_; }
+    std::shared_ptr<View> rootView() const { return host_ ? host_->rootView() : nullptr; }
+    void setRootView(const std::shared_ptr<View> &v) {
+        if (host_) host_->setRootView(v);
+    }
+
+    uint32_t styleMask() const { return style_; }
+    QString title() const;
+    void setTitle(const QString &t);
+    bool hasShadow() const { return shadow_; }
+    void setHasShadow(bool s);
+    Level level() const { return level_; }
+    void setLevel(Level l);
+    // A window that never becomes key takes no focus when shown or clicked.
+    bool canBecomeKey() const { return canBecomeKey_; }
+    void setCanBecomeKey(bool c);
+    // Corners rounded with a transparent background (borderless windows).
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double r);
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool o);
+
+    // Frame in screen coordinates. `display` repaints at once.
+    foundation::Rect frame() const;
+    void setFrame(const foundation::Rect &frame, bool display = true);
+    void setFrameOrigin(foundation::Point origin);
+    foundation::Rect contentRectInWindow() const;
+    // The frame of the screen the window is on (primary when none), y up.
+    foundation::Rect screenFrame() const;
+    foundation::Rect screenVisibleFrame() const;
+
+    void orderFront();
+    void makeKeyAndOrderFront();
+    void orderOut();
+    bool isVisible() const;
+    bool isKeyWindow() const { return key_; }
+    bool isMiniaturized() const;
+    bool isFullScreen() const;
+    void toggleFullScreen();
+    void close();
+    void miniaturize();
+    void zoom();
+
+    // Sheets: `sheet` hangs from the top edge of `rect` (host view coordinates of this
+    // window), centred on it, as a window-modal frameless child. The positioner, when
+    // set, chooses the rectangle instead (given the default: the content's top edge).
+    using SheetPositioner = std::function<foundation::Rect(Window &window, Window &sheet, const foundation::Rect &)>;
+    void setSheetPositioner(SheetPositioner p) { sheetPositioner_ = std::move(p); }
+    void beginSheet(const std::shared_ptr<Window> &sheet, std::function<void(int returnCode)> completion = {});
+    void beginSheetAtRect(const std::shared_ptr<Window> &sheet, const foundation::Rect &rect,
+                          std::function<void(int returnCode)> completion = {});
+    void endSheet(const std::shared_ptr<Window> &sheet, int returnCode = 0);
+    std::shared_ptr<Window> attachedSheet() const { return sheet_; }
+    std::shared_ptr<Window> sheetParent() const { return sheetParent_.lock(); }
+
+    // Called by the widget.
+    void widgetActivationChanged(bool active);
+    void widgetStateChanged();
+    void widgetClosing();
+    void widgetGeometryChanged(bool moved);
+
+private:
+    Window() = default;
+    void applyFlags();
+    void setKey(bool key);
+
+    std::unique_ptr<WindowWidget> widget_;
+    QPointer<HostView> host_;
+    uint32_t style_ = 0;
+    bool shadow_ = true;
+    Level level_ = Level::Normal;
+    bool canBecomeKey_ = true;
+    double cornerRadius_ = 0;
+    bool opaque_ = true;
+    bool key_ = false;
+    bool fullScreen_ = false;
+    std::shared_ptr<Window> sheet_;
+    std::weak_ptr<Window> sheetParent_;
+    std::function<void(int)> sheetCompletion_;
+    SheetPositioner sheetPositioner_;
+};
+
+} // namespace toolkit
