@@ -99,7 +99,7 @@ void DBusNotificationBackend::requestCapabilities() {
     capsState_ = CapsState::Requested;
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
-    auto *watch = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    auto *watch = send(call);
     connect(watch, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         QDBusPendingReply<QStringList> reply = *w;
@@ -174,7 +174,7 @@ void DBusNotificationBackend::sendNotify(const NotificationRef &n) {
     entry->notification = n;
     shown_.push_back(entry);
 
-    auto *watch = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    auto *watch = send(call);
     connect(watch, &QDBusPendingCallWatcher::finished, this, [this, entry](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         QDBusPendingReply<uint> reply = *w;
@@ -231,11 +231,19 @@ uint DBusNotificationBackend::serverId(const NotificationRef &notification) cons
     return 0;
 }
 
+QDBusPendingCallWatcher *DBusNotificationBackend::send(const QDBusMessage &call) {
+    ++pendingCalls_;
+    auto *watch = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    // Connected first, so the count is down before any handler of the answer runs.
+    connect(watch, &QDBusPendingCallWatcher::finished, this, [this] { --pendingCalls_; });
+    return watch;
+}
+
 void DBusNotificationBackend::closeOnServer(uint id) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
     call << id;
-    auto *watch = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    auto *watch = send(call);
     connect(watch, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         if (w->isError()) logFailure("CloseNotification", w->error());

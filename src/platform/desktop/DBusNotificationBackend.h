@@ -19,6 +19,7 @@
 #include <vector>
 
 class QDBusError;
+class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
 
 namespace desktop {
@@ -45,6 +46,8 @@ public:
     QStringList capabilities() const { return caps_; }
     // The server's id of a shown notification; 0 while none has been given.
     uint serverId(const NotificationRef &notification) const;
+    // Calls sent and not yet answered.
+    int pendingCalls() const { return pendingCalls_; }
 
 private slots:
     void onActionInvoked(uint id, const QString &actionKey, const QDBusMessage &message);
@@ -67,6 +70,7 @@ private:
     std::shared_ptr<Shown> find(uint id, const QString &sender) const;
     void erase(const std::shared_ptr<Shown> &entry);
     void logFailure(const char *call, const QDBusError &error);
+    QDBusPendingCallWatcher *send(const QDBusMessage &call);
 
     QDBusConnection bus_;
     QString desktopEntry_;
@@ -77,6 +81,7 @@ private:
     std::vector<std::shared_ptr<Shown>> shown_;
     mutable std::optional<bool> available_;
     bool failureLogged_ = false;
+    int pendingCalls_ = 0;
 };
 
 } // namespace desktop
