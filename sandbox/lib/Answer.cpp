@@ -1,0 +1,32 @@
+#include "Answer.h"
+
+namespace sandbox {
+
+Answer Answer::fromJson(const nlohmann::json &json) {
+    Answer a;
+    a.count = json.value("count", 1);
+    a.path = json.value("path", "");
+    a.delayMs = json.value("delayMs", 0);
+    a.status = json.value("status", 0);
+    if (json.contains("body") && json["body"].is_string()) a.body = json["body"].get<std::string>();
+    a.contentType = json.value("contentType", "");
+    a.drop = json.value("drop", false);
+    a.redirect = json.value("redirect", "");
+    a.setCookie = json.value("setCookie", "");
+    return a;
+}
+
+nlohmann::json Answer::toJson() const {
+    nlohmann::json j = {{"count", count},
+                        {"path", path},
+                        {"delayMs", delayMs},
+                        {"status", status},
+                        {"contentType", contentType},
+                        {"drop", drop},
+                        {"redirect", redirect},
+                        {"setCookie", setCookie}};
+    if (body) j["body"] = *body;
+    return j;
+}
+
+} // namespace sandbox

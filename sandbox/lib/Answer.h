@@ -1,0 +1,27 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace sandbox {
+
+// One injected answer for the next matching requests. Fields left at their
+// defaults keep the normal behaviour; several may be combined.
+struct Answer {
+    int count = 1;                   // how many requests it applies to
+    std::string path;                // empty: any request; else the request path must end with it
+    int delayMs = 0;                 // wait before answering
+    int status = 0;                  // replace the HTTP status (the normal body is kept unless body is set)
+    std::optional<std::string> body; // answer this body instead of running the endpoint
+    std::string contentType;         // replace the content type
+    bool drop = false;               // close the connection without any answer
+    std::string redirect;            // answer a redirect to this URL (status 302 unless status is set)
+    std::string setCookie;           // add a Set-Cookie header
+
+    static Answer fromJson(const nlohmann::json &json);
+    nlohmann::json toJson() const;
+};
+
+} // namespace sandbox

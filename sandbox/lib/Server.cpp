@@ -1,0 +1,724 @@
+#include "Server.h"
+
+#include "Api.h"
+#include "Codec.h"
+#include "FormParser.h"
+#include "TokenBook.h"
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#ifndef PLIRO_SANDBOX_DEFAULT_DATA
+#define PLIRO_SANDBOX_DEFAULT_DATA "sandbox/data/seed.json"
+#endif
+
+namespace sandbox {
+
+namespace {
+using json = nlohmann::json;
+
+const char *kJson = "application/json; charset=utf-8";
+const char *kMultipartHeader = "X-Sandbox-Original-Content-Type";
+
+int64_t now() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+std::string dump(const json &j) {
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool startsWith(const std::string &text, const std::string &prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool endsWith(const std::string &text, const std::string &suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Query-string form of an error body: blanks as "+", the separators escaped.
+std::string queryEscape(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ' ') {
+            out.push_back('+');
+        } else if (c == '&' || c == '=' || c == '%' || c == '+') {
+            out += Codec::percentEncode(std::string(1, c));
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Closes the connection a request arrived on, before any answer is written.
+void dropConnection(const httplib::Request &req) {
+    DIR *dir = opendir("/proc/self/fd");
+    if (!dir) return;
+    while (dirent *entry = readdir(dir)) {
+        const int fd = atoi(entry->d_name);
+        if (fd <= 2) continue;
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
+        sockaddr_in local{}, peer{};
+        socklen_t length = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length) != 0 ||
+            local.sin_family != AF_INET)
+            continue;
+        length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0) continue;
+        if (ntohs(local.sin_port) == req.local_port && ntohs(peer.sin_port) == req.remote_port) {
+            linger hard{1, 0}; // a reset, not an orderly end
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            shutdown(fd, SHUT_RDWR);
+            break;
+        }
+    }
+    closedir(dir);
+}
+
+std::string signInPage(const std::string &message, const std::string &username) {
+    std::string page =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Pliro 登录</title></head>\n"
+        "<body style=\"font-family:sans-serif;max-width:360px;margin:40px auto\">\n"
+        "<h1>登录 Pliro</h1>\n";
+    if (!message.empty()) page += "<p style=\"color:#c00\">" + Codec::htmlEscape(message) + "</p>\n";
+    page += "<form method=\"post\" action=\"/_auth/new.php\">\n"
+            "<p><label>用户名 / Name<br><input name=\"username\" value=\"" +
+            Codec::htmlEscape(username) +
+            "\"></label></p>\n"
+            "<p><label>密码 / Password<br><input name=\"password\" type=\"password\"></label></p>\n"
+            "<p><button type=\"submit\">登录 / Sign in</button></p>\n"
+            "</form>\n</body></html>\n";
+    return page;
+}
+} // namespace
+
+struct Server::Impl {
+    explicit Impl(std::string file) : dataFile(std::move(file)) {}
+
+    std::string dataFile;
+    json seed;
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    Store store;
+    std::unique_ptr<Api> api;
+    TokenBook tokens;
+    std::deque<Answer> answers;
+    std::vector<RecordedRequest> log;
+    bool queryErrors = false;
+    std::string error;
+
+    std::unique_ptr<httplib::Server> main, other;
+    std::thread mainThread, otherThread;
+    int mainPort = 0, otherPort = 0;
+
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(mainPort); }
+
+    bool loadSeed() {
+        std::ifstream in(dataFile, std::ios::binary);
+        if (!in) {
+            error = "cannot read the data file " + dataFile;
+            return false;
+        }
+        try {
+            seed = json::parse(in);
+        } catch (const std::exception &e) {
+            error = "the data file " + dataFile + " is not JSON: " + e.what();
+            return false;
+        }
+        return resetStore();
+    }
+
+    bool resetStore() {
+        Store fresh;
+        if (!fresh.load(seed, now(), error)) return false;
+        store = std::move(fresh);
+        api = std::make_unique<Api>(store, baseUrl());
+        tokens.setSecret(store.settings.tokenSecret);
+        tokens.clearExpired();
+        answers.clear();
+        log.clear();
+        queryErrors = false;
+        return true;
+    }
+
+    void install(httplib::Server &svr) {
+        svr.new_task_queue = [] { return new httplib::ThreadPool(24); };
+        svr.set_keep_alive_max_count(1000);
+        svr.set_payload_max_length(64u << 20);
+        // httplib reads a multipart body itself; the stand-in wants the raw bytes, so
+        // the content type is put aside before routing and restored when recording.
+        svr.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
+            auto &headers = const_cast<httplib::Request &>(req).headers;
+            for (auto it = headers.begin(); it != headers.end(); ++it) {
+                if (Codec::lower(it->first) == "content-type" &&
+                    startsWith(Codec::lower(it->second), "multipart/")) {
+                    const std::string original = it->second;
+                    it->second = "application/octet-stream";
+                    headers.emplace(kMultipartHeader, original);
+                    break;
+                }
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        auto plain = [this](const httplib::Request &req, httplib::Response &res) {
+            serve(req, res, nullptr);
+        };
+        auto withBody = [this](const httplib::Request &req, httplib::Response &res,
+                               const httplib::ContentReader &reader) { serve(req, res, &reader); };
+        svr.Get(".*", plain);
+        svr.Post(".*", withBody);
+        svr.Put(".*", withBody);
+        svr.Delete(".*", withBody);
+        svr.Patch(".*", withBody);
+    }
+
+    RecordedRequest record(const httplib::Request &req, const httplib::ContentReader *reader) {
+        RecordedRequest r;
+        r.method = req.method;
+        r.path = req.path;
+        const size_t q = req.target.find('?');
+        if (q != std::string::npos) r.query = req.target.substr(q + 1);
+        r.queryItems = FormParser::parseUrlEncoded(r.query);
+        std::string original;
+        for (const auto &[k, v] : req.headers) {
+            if (k == kMultipartHeader) original = v;
+        }
+        for (const auto &[k, v] : req.headers) {
+            if (k == kMultipartHeader) continue;
+            if (!original.empty() && Codec::lower(k) == "content-type") {
+                r.headers.emplace_back(k, original);
+            } else if (Codec::lower(k) != "remote_addr" && Codec::lower(k) != "remote_port" &&
+                       Codec::lower(k) != "local_addr" && Codec::lower(k) != "local_port") {
+                r.headers.emplace_back(k, v);
+            }
+        }
+        r.contentType = r.header("Content-Type").value_or("");
+        if (reader) {
+            (*reader)([&](const char *data, size_t length) {
+                r.body.append(data, length);
+                return true;
+            });
+        }
+        const std::string type = Codec::lower(r.contentType);
+        if (startsWith(type, "application/x-www-form-urlencoded")) {
+            r.form = FormParser::parseUrlEncoded(r.body);
+        } else if (startsWith(type, "multipart/form-data")) {
+            if (FormParser::parseMultipart(r.body, FormParser::boundary(r.contentType), r.parts)) {
+                for (const auto &p : r.parts) {
+                    if (p.filename.empty()) r.form.emplace_back(p.name, p.data);
+                }
+            }
+        }
+        return r;
+    }
+
+    // Waits for a delay unless the server stops first.
+    void pause(int ms) {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    }
+
+    void serve(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader) {
+        RecordedRequest r = record(req, reader);
+        if (startsWith(r.path, "/_sandbox/")) {
+            control(r, res);
+            return;
+        }
+        std::optional<Answer> rule;
+        {
+            std::lock_guard lock(mutex);
+            log.push_back(r);
+            for (auto it = answers.begin(); it != answers.end(); ++it) {
+                if (it->path.empty() || endsWith(r.path, it->path)) {
+                    rule = *it;
+                    if (--it->count <= 0) answers.erase(it);
+                    break;
+                }
+            }
+        }
+        if (rule && rule->delayMs > 0) pause(rule->delayMs);
+        if (rule && rule->drop) {
+            dropConnection(req);
+            return;
+        }
+        if (rule && !rule->redirect.empty()) {
+            res.status = rule->status ? rule->status : 302;
+            res.set_header("Location", rule->redirect);
+        } else if (rule && rule->body) {
+            res.status = rule->status ? rule->status : 200;
+            res.set_content(*rule->body, kJson);
+        } else {
+            dispatch(r, res);
+            if (rule && rule->status) res.status = rule->status;
+        }
+        if (rule && !rule->contentType.empty()) {
+            res.headers.erase("Content-Type");
+            res.set_header("Content-Type", rule->contentType);
+        }
+        if (rule && !rule->setCookie.empty()) res.set_header("Set-Cookie", rule->setCookie);
+    }
+
+    void refuse(httplib::Response &res, int http, int code, const std::string &text,
+                const std::string &path) {
+        res.status = http;
+        if (queryErrors) {
+            res.set_content("error=" + queryEscape(text) + "&error_code=" + std::to_string(code) +
+                                "&request=" + queryEscape(path),
+                            "text/plain; charset=utf-8");
+        } else {
+            res.set_content(dump({{"error", text}, {"error_code", code}, {"request", path}}), kJson);
+        }
+    }
+
+    Pairs params(const RecordedRequest &r) const {
+        Pairs all = r.queryItems;
+        all.insert(all.end(), r.form.begin(), r.form.end());
+        return all;
+    }
+
+    void dispatch(const RecordedRequest &r, httplib::Response &res) {
+        if (startsWith(r.path, "/pictures/")) {
+            std::lock_guard lock(mutex);
+            const auto it = store.pictures.find(r.path);
+            if (it == store.pictures.end()) {
+                res.status = 404;
+                res.set_content("no such picture", "text/plain");
+            } else {
+                res.set_content(it->second.bytes, it->second.contentType);
+            }
+            return;
+        }
+        if (r.path == "/_auth/new.php") {
+            signIn(r, res);
+            return;
+        }
+        if (r.path == "/oauth2/access_token") {
+            grant(r, res);
+            return;
+        }
+        if (!startsWith(r.path, "/2/")) {
+            refuse(res, 404, 10020, "Request api not found!", r.path);
+            return;
+        }
+        const std::string rel = r.path.substr(3);
+        std::lock_guard lock(mutex);
+        if (!api->knows(rel)) {
+            refuse(res, 404, 10020, "Request api not found!", r.path);
+            return;
+        }
+        const std::string authorization = r.header("Authorization").value_or("");
+        if (!startsWith(authorization, "OAuth2 ")) {
+            refuse(res, 401, 21301, "auth faild!", r.path);
+            return;
+        }
+        const TokenBook::Check check = tokens.check(authorization.substr(7), now());
+        if (check.state == TokenBook::State::Unknown || !store.user(check.uid)) {
+            refuse(res, 401, 21332, "invalid_access_token", r.path);
+            return;
+        }
+        if (check.state == TokenBook::State::Expired) {
+            refuse(res, 400, 21327, "expired_token", r.path);
+            return;
+        }
+        Api::Call call;
+        call.method = r.method;
+        call.path = rel;
+        call.params = params(r);
+        for (const auto &p : r.parts) {
+            if (!p.filename.empty()) call.files.push_back(p);
+        }
+        if (Codec::lower(r.contentType).find("multipart/") == 0 && r.parts.empty()) {
+            refuse(res, 400, 10017, "the multipart body cannot be read", r.path);
+            return;
+        }
+        call.uid = check.uid;
+        call.privileged = check.privileged;
+        call.now = now();
+        try {
+            res.set_content(dump(api->handle(call)), kJson);
+        } catch (const Api::Error &e) {
+            refuse(res, e.http, e.code, e.what(), r.path);
+        }
+    }
+
+    void grant(const RecordedRequest &r, httplib::Response &res) {
+        const std::string path = r.path;
+        if (r.method != "POST") {
+            refuse(res, 400, 10021, "HTTP method is not suported for this request!", path);
+            return;
+        }
+        auto field = [&](const char *key) -> std::optional<std::string> {
+            for (const auto &[k, v] : r.form) {
+                if (k == key) return v;
+            }
+            return std::nullopt;
+        };
+        for (const char *key : {"grant_type", "client_id", "client_secret", "username", "password"}) {
+            if (!field(key) || field(key)->empty()) {
+                refuse(res, 400, 21323, "invalid_request", path);
+                return;
+            }
+        }
+        if (*field("grant_type") != "password") {
+            refuse(res, 400, 21328, "unsupported_grant_type", path);
+            return;
+        }
+        std::lock_guard lock(mutex);
+        if (*field("client_id") != store.settings.privilegedClientId ||
+            *field("client_secret") != store.settings.privilegedClientSecret) {
+            refuse(res, 401, 21324, "invalid_client", path);
+            return;
+        }
+        const Store::User *u = store.userByLogin(*field("username"));
+        if (!u || u->password != *field("password")) {
+            refuse(res, 400, 21325, "invalid_grant", path);
+            return;
+        }
+        const int64_t lifetime = store.settings.tokenLifetime;
+        res.set_content(dump({{"access_token", tokens.issue(u->id, true, lifetime, now())},
+                              {"expires_in", lifetime},
+                              {"remind_in", std::to_string(lifetime)},
+                              {"uid", std::to_string(u->id)}}),
+                        kJson);
+    }
+
+    void signIn(const RecordedRequest &r, httplib::Response &res) {
+        if (r.method != "POST") {
+            res.set_content(signInPage("", ""), "text/html; charset=utf-8");
+            return;
+        }
+        std::string username, password;
+        for (const auto &[k, v] : r.form) {
+            if (k == "username") username = v;
+            if (k == "password") password = v;
+        }
+        std::lock_guard lock(mutex);
+        const Store::User *u = store.userByLogin(username);
+        if (!u || u->password != password) {
+            res.set_content(signInPage("用户名或密码错误 / Wrong name or password", username),
+                            "text/html; charset=utf-8");
+            return;
+        }
+        const int64_t lifetime = store.settings.tokenLifetime;
+        const std::string token = tokens.issue(u->id, false, lifetime, now());
+        res.status = 302;
+        res.set_header("Location", "pliromac://done?access_token=" + Codec::percentEncode(token) + "&uid=" +
+                                       std::to_string(u->id) + "&expires_in=" + std::to_string(lifetime));
+    }
+
+    json info() const {
+        return {{"baseUrl", baseUrl()},
+                {"apiRoot", baseUrl() + "/2/"},
+                {"otherOrigin", "http://localhost:" + std::to_string(otherPort)}};
+    }
+
+    json settings() const {
+        return {{"apiRoot", baseUrl() + "/2/"},
+                {"remindRoot", baseUrl() + "/"},
+                {"companionWebServiceURL", baseUrl()},
+                {"shortLinkHost", store.settings.shortLinkHost},
+                {"superpowerClientId", store.settings.privilegedClientId},
+                {"superpowerClientSecret", store.settings.privilegedClientSecret}};
+    }
+
+    // The test-control surface; requests to it are neither logged nor subject to
+    // injected answers.
+    void control(const RecordedRequest &r, httplib::Response &res) {
+        const std::string what = r.path.substr(std::string("/_sandbox/").size());
+        json body = json::object();
+        try {
+            if (!r.body.empty()) body = json::parse(r.body);
+            json answer = {{"result", true}};
+            std::unique_lock lock(mutex);
+            if (what == "info") {
+                answer = info();
+            } else if (what == "settings") {
+                answer = settings();
+            } else if (what == "requests") {
+                answer = {{"requests", json::array()}};
+                const std::string suffix = r.queryValue("path").value_or("");
+                for (const auto &rec : log) {
+                    if (suffix.empty() || endsWith(rec.path, suffix))
+                        answer["requests"].push_back(rec.toJson());
+                }
+            } else if (what == "requests/clear") {
+                log.clear();
+            } else if (what == "answers") {
+                answers.push_back(Answer::fromJson(body));
+            } else if (what == "answers/clear") {
+                answers.clear();
+            } else if (what == "reset") {
+                if (!resetStore()) throw std::runtime_error(error);
+            } else if (what == "error-form") {
+                queryErrors = body.value("form", "json") == "query";
+            } else if (what == "tokens") {
+                const uint64_t uid = body.at("uid").get<uint64_t>();
+                if (!store.user(uid)) throw std::runtime_error("no such user");
+                answer = {{"access_token",
+                           tokens.issue(uid, body.value("privileged", false),
+                                        body.value("lifetime", store.settings.tokenLifetime), now())},
+                          {"uid", uid}};
+            } else if (what == "tokens/expire") {
+                tokens.expire(body.at("token").get<std::string>());
+            } else if (what == "users/flags") {
+                Store::User *u = store.user(body.at("uid").get<uint64_t>());
+                if (!u) throw std::runtime_error("no such user");
+                u->listsForbidden = body.value("listsForbidden", u->listsForbidden);
+            } else if (what == "statuses") {
+                const uint64_t uid = body.at("uid").get<uint64_t>();
+                if (!store.user(uid)) throw std::runtime_error("no such user");
+                answer = {{"id", api->postStatus(uid, body.at("text").get<std::string>(), {}, 0, now())}};
+            } else if (what == "comments") {
+                const uint64_t uid = body.at("uid").get<uint64_t>();
+                const uint64_t statusId = body.at("status_id").get<uint64_t>();
+                if (!store.user(uid) || !store.statuses.count(statusId))
+                    throw std::runtime_error("no such user or status");
+                answer = {
+                    {"id", api->postComment(uid, statusId, body.at("text").get<std::string>(), 0, now())}};
+            } else if (what == "direct_messages") {
+                const uint64_t from = body.at("from").get<uint64_t>();
+                const uint64_t to = body.at("to").get<uint64_t>();
+                if (!store.user(from) || !store.user(to)) throw std::runtime_error("no such user");
+                answer = {
+                    {"id", api->postDirectMessage(from, to, body.at("text").get<std::string>(), now())}};
+            } else {
+                res.status = 404;
+                answer = {{"error", "unknown control " + what}};
+            }
+            res.set_content(dump(answer), kJson);
+        } catch (const std::exception &e) {
+            res.status = 400;
+            res.set_content(dump({{"error", e.what()}}), kJson);
+        }
+    }
+};
+
+Server::Server(std::string dataFile) : d(std::make_unique<Impl>(std::move(dataFile))) {}
+
+Server::~Server() {
+    stop();
+}
+
+std::string Server::defaultDataFile() {
+    return PLIRO_SANDBOX_DEFAULT_DATA;
+}
+
+bool Server::start(int port) {
+    if (running()) return true;
+    // A dropped connection must not end the process when a worker writes to it.
+    signal(SIGPIPE, SIG_IGN);
+    d->stopping = false;
+    d->main = std::make_unique<httplib::Server>();
+    d->other = std::make_unique<httplib::Server>();
+    d->install(*d->main);
+    d->install(*d->other);
+    if (port == 0) {
+        d->mainPort = d->main->bind_to_any_port("127.0.0.1");
+    } else {
+        d->mainPort = d->main->bind_to_port("127.0.0.1", port) ? port : -1;
+    }
+    if (d->mainPort <= 0) {
+        d->error = "cannot listen on 127.0.0.1:" + std::to_string(port);
+        return false;
+    }
+    d->otherPort = d->other->bind_to_any_port("127.0.0.1");
+    if (d->otherPort <= 0) {
+        d->error = "cannot listen on a second port";
+        return false;
+    }
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->loadSeed()) return false;
+    }
+    d->mainThread = std::thread([this] { d->main->listen_after_bind(); });
+    d->otherThread = std::thread([this] { d->other->listen_after_bind(); });
+    // stop() only reaches a listener that has begun to run.
+    for (int i = 0; i < 5000 && !(d->main->is_running() && d->other->is_running()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void Server::stop() {
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    d->wake.notify_all();
+    if (d->main) d->main->stop();
+    if (d->other) d->other->stop();
+    if (d->mainThread.joinable()) d->mainThread.join();
+    if (d->otherThread.joinable()) d->otherThread.join();
+    d->main.reset();
+    d->other.reset();
+}
+
+bool Server::running() const {
+    return d->mainThread.joinable();
+}
+std::string Server::lastError() const {
+    return d->error;
+}
+int Server::port() const {
+    return d->mainPort;
+}
+std::string Server::baseUrl() const {
+    return d->baseUrl();
+}
+std::string Server::apiRoot() const {
+    return d->baseUrl() + "/2/";
+}
+std::string Server::otherOrigin() const {
+    return "http://localhost:" + std::to_string(d->otherPort);
+}
+
+nlohmann::json Server::settingsJson() const {
+    std::lock_guard lock(d->mutex);
+    return d->settings();
+}
+
+bool Server::writeSettings(const std::string &file, std::string &error) const {
+    const std::string temporary = file + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << settingsJson().dump(2) << "\n";
+        if (!out) {
+            error = "cannot write " + temporary;
+            return false;
+        }
+    }
+    if (rename(temporary.c_str(), file.c_str()) != 0) {
+        error = "cannot replace " + file;
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string Server::issueToken(uint64_t uid, bool privileged) {
+    std::lock_guard lock(d->mutex);
+    return d->tokens.issue(uid, privileged, d->store.settings.tokenLifetime, now());
+}
+
+std::string Server::issueTokenWithLifetime(uint64_t uid, bool privileged, int64_t lifetimeSeconds) {
+    std::lock_guard lock(d->mutex);
+    return d->tokens.issue(uid, privileged, lifetimeSeconds, now());
+}
+
+void Server::expireToken(const std::string &token) {
+    std::lock_guard lock(d->mutex);
+    d->tokens.expire(token);
+}
+
+void Server::setNextAnswers(const Answer &answer) {
+    std::lock_guard lock(d->mutex);
+    d->answers.push_back(answer);
+}
+
+void Server::clearAnswers() {
+    std::lock_guard lock(d->mutex);
+    d->answers.clear();
+}
+
+void Server::setErrorsAsQueryString(bool on) {
+    std::lock_guard lock(d->mutex);
+    d->queryErrors = on;
+}
+
+std::vector<RecordedRequest> Server::requests() const {
+    std::lock_guard lock(d->mutex);
+    return d->log;
+}
+
+std::vector<RecordedRequest> Server::requestsTo(const std::string &pathSuffix) const {
+    std::lock_guard lock(d->mutex);
+    std::vector<RecordedRequest> out;
+    for (const auto &r : d->log) {
+        if (endsWith(r.path, pathSuffix)) out.push_back(r);
+    }
+    return out;
+}
+
+void Server::clearRequests() {
+    std::lock_guard lock(d->mutex);
+    d->log.clear();
+}
+
+void Server::reset() {
+    std::lock_guard lock(d->mutex);
+    d->resetStore();
+}
+
+uint64_t Server::userId(const std::string &screenName) const {
+    std::lock_guard lock(d->mutex);
+    const Store::User *u = d->store.userByScreenName(screenName);
+    return u ? u->id : 0;
+}
+
+uint64_t Server::demoUserId() const {
+    return userId("pliro_demo");
+}
+
+std::string Server::password(uint64_t uid) const {
+    std::lock_guard lock(d->mutex);
+    const Store::User *u = d->store.user(uid);
+    return u ? u->password : std::string();
+}
+
+std::string Server::privilegedClientId() const {
+    std::lock_guard lock(d->mutex);
+    return d->store.settings.privilegedClientId;
+}
+
+std::string Server::privilegedClientSecret() const {
+    std::lock_guard lock(d->mutex);
+    return d->store.settings.privilegedClientSecret;
+}
+
+void Server::setListsForbidden(uint64_t uid, bool forbidden) {
+    std::lock_guard lock(d->mutex);
+    if (Store::User *u = d->store.user(uid)) u->listsForbidden = forbidden;
+}
+
+uint64_t Server::addStatus(uint64_t uid, const std::string &text) {
+    std::lock_guard lock(d->mutex);
+    return d->api->postStatus(uid, text, {}, 0, now());
+}
+
+uint64_t Server::addComment(uint64_t uid, uint64_t statusId, const std::string &text) {
+    std::lock_guard lock(d->mutex);
+    return d->api->postComment(uid, statusId, text, 0, now());
+}
+
+uint64_t Server::addDirectMessage(uint64_t from, uint64_t to, const std::string &text) {
+    std::lock_guard lock(d->mutex);
+    return d->api->postDirectMessage(from, to, text, now());
+}
+
+void Server::inspect(const std::function<void(const Store &)> &reader) const {
+    std::lock_guard lock(d->mutex);
+    reader(d->store);
+}
+
+} // namespace sandbox

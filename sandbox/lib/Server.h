@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Answer.h"
+#include "RecordedRequest.h"
+#include "Store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sandbox {
+
+// The local stand-in of the service: a real HTTP server on 127.0.0.1 that speaks
+// the service's API over seeded data, the token grant, the browser sign-in page,
+// the remind host and the pictures, plus a control surface under "/_sandbox/"
+// for tests. A second listener on another port ("http://localhost:PORT2")
+// serves the same answers as another origin, for redirect tests.
+class Server {
+public:
+    explicit Server(std::string dataFile = defaultDataFile());
+    ~Server();
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
+
+    static std::string defaultDataFile();
+
+    // Loads the data and listens on 127.0.0.1:port (0: a free port) on threads of
+    // its own. False, with lastError(), when the data or the port cannot be used.
+    bool start(int port = 0);
+    void stop();
+    bool running() const;
+    std::string lastError() const;
+
+    int port() const;
+    std::string baseUrl() const;     // "http://127.0.0.1:PORT"
+    std::string apiRoot() const;     // baseUrl() + "/2/"
+    std::string otherOrigin() const; // "http://localhost:PORT2"
+    // The settings file the client reads (PLIRO_SETTINGS) pointing at this server.
+    nlohmann::json settingsJson() const;
+    bool writeSettings(const std::string &file, std::string &error) const;
+
+    // Tokens.
+    std::string issueToken(uint64_t uid, bool privileged = false);
+    std::string issueTokenWithLifetime(uint64_t uid, bool privileged, int64_t lifetimeSeconds);
+    void expireToken(const std::string &token);
+
+    // Injected answers and the request log.
+    void setNextAnswers(const Answer &answer);
+    void clearAnswers();
+    void setErrorsAsQueryString(bool on);
+    std::vector<RecordedRequest> requests() const;
+    // Requests whose path ends with the given text, in arrival order.
+    std::vector<RecordedRequest> requestsTo(const std::string &pathSuffix) const;
+    void clearRequests();
+    // Seed data again, no injected answers, an empty log, JSON error bodies.
+    void reset();
+
+    // Seeded users and changes between two polls.
+    uint64_t userId(const std::string &screenName) const;
+    uint64_t demoUserId() const;
+    std::string password(uint64_t uid) const;
+    std::string privilegedClientId() const;
+    std::string privilegedClientSecret() const;
+    void setListsForbidden(uint64_t uid, bool forbidden);
+    uint64_t addStatus(uint64_t uid, const std::string &text);
+    uint64_t addComment(uint64_t uid, uint64_t statusId, const std::string &text);
+    uint64_t addDirectMessage(uint64_t from, uint64_t to, const std::string &text);
+    // Read access to the state under the server's lock.
+    void inspect(const std::function<void(const Store &)> &reader) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace sandbox

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace sandbox {
+
+// Access tokens this stand-in issued. A token is signed with a key from the data
+// file, so tokens survive a restart of the stand-in (the demo client keeps its
+// token across runs); tests can mark one expired.
+class TokenBook {
+public:
+    enum class State { Valid, Expired, Unknown };
+    struct Check {
+        State state = State::Unknown;
+        uint64_t uid = 0;
+        bool privileged = false;
+    };
+
+    void setSecret(const std::string &secret) { secret_ = secret; }
+    // lifetime in seconds from now; zero or negative makes a token that is already expired.
+    std::string issue(uint64_t uid, bool privileged, int64_t lifetime, int64_t now);
+    Check check(const std::string &token, int64_t now) const;
+    void expire(const std::string &token) { expired_.insert(token); }
+    void clearExpired() { expired_.clear(); }
+
+private:
+    std::string sign(const std::string &text) const;
+    std::string secret_;
+    std::set<std::string> expired_;
+    uint64_t serial_ = 0;
+};
+
+} // namespace sandbox
