@@ -465,7 +465,8 @@ struct Server::Impl {
             } else if (what == "requests/clear") {
                 log.clear();
             } else if (what == "answers") {
-                answers.push_back(Answer::fromJson(body));
+                const Answer a = Answer::fromJson(body);
+                if (a.count > 0) answers.push_back(a);
             } else if (what == "answers/clear") {
                 answers.clear();
             } else if (what == "reset") {
@@ -632,6 +633,7 @@ void Server::expireToken(const std::string &token) {
 }
 
 void Server::setNextAnswers(const Answer &answer) {
+    if (answer.count <= 0) return;
     std::lock_guard lock(d->mutex);
     d->answers.push_back(answer);
 }

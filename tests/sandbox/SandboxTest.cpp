@@ -7,6 +7,12 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QImageReader>
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -437,6 +443,33 @@ TEST_F(SandboxTest, UploadsRemindersAndPictures) {
     EXPECT_TRUE(expanded["urls"][0]["result"]);
     EXPECT_FALSE(expanded["urls"][0]["url_long"].get<std::string>().empty());
     EXPECT_FALSE(expanded["urls"][1]["result"]);
+}
+
+// The generator writes its pictures by hand; a real decoder must read them.
+TEST_F(SandboxTest, SeededPicturesDecode) {
+    std::map<std::string, std::string> pictures;
+    server->inspect([&](const sandbox::Store &store) {
+        for (const auto &[path, p] : store.pictures)
+            pictures[path] = p.bytes;
+    });
+    ASSERT_GT(pictures.size(), 40u);
+    for (const auto &[path, bytes] : pictures) {
+        QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        QBuffer buffer(&data);
+        QImageReader reader(&buffer);
+        const QImage first = reader.read();
+        EXPECT_FALSE(first.isNull()) << path << ": " << reader.errorString().toStdString();
+        if (path.find(".gif") != std::string::npos) {
+            EXPECT_EQ(reader.imageCount(), 3) << path;
+            EXPECT_EQ(reader.loopCount(), -1) << path; // forever
+            EXPECT_EQ(first.pixelColor(0, 0), QColor(230, 80, 60)) << path;
+            EXPECT_EQ(first.pixelColor(8, 0), QColor(60, 120, 230)) << path;
+            int frames = 1;
+            for (; reader.canRead(); ++frames)
+                EXPECT_FALSE(reader.read().isNull()) << path;
+            EXPECT_EQ(frames, 3) << path;
+        }
+    }
 }
 
 } // namespace
