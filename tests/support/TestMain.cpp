@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 QTemporaryDir *gRoot = nullptr;
@@ -25,6 +26,7 @@ int main(int argc, char **argv) {
   setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
   setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
   setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
+  chmod((base + "/runtime").constData(), 0700); // Qt insists on a private runtime folder
   setenv("XDG_RUNTIME_DIR", (base + "/runtime").constData(), 1);
   setenv("HOME", (base + "/home").constData(), 1);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
