@@ -1,0 +1,119 @@
+#include "SQLiteStatement.h"
+
+#include <sqlite3.h>
+
+static_assert(SQLITE_DONE == 101);
+
+SQLiteStatement::SQLiteStatement(sqlite3 *db, const QString &sql) {
+    if (!db) return;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+SQLiteStatement::~SQLiteStatement() {
+    sqlite3_finalize(stmt_);
+}
+
+bool SQLiteStatement::bindAll(const QVariantList &values) {
+    if (!stmt_ || sqlite3_bind_parameter_count(stmt_) != int(values.size())) return false;
+    for (int i = 0; i < int(values.size()); ++i) {
+        const QVariant &v = values.at(i);
+        const int index = i + 1;
+        int rc;
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            rc = sqlite3_bind_null(stmt_, index);
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(stmt_, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt_, index, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            rc = sqlite3_bind_blob64(stmt_, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString text = v.toString();
+            if (text.isNull()) {
+                rc = sqlite3_bind_null(stmt_, index);
+            } else {
+                const QByteArray utf8 = text.toUtf8();
+                rc = sqlite3_bind_text64(stmt_, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
+            break;
+        }
+        }
+        if (rc != SQLITE_OK) return false;
+    }
+    return true;
+}
+
+void SQLiteStatement::reset() {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    lastResult_ = 0;
+}
+
+bool SQLiteStatement::step() {
+    if (!stmt_) return false;
+    lastResult_ = sqlite3_step(stmt_);
+    return lastResult_ == SQLITE_ROW;
+}
+
+int SQLiteStatement::columnCount() const {
+    return stmt_ ? sqlite3_column_count(stmt_) : 0;
+}
+
+QString SQLiteStatement::columnName(int index) const {
+    const char *name = stmt_ ? sqlite3_column_name(stmt_, index) : nullptr;
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+QString SQLiteStatement::textColumn(int index) const {
+    if (!stmt_ || sqlite3_column_type(stmt_, index) == SQLITE_NULL) return QString();
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, index));
+    const int bytes = sqlite3_column_bytes(stmt_, index);
+    return text ? QString::fromUtf8(text, bytes) : QString();
+}
+
+int64_t SQLiteStatement::integerColumn(int index) const {
+    return stmt_ ? sqlite3_column_int64(stmt_, index) : 0;
+}
+
+bool SQLiteStatement::isNullColumn(int index) const {
+    return !stmt_ || sqlite3_column_type(stmt_, index) == SQLITE_NULL;
+}
+
+QVariant SQLiteStatement::valueColumn(int index) const {
+    if (!stmt_) return {};
+    switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt_, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt_, index));
+    case SQLITE_BLOB: {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt_, index));
+        return QVariant(QByteArray(bytes, sqlite3_column_bytes(stmt_, index)));
+    }
+    case SQLITE_TEXT:
+        return QVariant(textColumn(index));
+    default:
+        return {};
+    }
+}
