@@ -10,8 +10,8 @@
 
 namespace {
 
-QJsonValue member(const QJsonObject &dictionary, const char *key) {
-    return dictionary.value(QLatin1StringView(key));
+QJsonValue member(const QJsonObject &dictionary, QLatin1StringView key) {
+    return dictionary.value(key);
 }
 
 bool isBlank(QChar c) {
@@ -179,7 +179,8 @@ std::optional<int64_t> PliroDictionaryAdditions::integerValue(const QJsonValue &
     }
 }
 
-bool PliroDictionaryAdditions::boolForKey(const QJsonObject &dictionary, const char *key, bool defaultValue) {
+bool PliroDictionaryAdditions::boolForKey(const QJsonObject &dictionary, QLatin1StringView key,
+                                          bool defaultValue) {
     const QJsonValue v = member(dictionary, key);
     switch (v.type()) {
     case QJsonValue::Undefined:
@@ -207,7 +208,7 @@ bool PliroDictionaryAdditions::boolForKey(const QJsonObject &dictionary, const c
     }
 }
 
-int32_t PliroDictionaryAdditions::intForKey(const QJsonObject &dictionary, const char *key,
+int32_t PliroDictionaryAdditions::intForKey(const QJsonObject &dictionary, QLatin1StringView key,
                                             int32_t defaultValue) {
     const QJsonValue v = member(dictionary, key);
     switch (v.type()) {
@@ -226,9 +227,12 @@ int32_t PliroDictionaryAdditions::intForKey(const QJsonObject &dictionary, const
     }
 }
 
-int64_t PliroDictionaryAdditions::longlongForKey(const QJsonObject &dictionary, const char *key,
+int64_t PliroDictionaryAdditions::longlongForKey(const QJsonObject &dictionary, QLatin1StringView key,
                                                  int64_t defaultValue) {
-    const QJsonValue v = member(dictionary, key);
+    return longlongValue(member(dictionary, key), defaultValue);
+}
+
+int64_t PliroDictionaryAdditions::longlongValue(const QJsonValue &v, int64_t defaultValue) {
     switch (v.type()) {
     case QJsonValue::Undefined:
         return 0;
@@ -244,7 +248,7 @@ int64_t PliroDictionaryAdditions::longlongForKey(const QJsonObject &dictionary, 
     }
 }
 
-int64_t PliroDictionaryAdditions::timeForKey(const QJsonObject &dictionary, const char *key,
+int64_t PliroDictionaryAdditions::timeForKey(const QJsonObject &dictionary, QLatin1StringView key,
                                              int64_t defaultValue) {
     const QJsonValue v = member(dictionary, key);
     if (v.isUndefined()) return defaultValue;
@@ -252,7 +256,7 @@ int64_t PliroDictionaryAdditions::timeForKey(const QJsonObject &dictionary, cons
     return parseServiceTime(v.toString()).value_or(defaultValue);
 }
 
-QString PliroDictionaryAdditions::stringForKey(const QJsonObject &dictionary, const char *key,
+QString PliroDictionaryAdditions::stringForKey(const QJsonObject &dictionary, QLatin1StringView key,
                                                const QString &defaultValue) {
     const QJsonValue v = member(dictionary, key);
     switch (v.type()) {

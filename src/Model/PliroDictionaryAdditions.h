@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
@@ -17,19 +18,37 @@ public:
     // null -> the default; missing -> false; a number -> non-zero; a text -> true
     // when its first character after blanks, a sign and leading zeros is one of
     // Y y T t or 1-9. Other kinds give the default.
-    static bool boolForKey(const QJsonObject &dictionary, const char *key, bool defaultValue);
+    static bool boolForKey(const QJsonObject &dictionary, QLatin1StringView key, bool defaultValue);
     // null -> the default; missing -> 0; a number -> its value cut to 32 bits; a text
     // -> its leading decimal number. Other kinds give the default.
-    static int32_t intForKey(const QJsonObject &dictionary, const char *key, int32_t defaultValue);
+    static int32_t intForKey(const QJsonObject &dictionary, QLatin1StringView key, int32_t defaultValue);
     // As intForKey at 64 bits. A number above the signed range (which JSON parsing
     // hands over as a double) keeps its unsigned bit pattern, saturating at 2^64-1.
-    static int64_t longlongForKey(const QJsonObject &dictionary, const char *key, int64_t defaultValue);
+    static int64_t longlongForKey(const QJsonObject &dictionary, QLatin1StringView key, int64_t defaultValue);
     // missing -> the default; otherwise the text (null: the empty text) read as a
     // service time. A text that matches neither service format also gives the default.
-    static int64_t timeForKey(const QJsonObject &dictionary, const char *key, int64_t defaultValue);
+    static int64_t timeForKey(const QJsonObject &dictionary, QLatin1StringView key, int64_t defaultValue);
     // missing or null -> the default; a text -> itself; a number -> its decimal text
     // (whole numbers exactly, never with an exponent); other kinds -> the default.
-    static QString stringForKey(const QJsonObject &dictionary, const char *key, const QString &defaultValue);
+    static QString stringForKey(const QJsonObject &dictionary, QLatin1StringView key,
+                                const QString &defaultValue);
+
+    // The same with a plain key text; inline, so a literal's length is known at compile time.
+    static bool boolForKey(const QJsonObject &d, const char *key, bool def) {
+        return boolForKey(d, QLatin1StringView(key), def);
+    }
+    static int32_t intForKey(const QJsonObject &d, const char *key, int32_t def) {
+        return intForKey(d, QLatin1StringView(key), def);
+    }
+    static int64_t longlongForKey(const QJsonObject &d, const char *key, int64_t def) {
+        return longlongForKey(d, QLatin1StringView(key), def);
+    }
+    static int64_t timeForKey(const QJsonObject &d, const char *key, int64_t def) {
+        return timeForKey(d, QLatin1StringView(key), def);
+    }
+    static QString stringForKey(const QJsonObject &d, const char *key, const QString &def) {
+        return stringForKey(d, QLatin1StringView(key), def);
+    }
 
     // The two service date formats, "%a %b %d %H:%M:%S %z %Y" and
     // "%a, %d %b %Y %H:%M:%S %z", with English names and a numeric offset, as
@@ -39,4 +58,6 @@ public:
     // The value of a JSON number as a 64-bit integer (see longlongForKey); true and
     // false are 1 and 0; nothing for other kinds.
     static std::optional<int64_t> integerValue(const QJsonValue &value);
+    // As longlongForKey, for a value already looked up (Undefined: missing).
+    static int64_t longlongValue(const QJsonValue &value, int64_t defaultValue);
 };

@@ -280,16 +280,17 @@ PliroModel::objectsWithJSONObject(const QJsonValue &json, const std::weak_ptr<Pl
     if (json.isArray()) {
         elements = json.toArray();
     } else if (json.isObject()) {
-        QJsonObject object = json.toObject();
-        auto it = key.isNull() ? object.end() : object.find(key);
-        if (it != object.end()) {
-            const QJsonValue member = it.value();
+        // Looked up without detaching: only an answer with metadata is copied.
+        const QJsonObject object = json.toObject();
+        const QJsonValue member = key.isNull() ? QJsonValue(QJsonValue::Undefined) : object.value(key);
+        if (!member.isUndefined()) {
             if (member.isArray())
                 elements = member.toArray();
             else
                 elements.append(member);
-            object.erase(it);
-            metadata = std::move(object);
+            QJsonObject rest = object;
+            rest.remove(key);
+            metadata = std::move(rest);
         } else {
             elements.append(json);
         }
@@ -324,18 +325,18 @@ std::shared_ptr<T> PliroModel::objectWithJSONObject(const QJsonValue &json,
         const QJsonArray array = json.toArray();
         if (!array.isEmpty()) candidate = array.at(0);
     } else if (json.isObject()) {
-        QJsonObject object = json.toObject();
-        auto it = key.isNull() ? object.end() : object.find(key);
-        if (it != object.end()) {
-            const QJsonValue member = it.value();
+        const QJsonObject object = json.toObject();
+        const QJsonValue member = key.isNull() ? QJsonValue(QJsonValue::Undefined) : object.value(key);
+        if (!member.isUndefined()) {
             if (member.isArray()) {
                 const QJsonArray array = member.toArray();
                 if (!array.isEmpty()) candidate = array.at(0);
             } else if (member.isObject()) {
                 candidate = member;
             }
-            object.erase(it);
-            metadata = std::move(object);
+            QJsonObject rest = object;
+            rest.remove(key);
+            metadata = std::move(rest);
         } else {
             candidate = json;
         }

@@ -11,6 +11,8 @@ bool PliroPicture::updateWithJSONDictionary(const QJsonObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
     thumbnailImage_ = R::stringForKey(d, "thumbnail_pic", QString());
     if (thumbnailImage_.isEmpty()) return false;
+    // Most picture records hold the thumbnail alone.
+    if (d.size() == 1) return true;
     middleImage_ = R::stringForKey(d, "bmiddle_pic", QString());
     originalImage_ = R::stringForKey(d, "original_pic", QString());
     return true;

@@ -20,6 +20,21 @@ namespace {
 
 const char kBase62Digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
+// The first index of an ASCII pattern at or after `from`, ignoring ASCII case;
+// -1 when absent. Cheaper than a Unicode case-folding search on every status.
+qsizetype findIgnoringCase(const QString &text, QLatin1StringView pattern, qsizetype from = 0) {
+    const qsizetype n = pattern.size();
+    const QChar *data = text.constData();
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = from; i + n <= text.size(); ++i) {
+        qsizetype j = 0;
+        while (j < n && lower(data[i + j].unicode()) == lower(char16_t(uchar(pattern[j].toLatin1()))))
+            ++j;
+        if (j == n) return i;
+    }
+    return -1;
+}
+
 // The client name and link of a "source" anchor such as <a href="LINK" ...>NAME</a>.
 void parseSource(const QString &text, QString &name, QString &link) {
     name = QString();
@@ -29,15 +44,15 @@ void parseSource(const QString &text, QString &name, QString &link) {
         name = text;
         return;
     }
-    const QLatin1String hrefOpen("<a href=\"");
-    const qsizetype hrefAt = text.indexOf(hrefOpen, 0, Qt::CaseInsensitive);
+    const QLatin1StringView hrefOpen("<a href=\"");
+    const qsizetype hrefAt = findIgnoringCase(text, hrefOpen);
     if (hrefAt >= 0) {
         const qsizetype start = hrefAt + hrefOpen.size();
         const qsizetype end = text.indexOf(QLatin1Char('"'), start);
         if (end >= 0) link = text.mid(start, end - start);
     }
-    const qsizetype tagEndAt = text.indexOf(QLatin1String("\">"), 0, Qt::CaseInsensitive);
-    const qsizetype closeAt = text.indexOf(QLatin1String("</a>"), 0, Qt::CaseInsensitive);
+    const qsizetype tagEndAt = text.indexOf(QLatin1String("\">"));
+    const qsizetype closeAt = findIgnoringCase(text, QLatin1StringView("</a>"));
     // A closing tag before the end of the opening one names no client.
     if (tagEndAt >= 0 && closeAt >= tagEndAt + 2) name = text.mid(tagEndAt + 2, closeAt - tagEndAt - 2);
 }

@@ -35,8 +35,8 @@ bool PliroUser::updateWithJSONDictionary(const QJsonObject &d) {
     followMe_ = R::boolForKey(d, "follow_me", false);
     // Missing and null both mean "not verified": the generic reader would answer 0
     // for a missing member, which is a verified kind.
-    verifiedType_ =
-        d.contains(QLatin1StringView("verified_type")) ? R::longlongForKey(d, "verified_type", -1) : -1;
+    const QJsonValue verifiedType = d.value(QLatin1StringView("verified_type"));
+    verifiedType_ = verifiedType.isUndefined() ? -1 : R::longlongValue(verifiedType, -1);
     verifiedReason_ = R::stringForKey(d, "verified_reason", QString());
     const QJsonValue status = d.value(QLatin1StringView("status"));
     if (!status.isUndefined()) status_ = PliroModel::objectWithJSONObject<PliroStatus>(status, account());
