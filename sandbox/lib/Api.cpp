@@ -77,8 +77,9 @@ size_t countParam(const Api::Call &call, int fallback, int maximum) {
 }
 
 size_t pageParam(const Api::Call &call) {
-    const int64_t page = signedParam(call, "page", 1);
-    return static_cast<size_t>(page < 1 ? 1 : page);
+    // Far pages are empty; the cut keeps the offset arithmetic from wrapping.
+    const int64_t page = std::clamp<int64_t>(signedParam(call, "page", 1), 1, 1000000);
+    return static_cast<size_t>(page);
 }
 
 bool containsFolded(const std::string &haystack, const std::string &needle) {

@@ -73,7 +73,6 @@ bool Store::load(const json &seed, int64_t now, std::string &error) {
         settings.shortLinkHost = s.value("shortLinkHost", settings.shortLinkHost);
         settings.privilegedClientId = s.value("privilegedClientId", "");
         settings.privilegedClientSecret = s.value("privilegedClientSecret", "");
-        settings.ordinaryClientId = s.value("ordinaryClientId", "");
         settings.tokenSecret = s.value("tokenSecret", "");
         settings.tokenLifetime = s.value("tokenLifetime", settings.tokenLifetime);
         if (settings.tokenSecret.empty()) {

@@ -72,7 +72,7 @@ public:
     };
     struct Settings {
         std::string shortLinkHost = "t.pliro.example";
-        std::string privilegedClientId, privilegedClientSecret, ordinaryClientId, tokenSecret;
+        std::string privilegedClientId, privilegedClientSecret, tokenSecret;
         int64_t tokenLifetime = 157679999;
     };
 

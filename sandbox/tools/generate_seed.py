@@ -402,7 +402,6 @@ seed = {
         "shortLinkHost": SHORT_HOST,
         "privilegedClientId": "10000001",
         "privilegedClientSecret": "0123456789abcdef0123456789abcdef",
-        "ordinaryClientId": "20000002",
         "tokenSecret": "pliro-sandbox-token-signing",
         "tokenLifetime": 157679999,
     },
