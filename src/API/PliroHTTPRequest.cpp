@@ -26,7 +26,7 @@ namespace {
 // A manager always has a jar; this one keeps nothing and offers nothing, so no
 // cookie of any answer is ever sent back, whatever a request's attributes say.
 class ForgetfulCookieJar : public QNetworkCookieJar {
-  public:
+public:
     using QNetworkCookieJar::QNetworkCookieJar;
     QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
@@ -61,7 +61,6 @@ QNetworkAccessManager &PliroHTTPRequest::sharedNetworkManager() {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
         manager->setCookieJar(new ForgetfulCookieJar(manager));
         manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-        manager->setStrictTransportSecurityEnabled(false);
     }
     return *manager;
 }

@@ -35,7 +35,7 @@ class PliroHTTPRequest;
 using PliroHTTPRequestRef = std::shared_ptr<PliroHTTPRequest>;
 
 class PliroHTTPRequest : public foundation::Object {
-  public:
+public:
     // Multipart data parts: (part name, bytes), in order. A null byte array is skipped.
     using Multiparts = std::vector<std::pair<QString, QByteArray>>;
     using ProgressBlock = std::function<void(double fraction)>;
@@ -88,7 +88,7 @@ class PliroHTTPRequest : public foundation::Object {
 
     QString description() const override;
 
-  private:
+private:
     void complete(QNetworkReply *reply);
     void noteActivity();
     void scheduleTimeoutCheck(double delay);

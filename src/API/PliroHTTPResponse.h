@@ -15,7 +15,7 @@ class QNetworkReply;
 class PliroRequestError;
 
 class PliroHTTPResponse : public foundation::Object {
-  public:
+public:
     // Builds the outcome of a finished reply. With `parsesJSON` the body is read
     // as JSON (a boxed QJsonValue), else the raw bytes are the result (a boxed QByteArray).
     static std::shared_ptr<PliroHTTPResponse> responseWithRequestOperation(QNetworkReply &reply,
@@ -36,7 +36,7 @@ class PliroHTTPResponse : public foundation::Object {
     std::shared_ptr<PliroRequestError> error() const { return error_; }
     bool success() const { return statusCode_ == 200 && !error_; }
 
-  private:
+private:
     foundation::ObjectRef responseObject_;
     QString responseString_;
     QByteArray responseData_;

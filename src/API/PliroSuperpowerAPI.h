@@ -7,7 +7,7 @@
 #include "PliroAPI.h"
 
 class PliroSuperpowerAPI : public PliroAPI {
-  public:
+public:
     using PliroAPI::PliroAPI;
 
     static std::shared_ptr<PliroSuperpowerAPI>

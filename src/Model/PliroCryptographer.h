@@ -14,7 +14,7 @@
 #include <mutex>
 
 class PliroCryptographer : public foundation::Object {
-  public:
+public:
     // Takes the salt (a null text when none) and answers the key text.
     using KeyGeneration = std::function<QString(const QString &salt)>;
 
@@ -34,7 +34,7 @@ class PliroCryptographer : public foundation::Object {
 
     PliroCryptographer() = default;
 
-  private:
+private:
     mutable std::mutex mutex_;
     KeyGeneration keyGeneration_;
 };

@@ -7,7 +7,7 @@
 #include <QString>
 
 class PliroFileManager {
-  public:
+public:
     static QString cachesDirectory();               // $XDG_CACHE_HOME
     static QString cachesApplicationDirectory();    // .../<bundle identifier>
     static QString documentsDirectory();            // the user's documents folder
@@ -27,6 +27,6 @@ class PliroFileManager {
     static QString createDirectoryIfNonExistent(const QString &path);
     static bool fileExist(const QString &path);
 
-  private:
+private:
     static QString createPrivateDirectoryIfNonExistent(const QString &path);
 };

@@ -7,7 +7,7 @@
 #include <QString>
 
 class PMHardwarePlatform {
-  public:
+public:
     // 64 lower-case hexadecimal digits: HMAC-SHA256 under the default salt of the
     // first identifier present (UUID, SN, MAC), else of the fallback identity.
     // Computed once per process.

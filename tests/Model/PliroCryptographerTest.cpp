@@ -8,7 +8,7 @@ namespace {
 
 // Installs a key generation for one test and removes it afterwards.
 class CryptographerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { saved_ = cipher().keyGeneration(); }
     void TearDown() override { cipher().setKeyGeneration(saved_); }
     static PliroCryptographer &cipher() { return PliroCryptographer::sharedCryptographer(); }
@@ -17,7 +17,7 @@ class CryptographerTest : public ::testing::Test {
             [](const QString &salt) { return QStringLiteral("key-text-for-salt-") + salt; });
     }
 
-  private:
+private:
     PliroCryptographer::KeyGeneration saved_;
 };
 

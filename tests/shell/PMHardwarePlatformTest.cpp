@@ -21,7 +21,7 @@ bool isHex64(const QString &text) {
 
 // A folder laid out like the root of a machine, with a known default salt.
 class MachineRoot : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         foundation::ServiceSettings::overrideForTests(QJsonObject{
@@ -42,7 +42,7 @@ class MachineRoot : public ::testing::Test {
         if (physical) QDir().mkpath(dir_.filePath("sys/class/net/" + name + "/device"));
     }
 
-  private:
+private:
     QTemporaryDir dir_;
 };
 
