@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "NotificationCenter.h"
+#include "Pliro.h"
 #include "PliroAccount.h"
 #include "PliroRequestError.h"
 #include "PliroSuperpowerAPI.h"
@@ -254,4 +255,13 @@ TEST_F(APITest, PasswordGrantRefusalReachesTheCaller) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), 21325);
     EXPECT_FALSE(account->tokenExpired());
+}
+
+TEST_F(APITest, KeychainServiceIsTheRootObjectsName) {
+    auto api = callObject<PliroAPI>(std::make_shared<Delivery>());
+    Pliro::setGlobalKeychainService(QString());
+    EXPECT_EQ(api->keychainService(), foundation::ServiceSettings::current()->bundleIdentifier());
+    Pliro::setGlobalKeychainService("org.example.keychain");
+    EXPECT_EQ(api->keychainService(), "org.example.keychain");
+    Pliro::setGlobalKeychainService(QString());
 }
