@@ -1,5 +1,6 @@
 #include "PliroAPI.h"
 
+#include "Dispatch.h"
 #include "Log.h"
 #include "NotificationCenter.h"
 #include "Pliro.h"
@@ -137,6 +138,14 @@ void PliroAPI::superpowerTokenWithUsername(const QString &username, const QStrin
 
 void PliroAPI::superpowerTokenResponse(const ObjectRef &result, const ObjectRef &) {
     if (responseCallback_) responseCallback_->invoke(result);
+}
+
+void PliroAPI::deliverRequestError(const std::shared_ptr<PliroRequestError> &error) {
+    handleRequestError(error);
+    // Later, never inside the caller's own call; the closure keeps this call object alive.
+    foundation::dispatch::mainAsync([self = self(), error] {
+        if (self->responseCallback_) self->responseCallback_->invoke(error);
+    });
 }
 
 QJsonValue PliroAPI::jsonValue(const ObjectRef &result) {

@@ -33,6 +33,9 @@
 // delivered; everything is released afterwards. Everything runs on the main thread.
 
 #include "Object.h"
+#include "PliroAPI+DirectMessages.h"
+#include "PliroAPI+StatusMethods.h"
+#include "PliroAPI+UserMethods.h"
 #include "PliroCallback.h"
 #include "PliroHTTPRequest.h"
 #include "TextUtils.h"
@@ -49,8 +52,12 @@ class PliroRequestError;
 class PliroAPI;
 using PliroAPIRef = std::shared_ptr<PliroAPI>;
 
-class PliroAPI : public foundation::Object {
-  public:
+// The endpoint catalogue lives in the groups it derives from, one per source file.
+class PliroAPI : public foundation::Object,
+                 public PliroAPIStatusMethods,
+                 public PliroAPIUserMethods,
+                 public PliroAPIDirectMessages {
+public:
     // --- construction -------------------------------------------------------------
     // A call object without account and token.
     static PliroAPIRef requestWithAPIRoot(const QString &apiRoot, PliroCallbackRef callback);
@@ -119,12 +126,25 @@ class PliroAPI : public foundation::Object {
     // --- helpers for endpoint operations --------------------------------------------
     // This call object as a shared pointer (for callbacks aimed at it).
     PliroAPIRef self() { return std::static_pointer_cast<PliroAPI>(shared_from_this()); }
+    // An inner callback aimed at a response step of one of the endpoint groups; it
+    // keeps this call object alive like any callback aimed at it.
+    template <class Group>
+    PliroCallbackRef responseStep(void (Group::*op)(const foundation::ObjectRef &,
+                                                    const foundation::ObjectRef &),
+                                  const QString &selectorName, foundation::ObjectRef info = nullptr) {
+        Group *group = this;
+        return PliroCallbackForTarget(std::shared_ptr<Group>(self(), group), op, selectorName,
+                                      std::move(info));
+    }
+    // A failure found before anything was sent: written like any request error,
+    // then handed to the caller once, on a later turn of the main queue.
+    void deliverRequestError(const std::shared_ptr<PliroRequestError> &error);
     // The JSON value of a successful answer (undefined when the result is not one).
     static QJsonValue jsonValue(const foundation::ObjectRef &result);
 
     QString description() const override;
 
-  private:
+private:
     std::shared_ptr<PliroAccount> account_;
     QString apiRoot_;
     PliroCallbackRef responseCallback_;

@@ -4,9 +4,13 @@
 // here so far: the account's own user, which identifies it.
 
 #include "Object.h"
+#include "PliroCallback.h"
 
+#include <cstdint>
 #include <memory>
 
+class PliroAPI;
+class PliroSuperpowerAPI;
 class PliroUser;
 
 class PliroAccount : public foundation::Object {
@@ -35,6 +39,21 @@ public:
     void setTokenExpired(bool expired) { tokenExpired_ = expired; }
     bool superpowerTokenExpired() const { return superpowerTokenExpired_; }
     void setSuperpowerTokenExpired(bool expired) { superpowerTokenExpired_ = expired; }
+
+    // --- request factories and activity hooks the endpoint catalogue calls ---------
+    // (the accounts and activity work completes these)
+    // A fresh call object bound to this account and `callback` (null: nobody is told).
+    std::shared_ptr<PliroAPI> authenticatedRequest(PliroCallbackRef callback);
+    std::shared_ptr<PliroAPI> authenticatedRequestWithCompletion(PliroCallback::Block completion);
+    // The same carrying the privileged token when the account has one.
+    std::shared_ptr<PliroSuperpowerAPI> authenticatedSuperpowerRequest(PliroCallbackRef callback);
+    std::shared_ptr<PliroSuperpowerAPI>
+    authenticatedSuperpowerRequestWithCompletion(PliroCallback::Block completion);
+    // A privileged token is held and the service has not rejected it.
+    bool superpowerAuthorized() const { return !superpowerTokenExpired_ && !superpowerToken_.isNull(); }
+    // Called after a successful post: 0 the home timeline, 3 the direct messages.
+    // The streams are not part of the account yet, so nothing loads so far.
+    virtual void refreshTimelineForType(int64_t type);
 
 private:
     std::shared_ptr<PliroUser> user_;
