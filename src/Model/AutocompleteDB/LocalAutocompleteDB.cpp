@@ -9,12 +9,11 @@
 #include "PliroCallback.h"
 #include "PliroDictionaryAdditions.h"
 #include "PliroFileManager.h"
-#include "PliroModel.h"
 #include "PliroRequestError.h"
 #include "PliroUser.h"
 #include "SQLiteDatabase.h"
 #include "SQLiteDatabaseQueue.h"
-#include "TextUtils.h"
+#include "SQLiteStatement.h"
 #include "Transliteration.h"
 #include "UserDefaults.h"
 
@@ -203,24 +202,7 @@ void LocalAutocompleteDB::seedAccount(const std::shared_ptr<PliroAccount> &accou
     if (!account || !account->user()) return;
     auto callback = PliroCallbackForTarget(self(), &LocalAutocompleteDB::didReceiveFriends,
                                            QStringLiteral("didReceiveFriends:info:"), account);
-    requestBilateralFriendsForAccount(account, callback);
-}
-
-void LocalAutocompleteDB::requestBilateralFriendsForAccount(const std::shared_ptr<PliroAccount> &account,
-                                                            const std::shared_ptr<PliroCallback> &callback) {
-    auto api = PliroAPI::authenticatedRequestWithAPIRoot(account->apiRoot(), account, callback);
-    foundation::ParameterList parameters;
-    parameters.appendUnsigned(QStringLiteral("uid"), account->user()->userID());
-    parameters.append(QStringLiteral("count"), int64_t(200));
-    parameters.append(QStringLiteral("page"), int64_t(1));
-    const PliroCallbackRef response = api->responseCallback();
-    const std::weak_ptr<PliroAccount> weakAccount = account;
-    api->GET(QStringLiteral("friendships/friends/bilateral.json"), parameters,
-             PliroCallbackForBlock(
-                 [response, weakAccount](const foundation::ObjectRef &result, const foundation::ObjectRef &) {
-                     PliroModel::parseObjectsWithJSONObject<PliroUser>(PliroAPI::jsonValue(result),
-                                                                       weakAccount, response);
-                 }));
+    account->authenticatedRequest(callback)->bilateralFriendsForUserID(account->user()->userID(), 200, 1);
 }
 
 void LocalAutocompleteDB::didReceiveFriends(const foundation::ObjectRef &result,
@@ -291,25 +273,37 @@ QString LocalAutocompleteDB::stylizedPinyinFromString(const QString &string) {
 
 std::optional<LocalAutocompleteDB::Results> LocalAutocompleteDB::resultsForPartialText(const QString &text,
                                                                                        int64_t type) {
-    if (!isReady()) return std::nullopt;
     // Bound, never spliced into the statement; "%" and "_" the user types stay wildcards.
     const QString pattern = (text + QLatin1Char('%')).toLower();
+    bool ready = false;
     Results results;
     dbQueue_->inDatabase([&](SQLiteDatabase &db) {
-        const auto rows = db.executeQuery(kPrefixQuerySQL, {pattern, pattern, pattern});
-        if (!rows) return;
-        results.reserve(rows->size());
-        for (const SQLiteDatabase::Row &row : *rows) {
-            auto item = std::make_shared<PliroAutocompleteResultItem>();
-            item->setPriority(row.longLongForColumn(QStringLiteral("priority")));
-            item->setAutocompleteText(row.stringForColumn(QStringLiteral("username")));
-            const QUrl avatar(row.stringForColumn(QStringLiteral("avatar_url")), QUrl::StrictMode);
-            if (avatar.isValid() && !avatar.isEmpty()) item->setAutocompleteImageURL(avatar);
-            item->setItemID(row.stringForColumn(QStringLiteral("id")));
-            item->setAutocompleteType(type);
-            results.push_back(std::move(item));
-        }
+        ready = db.tableExists(kTableName);
+        if (!ready) return;
+        int priority = -1, username = -1, avatar = -1, id = -1;
+        const bool ok =
+            db.executeQuery(kPrefixQuerySQL, {pattern, pattern, pattern}, [&](const SQLiteStatement &row) {
+                if (id < 0) {
+                    priority = row.columnIndex(QStringLiteral("priority"));
+                    username = row.columnIndex(QStringLiteral("username"));
+                    avatar = row.columnIndex(QStringLiteral("avatar_url"));
+                    id = row.columnIndex(QStringLiteral("id"));
+                }
+                auto item = std::make_shared<PliroAutocompleteResultItem>();
+                item->setPriority(row.integerColumn(priority));
+                item->setAutocompleteText(row.textColumn(username));
+                const QString avatarText = row.textColumn(avatar);
+                if (!avatarText.isEmpty()) {
+                    const QUrl url(avatarText);
+                    if (url.isValid()) item->setAutocompleteImageURL(url);
+                }
+                item->setItemID(row.textColumn(id));
+                item->setAutocompleteType(type);
+                results.push_back(std::move(item));
+            });
+        if (!ok) results.clear(); // a failed query answers nothing
     });
+    if (!ready) return std::nullopt;
     return results;
 }
 

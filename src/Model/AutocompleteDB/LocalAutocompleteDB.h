@@ -25,7 +25,6 @@
 
 class PliroAccount;
 class PliroBaseStatus;
-class PliroCallback;
 class PliroUser;
 class SQLiteDatabase;
 class SQLiteDatabaseQueue;
@@ -123,10 +122,6 @@ private:
     void openQueue();
     bool beginWork();
     void endWork();
-    // Sends the bilateral-friends request of the account with the callback. Stands
-    // in for PliroAPI::bilateralFriendsForUserID until the call object offers it.
-    void requestBilateralFriendsForAccount(const std::shared_ptr<PliroAccount> &account,
-                                           const std::shared_ptr<PliroCallback> &callback);
     std::shared_ptr<LocalAutocompleteDB> self() {
         return std::static_pointer_cast<LocalAutocompleteDB>(shared_from_this());
     }

@@ -31,6 +31,9 @@ std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(const QString &path, QStrin
     }
     // A busy file waits a moment instead of failing at once.
     sqlite3_busy_timeout(db, 2000);
+    // Room for the pages of a table of many thousand rows and its indexes, so that
+    // repeated queries read from memory.
+    sqlite3_exec(db, "pragma cache_size = -16384", nullptr, nullptr, nullptr);
     return std::unique_ptr<SQLiteDatabase>(new SQLiteDatabase(db));
 }
 
@@ -86,6 +89,17 @@ std::optional<std::vector<SQLiteDatabase::Row>> SQLiteDatabase::executeQuery(con
     statement->reset();
     if (!ok) return std::nullopt;
     return rows;
+}
+
+bool SQLiteDatabase::executeQuery(const QString &sql, const QVariantList &values,
+                                  const std::function<void(const SQLiteStatement &)> &row) {
+    SQLiteStatement *statement = cachedStatement(sql);
+    if (!statement || !statement->bindAll(values)) return false;
+    while (statement->step())
+        row(*statement);
+    const bool ok = statement->done();
+    statement->reset();
+    return ok;
 }
 
 bool SQLiteDatabase::tableExists(const QString &name) {

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -45,6 +46,10 @@ public:
     bool executeUpdate(const QString &sql, const QVariantList &values = {});
     // The rows, or nothing when the statement fails.
     std::optional<std::vector<Row>> executeQuery(const QString &sql, const QVariantList &values = {});
+    // Runs a query and hands each row, as the statement, to `row`: no copy of the
+    // values is made. Column indices come from columnIndex(). False on failure.
+    bool executeQuery(const QString &sql, const QVariantList &values,
+                      const std::function<void(const SQLiteStatement &)> &row);
     bool tableExists(const QString &name);
     // The column names of a table in order; empty when it does not exist.
     QStringList columnsOfTable(const QString &name);

@@ -80,6 +80,12 @@ int SQLiteStatement::columnCount() const {
     return stmt_ ? sqlite3_column_count(stmt_) : 0;
 }
 
+int SQLiteStatement::columnIndex(const QString &name) const {
+    for (int i = 0; i < columnCount(); ++i)
+        if (columnName(i) == name) return i;
+    return -1;
+}
+
 QString SQLiteStatement::columnName(int index) const {
     const char *name = stmt_ ? sqlite3_column_name(stmt_, index) : nullptr;
     return name ? QString::fromUtf8(name) : QString();

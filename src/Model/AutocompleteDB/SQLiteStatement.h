@@ -34,6 +34,8 @@ public:
     bool done() const { return lastResult_ == kDone; }
 
     int columnCount() const;
+    // The index of the named result column, or -1.
+    int columnIndex(const QString &name) const;
     QString columnName(int index) const;
     // NULL reads as a null text and as 0.
     QString textColumn(int index) const;
