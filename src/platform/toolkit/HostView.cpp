@@ -3,8 +3,10 @@
 #include "Clock.h"
 #include "Compositor.h"
 #include "DrawingContext.h"
+#include "EmbeddedEditorView.h"
 #include "QtEventTranslator.h"
 #include "QtGeometry.h"
+#include "TextRenderer.h"
 #include "Window.h"
 
 #include <QGuiApplication>
@@ -53,6 +55,8 @@ void HostView::setNeedsComposite() { update(); }
 
 void HostView::prepareForComposition() {
     if (root_) root_->prepareTreeForComposition();
+    // Embedded editors follow their views' frames and visible parts.
+    EmbeddedEditorView::placeEditors(*this);
 }
 
 QImage HostView::renderImage(double scale) {
@@ -229,25 +233,48 @@ void HostView::dispatchMouse(const std::shared_ptr<Event> &e) {
             auto hit = hitView(e->locationInWindow());
             if (auto f = focus_.lock(); f && !(hit && hit->isDescendantOf(*f))) endFocusHighlight();
             pressed_ = hit;
+            pressedRenderer_.reset();
             if (!hit) return;
             updateHover(e->locationInWindow(), *e);
+            // Text renderers along the hit chain take presses on their ranges and attachments.
+            for (auto v = hit; v; v = v->superview())
+                if (auto r = v->textRendererAtPoint(v->localPoint(*e)); r && r->mouseDown(*e)) {
+                    pressedRenderer_ = r;
+                    return;
+                }
             if (hit->acceptsFirstResponder()) makeFirstResponder(hit);
             hit->mouseDown(*e);
             break;
         }
         case EventType::LeftMouseDragged:
             updateHover(e->locationInWindow(), *e);
-            if (auto p = pressed_.lock()) p->mouseDragged(*e);
+            if (pressedRenderer_)
+                pressedRenderer_->mouseDragged(*e);
+            else if (auto p = pressed_.lock())
+                p->mouseDragged(*e);
             break;
         case EventType::LeftMouseUp:
-            if (auto p = pressed_.lock()) {
+            if (auto r = std::move(pressedRenderer_)) {
+                pressedRenderer_.reset();
+                pressed_.reset();
+                r->mouseUp(*e);
+            } else if (auto p = pressed_.lock()) {
                 pressed_.reset();
                 p->mouseUp(*e);
             }
             updateHover(e->locationInWindow(), *e);
             break;
         case EventType::RightMouseDown:
-            if (auto hit = hitView(e->locationInWindow())) hit->rightMouseDown(*e);
+            if (auto hit = hitView(e->locationInWindow())) {
+                // An attachment's own menu comes first.
+                for (auto v = hit; v; v = v->superview())
+                    if (auto r = v->textRendererAtPoint(v->localPoint(*e)))
+                        if (auto menu = r->menuForEvent(*e)) {
+                            showContextMenu(menu, e->locationInWindow());
+                            return;
+                        }
+                hit->rightMouseDown(*e);
+            }
             break;
         case EventType::RightMouseUp:
             if (auto hit = hitView(e->locationInWindow())) hit->rightMouseUp(*e);

@@ -24,6 +24,7 @@ class QMenu;
 
 namespace toolkit {
 
+class TextRenderer;
 class Window;
 
 class HostView : public QWidget {
@@ -106,6 +107,7 @@ private:
     uint64_t firstResponderChanges_ = 0;
     std::vector<std::weak_ptr<View>> hovered_; // the hit chain under the pointer, innermost first
     std::weak_ptr<View> pressed_;
+    std::shared_ptr<TextRenderer> pressedRenderer_; // a press taken by a text renderer
     std::weak_ptr<View> scrollTarget_;
     bool pressMovesWindow_ = false;
     QPointF pressGlobal_;

@@ -37,6 +37,7 @@ namespace toolkit {
 
 class DrawingContext;
 class HostView;
+class TextRenderer;
 class Window;
 
 class View : public Responder {
@@ -211,6 +212,9 @@ public:
     virtual std::shared_ptr<QMenu> menuForEvent(const Event &e) { return nullptr; }
     // Asks subviews, front to back.
     bool performKeyEquivalent(const Event &e) override;
+    // The text renderer under `point` (bounds coordinates) that takes clicks on its
+    // ranges and attachments; null for none. The host asks along the hit chain.
+    virtual std::shared_ptr<TextRenderer> textRendererAtPoint(foundation::Point point) { return nullptr; }
 
     // Change notification to the host (compose again).
     void setNeedsComposite() const;

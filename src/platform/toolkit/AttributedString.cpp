@@ -1,0 +1,116 @@
+#include "AttributedString.h"
+
+#include <algorithm>
+
+namespace toolkit {
+
+using foundation::Range;
+
+namespace {
+bool sameFont(const std::optional<Font> &a, const std::optional<Font> &b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->name() == b->name() && a->pointSize() == b->pointSize() && a->qfont() == b->qfont());
+}
+bool sameAttributes(const AttributedString::Attributes &a, const AttributedString::Attributes &b) {
+    return !a.attachment && !b.attachment && a.color == b.color && sameFont(a.font, b.font) &&
+           (a.paragraphStyle == b.paragraphStyle ||
+            (a.paragraphStyle && b.paragraphStyle && *a.paragraphStyle == *b.paragraphStyle));
+}
+} // namespace
+
+AttributedString::AttributedString(const QString &plain) : text_(plain) {
+    if (!text_.isEmpty()) runs_.push_back(Run{Range(0, text_.size()), {}});
+}
+
+Range AttributedString::clip(Range r) const {
+    const qsizetype start = std::clamp<qsizetype>(r.location, 0, text_.size());
+    const qsizetype end =
+        std::clamp<qsizetype>(r.location + std::max<qsizetype>(0, r.length), start, text_.size());
+    return Range(start, end - start);
+}
+
+size_t AttributedString::splitAt(qsizetype index) {
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        Run &run = runs_[i];
+        if (run.range.location == index) return i;
+        if (run.range.contains(index)) {
+            Run tail{Range(index, run.range.end() - index), run.attributes};
+            run.range.length = index - run.range.location;
+            runs_.insert(runs_.begin() + qsizetype(i) + 1, tail);
+            return i + 1;
+        }
+    }
+    return runs_.size();
+}
+
+template <class F> void AttributedString::apply(Range range, F f) {
+    const Range r = clip(range);
+    if (r.length == 0) return;
+    const size_t first = splitAt(r.location);
+    const size_t last = splitAt(r.end());
+    for (size_t i = first; i < last; ++i)
+        f(runs_[i].attributes);
+    merge();
+    ++generation_;
+}
+
+void AttributedString::merge() {
+    if (runs_.size() < 2) return;
+    std::vector<Run> out;
+    out.reserve(runs_.size());
+    for (auto &run : runs_) {
+        if (!out.empty() && sameAttributes(out.back().attributes, run.attributes))
+            out.back().range.length += run.range.length;
+        else
+            out.push_back(run);
+    }
+    runs_ = std::move(out);
+}
+
+void AttributedString::setFont(const Font &font, Range range) {
+    apply(range, [&](Attributes &a) { a.font = font; });
+}
+
+void AttributedString::setColor(const QColor &color, Range range) {
+    apply(range, [&](Attributes &a) { a.color = color; });
+}
+
+void AttributedString::setParagraphStyle(const ParagraphStyle &style, Range range) {
+    auto shared = std::make_shared<const ParagraphStyle>(style);
+    apply(range, [&](Attributes &a) { a.paragraphStyle = shared; });
+}
+
+void AttributedString::replaceWithAttachment(Range range, const TextAttachmentRef &attachment) {
+    const Range r = clip(range);
+    Attributes attrs = r.location < text_.size() ? attributesAt(r.location)
+                       : text_.isEmpty()         ? Attributes{}
+                                                 : attributesAt(text_.size() - 1);
+    attrs.attachment = attachment;
+    const size_t first = splitAt(r.location);
+    const size_t last = splitAt(r.end());
+    runs_.erase(runs_.begin() + qsizetype(first), runs_.begin() + qsizetype(last));
+    const qsizetype shift = 1 - r.length;
+    for (size_t i = first; i < runs_.size(); ++i)
+        runs_[i].range.location += shift;
+    runs_.insert(runs_.begin() + qsizetype(first), Run{Range(r.location, 1), attrs});
+    text_.replace(r.location, r.length, QChar(TextAttachment::kCharacter));
+    merge();
+    ++generation_;
+}
+
+AttributedString::Attributes AttributedString::attributesAt(qsizetype index) const {
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), index,
+                               [](qsizetype i, const Run &run) { return i < run.range.location; });
+    if (it == runs_.begin()) return {};
+    --it;
+    return it->range.contains(index) ? it->attributes : Attributes{};
+}
+
+std::vector<std::pair<qsizetype, TextAttachmentRef>> AttributedString::attachments() const {
+    std::vector<std::pair<qsizetype, TextAttachmentRef>> out;
+    for (auto &run : runs_)
+        if (run.attributes.attachment) out.emplace_back(run.range.location, run.attributes.attachment);
+    return out;
+}
+
+} // namespace toolkit

@@ -1,0 +1,32 @@
+#include "TableViewCell.h"
+
+#include "TextRenderer.h"
+
+namespace toolkit {
+
+TableViewCell::TableViewCell(int style, const QString &reuseIdentifier)
+    : View(foundation::Rect(0, 0, 320, 44)), style_(style), reuseIdentifier_(reuseIdentifier) {}
+
+void TableViewCell::prepareForReuse() {
+    if (selected_) setSelected(false, false);
+}
+
+void TableViewCell::setSelected(bool selected, bool animated) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    setNeedsDisplay();
+}
+
+void TableViewCell::setTextRenderers(std::vector<std::shared_ptr<TextRenderer>> renderers) {
+    textRenderers_ = std::move(renderers);
+    for (auto &r : textRenderers_)
+        if (r) r->setView(sharedView());
+}
+
+std::shared_ptr<TextRenderer> TableViewCell::textRendererAtPoint(foundation::Point point) {
+    for (auto &r : textRenderers_)
+        if (r && r->frame().contains(point)) return r;
+    return nullptr;
+}
+
+} // namespace toolkit
