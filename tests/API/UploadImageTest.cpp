@@ -47,13 +47,14 @@ QByteArray twoFrameGIF() {
 struct UploadEvents {
     explicit UploadEvents(const std::shared_ptr<PliroUploadImage> &image) {
         auto &center = foundation::NotificationCenter::defaultCenter();
-        for (const auto &[name, counter] : std::vector<std::pair<QString, int *>>{
+        for (const auto &entry : std::vector<std::pair<QString, int *>>{
                  {PliroUploadImageDidStartUploadNotification, &started},
                  {PliroUploadImageUploadProgressDidUpdateNotification, &progress},
                  {PliroUploadImageDidFinishUploadNotification, &finished},
                  {PliroUploadImageDidFailedToUploadNotification, &failed}}) {
+            int *counter = entry.second;
             tokens.push_back(
-                center.addObserver(name, image, [counter](const foundation::Notification &) { ++*counter; }));
+                center.addObserver(entry.first, image, [counter](const foundation::Notification &) { ++*counter; }));
         }
     }
     int started = 0, progress = 0, finished = 0, failed = 0;
