@@ -292,11 +292,7 @@ std::optional<LocalAutocompleteDB::Results> LocalAutocompleteDB::resultsForParti
                 auto item = std::make_shared<PliroAutocompleteResultItem>();
                 item->setPriority(row.integerColumn(priority));
                 item->setAutocompleteText(row.textColumn(username));
-                const QString avatarText = row.textColumn(avatar);
-                if (!avatarText.isEmpty()) {
-                    const QUrl url(avatarText);
-                    if (url.isValid()) item->setAutocompleteImageURL(url);
-                }
+                item->setAutocompleteImageURLText(row.textColumn(avatar));
                 item->setItemID(row.textColumn(id));
                 item->setAutocompleteType(type);
                 results.push_back(std::move(item));

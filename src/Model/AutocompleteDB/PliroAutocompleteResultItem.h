@@ -1,7 +1,8 @@
 #pragma once
 
 // One suggestion row: a user (type 1) or an action row of the search screen
-// (type 99). Equal by item ID.
+// (type 99). Equal by item ID. Made for one caller and not shared between
+// threads afterwards.
 
 #include "Object.h"
 #include "PliroAutoCompleteResultItem.h"
@@ -31,8 +32,18 @@ public:
     // The account's remark for the user, shown in brackets.
     QString autocompleteSubtext() const override { return autocompleteSubtext_; }
     void setAutocompleteSubtext(const QString &v) { autocompleteSubtext_ = v; }
-    QUrl autocompleteImageURL() const override { return autocompleteImageURL_; }
-    void setAutocompleteImageURL(const QUrl &v) { autocompleteImageURL_ = v; }
+    // Empty when the item has no avatar or its text is not a URL.
+    QUrl autocompleteImageURL() const override;
+    void setAutocompleteImageURL(const QUrl &v) {
+        autocompleteImageURL_ = v;
+        avatarText_.clear();
+    }
+    // The avatar as text, made into a URL when first read: a query answers
+    // thousands of rows of which a pop-up shows a few.
+    void setAutocompleteImageURLText(const QString &text) {
+        autocompleteImageURL_ = QUrl();
+        avatarText_ = text;
+    }
     // Free for the owner.
     foundation::ObjectRef userInfo() const override { return userInfo_; }
     void setUserInfo(const foundation::ObjectRef &v) { userInfo_ = v; }
@@ -52,7 +63,8 @@ public:
 private:
     QString autocompleteText_;
     QString autocompleteSubtext_;
-    QUrl autocompleteImageURL_;
+    mutable QUrl autocompleteImageURL_;
+    mutable QString avatarText_; // not yet parsed into autocompleteImageURL_
     foundation::ObjectRef userInfo_;
     QString itemID_;
     int64_t autocompleteAction_ = 0;
