@@ -40,7 +40,15 @@ EmbeddedEditorView::~EmbeddedEditorView() {
 }
 
 void EmbeddedEditorView::registerEditor() {
+    if (registered_) return;
+    registered_ = true;
     registry().push_back(sharedView());
+}
+
+// Once in a tree the view is placed by its host (which makes the editor).
+void EmbeddedEditorView::didMoveToSuperview() {
+    View::didMoveToSuperview();
+    registerEditor();
 }
 
 QRegion EmbeddedEditorView::visibleEditorRegion() const {

@@ -31,6 +31,7 @@ public:
     static void placeEditors(HostView &host);
 
     bool acceptsFirstResponder() const override { return true; }
+    void didMoveToSuperview() override;
     bool becomeFirstResponder() override;
 
 protected:
@@ -41,6 +42,9 @@ protected:
     // Keys typed into the editor go through the toolkit's key equivalents first.
     bool routeKeyToToolkit(QKeyEvent *qe);
     void placeEditor(HostView &host);
+
+private:
+    bool registered_ = false;
 };
 
 } // namespace toolkit

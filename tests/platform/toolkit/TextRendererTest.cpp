@@ -1,0 +1,294 @@
+#include "TextRenderer.h"
+#include "AttributedString.h"
+#include "BitmapContext.h"
+#include "DrawingContext.h"
+#include "HostView.h"
+#include "TableViewCell.h"
+#include "ToolkitTestSupport.h"
+
+#include <QMenu>
+
+#include <cmath>
+
+using namespace toolkit;
+using namespace toolkittest;
+using foundation::Point;
+using foundation::Range;
+using foundation::Rect;
+using foundation::Size;
+
+namespace {
+
+TextAttachmentRef emoticon(double n = 17) {
+    auto a = std::make_shared<TextAttachment>();
+    a->setContentSize(Size(n, n));
+    a->setPlaceholderSize(Size(n + 2, n));
+    a->setFontAscent(13);
+    a->setFontDescent(-4); // a font's descender
+    a->setTag(1);
+    return a;
+}
+
+class Link : public ActiveRange {
+public:
+    Link(Range r, int f) : r_(r), f_(f) {}
+    Range rangeValue() const override { return r_; }
+    int rangeFlavor() const override { return f_; }
+
+private:
+    Range r_;
+    int f_;
+};
+
+class RecordingDelegate : public TextRendererDelegate {
+public:
+    std::vector<std::shared_ptr<ActiveRange>> ranges;
+    std::vector<Range> clicked;
+    std::vector<TextAttachmentRef> clickedAttachments;
+    std::vector<std::pair<Rect, bool>> drawn;
+    bool offersMenu = false;
+    std::vector<std::shared_ptr<ActiveRange>> activeRangesForTextRenderer(TextRenderer &) override {
+        return ranges;
+    }
+    void textRendererDidClickActiveRange(TextRenderer &, const std::shared_ptr<ActiveRange> &r) override {
+        clicked.push_back(r->rangeValue());
+    }
+    void textRendererRenderTextAttachmentHighlightedInContext(TextRenderer &, const TextAttachmentRef &a,
+                                                              bool h, DrawingContext &ctx) override {
+        drawn.emplace_back(a->derivedFrame(), h);
+        ctx.fillRect(a->derivedFrame(), Qt::red);
+    }
+    void textRendererDidClickTextAttachment(TextRenderer &, const TextAttachmentRef &a) override {
+        clickedAttachments.push_back(a);
+    }
+    std::shared_ptr<QMenu> textRendererContextMenuForTextAttachmentEvent(TextRenderer &,
+                                                                         const TextAttachmentRef &,
+                                                                         const Event &) override {
+        return offersMenu ? std::make_shared<QMenu>() : nullptr;
+    }
+};
+
+AttributedStringRef make(const QString &text, double size = 14) {
+    auto s = std::make_shared<AttributedString>(text);
+    s->setFont(Font::systemFont(size));
+    s->setColor(Qt::black);
+    return s;
+}
+
+} // namespace
+
+TEST(AttributedStringTest, RangesCountEachAttachmentAsOneUnit) {
+    auto s = make(QStringLiteral("Hello [smile] world @bob"));
+    s->setColor(Qt::blue, Range(20, 4));
+    s->replaceWithAttachment(Range(6, 7), emoticon());
+    EXPECT_EQ(s->string(), QStringLiteral("Hello \uFFFC world @bob"));
+    EXPECT_EQ(s->wholeRange(), Range(0, 18));
+    ASSERT_EQ(s->attachments().size(), 1u);
+    EXPECT_EQ(s->attachments()[0].first, 6);
+    // The colour set before the replacement moved with its characters.
+    EXPECT_EQ(s->attributesAt(14).color, QColor(Qt::blue));
+    EXPECT_EQ(s->attributesAt(13).color, QColor(Qt::black));
+    // Two adjacent phrases become two adjacent attachments.
+    auto t = make(QStringLiteral("[a][b] x"));
+    t->replaceWithAttachment(Range(3, 3), emoticon());
+    t->replaceWithAttachment(Range(0, 3), emoticon());
+    EXPECT_EQ(t->string(), QStringLiteral("\uFFFC\uFFFC x"));
+    EXPECT_EQ(t->attachments().size(), 2u);
+    EXPECT_EQ(t->attachments()[1].first, 1);
+    // Ranges past the end are cut off; paragraph styles land on their range.
+    ParagraphStyle ps;
+    ps.alignment = 2;
+    t->setParagraphStyle(ps, Range(1, 100));
+    ASSERT_TRUE(t->attributesAt(3).paragraphStyle);
+    EXPECT_EQ(t->attributesAt(3).paragraphStyle->alignment, 2);
+    EXPECT_FALSE(t->attributesAt(0).paragraphStyle);
+}
+
+TEST(TextRendererTest, LineHeightsAreClampedBetweenMinimumAndMaximum) {
+    struct Case {
+        double min, max;
+    } cases[] = {{0, 0}, {30, 45}, {5, 10}};
+    for (const Case &c : cases) {
+        auto s = make(QStringLiteral("one two three four five six seven eight nine ten eleven twelve"), 14);
+        ParagraphStyle ps;
+        ps.minimumLineHeight = c.min;
+        ps.maximumLineHeight = c.max;
+        s->setParagraphStyle(ps, s->wholeRange());
+        TextRenderer r;
+        r.setAttributedString(s);
+        r.setFrame(Rect(0, 0, 120, 1000));
+        const auto lines = r.lines();
+        ASSERT_GT(lines.size(), 2u);
+        const double natural = Font::systemFont(14).ascender() - Font::systemFont(14).descender();
+        for (const auto &l : lines) {
+            const double expected = c.min > 0 ? std::clamp(natural, c.min, c.max) : natural;
+            EXPECT_NEAR(l.rect.height(), expected, 1.01) << c.min << "-" << c.max;
+            if (c.min > 0) {
+                EXPECT_GE(l.rect.height(), c.min);
+            }
+            if (c.max > 0) {
+                EXPECT_LE(l.rect.height(), c.max);
+            }
+        }
+        // Lines stack from the frame's top down, and the size is their sum.
+        EXPECT_DOUBLE_EQ(lines[0].rect.maxY(), 1000);
+        EXPECT_DOUBLE_EQ(lines[1].rect.maxY(), lines[0].rect.minY());
+        double sum = 0;
+        for (const auto &l : lines)
+            sum += l.rect.height();
+        EXPECT_NEAR(r.sizeConstrainedToWidth(120).height, sum, 1e-6);
+    }
+}
+
+TEST(TextRendererTest, HitTestingFindsCharactersInMixedScripts) {
+    const QString text = QStringLiteral("ab中文😀cd");
+    auto s = make(text, 20);
+    TextRenderer r;
+    r.setAttributedString(s);
+    r.setFrame(Rect(10, 10, 400, 40));
+    const auto lines = r.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const double y = lines[0].baseline + 3;
+    // Each character's own rectangle hits it; the emoji is one character of two units.
+    for (qsizetype i : {0, 1, 2, 3, 4, 6, 7}) {
+        const auto rects = r.rectsForCharacterRange(Range(i, i == 4 ? 2 : 1));
+        ASSERT_EQ(rects.size(), 1u) << i;
+        EXPECT_GT(rects[0].width(), 1) << i;
+        EXPECT_EQ(r.characterIndexAtPoint(Point(rects[0].midX(), y)), i) << i;
+    }
+    EXPECT_EQ(r.characterIndexAtPoint(Point(5, y)), -1);                         // left of the text
+    EXPECT_EQ(r.characterIndexAtPoint(Point(390, y)), -1);                       // right of it
+    EXPECT_EQ(r.characterIndexAtPoint(Point(20, lines[0].rect.minY() - 2)), -1); // below the line
+}
+
+TEST(TextRendererTest, AttachmentsReserveTheirPlaceholderAndGetFramesOnTheBaseline) {
+    auto s = make(QStringLiteral("a [x] b"), 13);
+    auto att = emoticon(17);
+    s->replaceWithAttachment(Range(2, 3), att);
+    auto plain = make(QStringLiteral("a  b"), 13);
+    TextRenderer r, p;
+    r.setAttributedString(s);
+    p.setAttributedString(plain);
+    r.setFrame(Rect(0, 0, 300, 50));
+    p.setFrame(Rect(0, 0, 300, 50));
+    EXPECT_NEAR(r.sizeConstrainedToWidth(300).width - p.sizeConstrainedToWidth(300).width, 19, 0.6);
+    auto d = std::make_shared<RecordingDelegate>();
+    r.setDelegate(d);
+    BitmapContext bitmap(Size(300, 50), 1, false);
+    r.drawInContext(bitmap.context());
+    const auto lines = r.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(d->drawn.size(), 1u);
+    const Rect f = att->derivedFrame();
+    EXPECT_EQ(d->drawn[0].first, f);
+    EXPECT_FALSE(d->drawn[0].second);
+    EXPECT_EQ(f.size, Size(17, 17));
+    EXPECT_NEAR(f.minY(), lines[0].baseline - 4, 1e-6); // by its descent below the baseline
+    const auto before = r.rectsForCharacterRange(Range(2, 1));
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_NEAR(f.minX(), before[0].minX() + 1, 0.5); // centred in its placeholder
+    EXPECT_EQ(r.attachmentAtPoint(Point(f.midX(), f.midY())), att);
+    // The line is tall enough for the attachment's ascent and descent.
+    EXPECT_GE(lines[0].rect.height(), 17 - 0.01);
+    const QImage img = bitmap.finish();
+    EXPECT_TRUE(isColor(pixelUp(img, int(f.midX()), int(f.midY())), 255, 0, 0));
+}
+
+TEST(TextRendererTest, ClicksOnActiveRangesAndAttachmentsReachTheDelegate) {
+    auto s = make(QStringLiteral("hi @someone and [x] more"), 16);
+    auto att = emoticon();
+    att->setUserInteractionEnabled(true);
+    s->replaceWithAttachment(Range(16, 3), att);
+    auto d = std::make_shared<RecordingDelegate>();
+    d->ranges.push_back(std::make_shared<Link>(Range(3, 8), 3));
+    auto host = std::make_unique<HostView>();
+    host->resize(400, 100);
+    auto cell = std::make_shared<TableViewCell>(0, QStringLiteral("c"));
+    cell->setFrame(Rect(0, 0, 400, 100));
+    host->rootView()->addSubview(cell);
+    auto r = std::make_shared<TextRenderer>();
+    r->setAttributedString(s);
+    r->setFrame(Rect(20, 10, 360, 80));
+    r->setDelegate(d);
+    cell->setTextRenderers({r});
+    auto press = [&](EventType type, Point p) {
+        auto e = std::make_shared<Event>(type);
+        e->setLocationInWindow(p);
+        host->dispatchMouse(e);
+    };
+    const Rect mention = r->rectsForCharacterRange(Range(5, 1)).at(0);
+    const Point on(mention.midX(), mention.midY());
+    press(EventType::LeftMouseDown, on);
+    EXPECT_EQ(r->highlightedRange(), Range(3, 8));
+    press(EventType::LeftMouseUp, on);
+    ASSERT_EQ(d->clicked.size(), 1u);
+    EXPECT_EQ(d->clicked[0], Range(3, 8));
+    EXPECT_EQ(r->highlightedRange(), std::nullopt);
+    // Dragged off before the release: no click.
+    press(EventType::LeftMouseDown, on);
+    press(EventType::LeftMouseDragged, Point(370, 85));
+    EXPECT_EQ(r->highlightedRange(), std::nullopt);
+    press(EventType::LeftMouseUp, Point(370, 85));
+    EXPECT_EQ(d->clicked.size(), 1u);
+    // Plain text does not take the press: the cell gets it.
+    const Rect plain = r->rectsForCharacterRange(Range(0, 1)).at(0);
+    EXPECT_FALSE(r->mouseDown(Event(EventType::LeftMouseDown)));
+    press(EventType::LeftMouseDown, Point(plain.midX(), plain.midY()));
+    EXPECT_EQ(host->pressedView(), cell);
+    press(EventType::LeftMouseUp, Point(plain.midX(), plain.midY()));
+    // The attachment takes its click, drawn highlighted while pressed.
+    BitmapContext bitmap(Size(400, 100), 1, false);
+    r->drawInContext(bitmap.context());
+    const Rect f = att->derivedFrame();
+    press(EventType::LeftMouseDown, Point(f.midX(), f.midY()));
+    d->drawn.clear();
+    r->drawInContext(bitmap.context());
+    ASSERT_EQ(d->drawn.size(), 1u);
+    EXPECT_TRUE(d->drawn[0].second);
+    press(EventType::LeftMouseUp, Point(f.midX(), f.midY()));
+    ASSERT_EQ(d->clickedAttachments.size(), 1u);
+    EXPECT_EQ(d->clickedAttachments[0], att);
+    // Its context menu comes from the delegate.
+    Event right(EventType::RightMouseDown);
+    right.setLocationInWindow(Point(f.midX(), f.midY()));
+    EXPECT_EQ(r->menuForEvent(right), nullptr);
+    d->offersMenu = true;
+    EXPECT_NE(r->menuForEvent(right), nullptr);
+}
+
+TEST(TextRendererTest, TheLastVisibleLineIsTruncated) {
+    auto s = make(QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu"), 14);
+    TextRenderer r;
+    r.setAttributedString(s);
+    r.setFrame(Rect(0, 0, 100, 1000));
+    const auto all = r.lines();
+    ASSERT_GT(all.size(), 3u);
+    const double twoLines = all[0].rect.height() + all[1].rect.height();
+    r.setFrame(Rect(0, 0, 100, twoLines + 3));
+    r.setTruncatesLastVisibleLine(true);
+    const auto cut = r.lines();
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_LE(cut[1].rect.width(), 100.01);
+    // Its range runs to the end of the text, which continues past the ellipsis.
+    EXPECT_EQ(cut[1].range.end(), s->length());
+    EXPECT_NEAR(r.sizeConstrainedToSize(Size(100, twoLines + 3)).height, twoLines, 1e-6);
+}
+
+TEST(TextRendererTest, DrawsOnAnotherThreadWhileTheMainThreadHitTests) {
+    auto s = make(QStringLiteral("threads 线程 and more text to lay out"), 14);
+    auto r = std::make_shared<TextRenderer>();
+    r->setAttributedString(s);
+    r->setFrame(Rect(0, 0, 150, 80));
+    std::atomic<int> done{0};
+    auto q = std::make_shared<foundation::dispatch::SerialQueue>("text-test");
+    for (int i = 0; i < 20; ++i)
+        q->async([r, &done] {
+            BitmapContext bitmap(Size(150, 80), 2, false);
+            r->drawInContext(bitmap.context(), true);
+            ++done;
+        });
+    for (int i = 0; i < 200; ++i)
+        r->characterIndexAtPoint(Point(10, 70));
+    q->sync([] {});
+    EXPECT_EQ(done.load(), 20);
+}
