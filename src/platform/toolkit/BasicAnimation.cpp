@@ -20,8 +20,15 @@ void BasicAnimation::start(foundation::Object &target, double now) {
     if (delay_ <= 0) property_.write(target, *from_);
 }
 
+namespace {
+// Clock times are seconds since 1970 in doubles, exact to about 0.2 µs.
+constexpr double kTimeEpsilon = 1e-6;
+} // namespace
+
 AnimatableProperty::Values BasicAnimation::valueAt(double now) const {
-    const double t = duration_ > 0 ? std::clamp((now - startTime_) / duration_, 0.0, 1.0) : 1.0;
+    const double elapsed = now - startTime_;
+    const double t =
+        duration_ > 0 && elapsed < duration_ - kTimeEpsilon ? std::clamp(elapsed / duration_, 0.0, 1.0) : 1.0;
     const double p = TimingFunction::forCurve(curve_).valueAt(t);
     AnimatableProperty::Values v(to_.size());
     for (size_t i = 0; i < to_.size(); ++i) {
@@ -32,9 +39,9 @@ AnimatableProperty::Values BasicAnimation::valueAt(double now) const {
 }
 
 bool BasicAnimation::step(foundation::Object &target, double now) {
-    if (now < startTime_) return false;
+    if (now < startTime_ - kTimeEpsilon) return false;
     property_.write(target, valueAt(now));
-    return now >= startTime_ + duration_;
+    return now >= startTime_ + duration_ - kTimeEpsilon;
 }
 
 } // namespace toolkit

@@ -14,7 +14,8 @@ public:
     AnimationCurve curve() const { return curve_; }
     void setCurve(AnimationCurve c) { curve_ = c; }
 
-    static std::shared_ptr<BasicAnimation> make(AnimatableProperty p, AnimatableProperty::Values to, double duration,
+    static std::shared_ptr<BasicAnimation> make(AnimatableProperty p, AnimatableProperty::Values to,
+                                                double duration,
                                                 AnimationCurve curve = AnimationCurve::EaseInEaseOut);
 
     void start(foundation::Object &target, double now) override;

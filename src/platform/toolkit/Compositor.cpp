@@ -17,8 +17,10 @@ std::atomic<uint64_t> gBlits{0};
 
 QRectF gravityRect(ContentsGravity g, const QSizeF &img, double w, double h) {
     switch (g) {
-    case ContentsGravity::Resize: return QRectF(0, 0, w, h);
-    case ContentsGravity::Center: return QRectF((w - img.width()) / 2, (h - img.height()) / 2, img.width(), img.height());
+    case ContentsGravity::Resize:
+        return QRectF(0, 0, w, h);
+    case ContentsGravity::Center:
+        return QRectF((w - img.width()) / 2, (h - img.height()) / 2, img.width(), img.height());
     case ContentsGravity::ResizeAspect:
     case ContentsGravity::ResizeAspectFill: {
         if (img.isEmpty()) return QRectF(0, 0, w, h);
@@ -63,15 +65,18 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
     const double base = p.opacity();
     if (old && progress < 1) {
         p.setOpacity(base * (1 - progress));
-        blit(p, *old, gravityRect(layer.contentsGravity(), QSizeF(old->size().width, old->size().height), w, h));
+        blit(p, *old,
+             gravityRect(layer.contentsGravity(), QSizeF(old->size().width, old->size().height), w, h));
     }
     if (contents) {
         p.setOpacity(base * progress);
         blit(p, *contents,
-             gravityRect(layer.contentsGravity(), QSizeF(contents->size().width, contents->size().height), w, h));
+             gravityRect(layer.contentsGravity(), QSizeF(contents->size().width, contents->size().height), w,
+                         h));
     }
     p.setOpacity(base);
-    for (const auto &sub : layer.sublayers()) Compositor::composeLayer(p, *sub);
+    for (const auto &sub : layer.sublayers())
+        Compositor::composeLayer(p, *sub);
 }
 
 template <class Node> void transformTo(QPainter &p, const Rect &f, const Layer &layer) {
@@ -83,7 +88,9 @@ template <class Node> void transformTo(QPainter &p, const Rect &f, const Layer &
 }
 } // namespace
 
-uint64_t Compositor::blitCount() { return gBlits.load(); }
+uint64_t Compositor::blitCount() {
+    return gBlits.load();
+}
 
 void Compositor::composeLayer(QPainter &p, const Layer &layer) {
     if (layer.isHidden() || layer.presentationOpacity() <= 0) return;
@@ -113,20 +120,25 @@ void Compositor::composeBody(QPainter &p, View &view) {
     if (subs.empty()) return;
     const Rect b = view.bounds();
     if (b.x() != 0 || b.y() != 0) p.translate(-b.x(), -b.y());
-    const bool anyZ = std::any_of(subs.begin(), subs.end(), [](const ViewRef &s) { return s->layer().zPosition() != 0; });
+    const bool anyZ =
+        std::any_of(subs.begin(), subs.end(), [](const ViewRef &s) { return s->layer().zPosition() != 0; });
     if (!anyZ) {
-        for (const auto &s : subs) composeView(p, *s);
+        for (const auto &s : subs)
+            composeView(p, *s);
         return;
     }
     auto ordered = subs;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const ViewRef &a, const ViewRef &b) { return a->layer().zPosition() < b->layer().zPosition(); });
-    for (const auto &s : ordered) composeView(p, *s);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const ViewRef &a, const ViewRef &b) {
+        return a->layer().zPosition() < b->layer().zPosition();
+    });
+    for (const auto &s : ordered)
+        composeView(p, *s);
 }
 
 QImage Compositor::renderView(View &view, double scale) {
     const Rect b = view.bounds();
-    const int w = std::max(1, int(std::ceil(b.width() * scale))), h = std::max(1, int(std::ceil(b.height() * scale)));
+    const int w = std::max(1, int(std::ceil(b.width() * scale))),
+              h = std::max(1, int(std::ceil(b.height() * scale)));
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
@@ -140,7 +152,8 @@ QImage Compositor::renderView(View &view, double scale) {
 
 QImage Compositor::renderLayer(const Layer &layer, double scale) {
     const Rect f = layer.frame();
-    const int w = std::max(1, int(std::ceil(f.width() * scale))), h = std::max(1, int(std::ceil(f.height() * scale)));
+    const int w = std::max(1, int(std::ceil(f.width() * scale))),
+              h = std::max(1, int(std::ceil(f.height() * scale)));
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);

@@ -14,7 +14,9 @@ using foundation::Rect;
 namespace {
 thread_local std::vector<DrawingContext *> tCurrent;
 
-QRectF qrect(const Rect &r) { return QRectF(r.minX(), r.minY(), r.width(), r.height()); }
+QRectF qrect(const Rect &r) {
+    return QRectF(r.minX(), r.minY(), r.width(), r.height());
+}
 } // namespace
 
 DrawingContext::DrawingContext(QPainter &painter, double scale) : painter_(&painter), scale_(scale) {
@@ -52,20 +54,25 @@ void DrawingContext::restore() {
     stack_.pop_back();
 }
 
-void DrawingContext::clipToRect(const Rect &r) { qp().setClipRect(qrect(r), Qt::IntersectClip); }
+void DrawingContext::clipToRect(const Rect &r) {
+    qp().setClipRect(qrect(r), Qt::IntersectClip);
+}
 
 void DrawingContext::clipToRects(const std::vector<Rect> &rects) {
     QPainterPath p;
-    for (const auto &r : rects) p.addRect(qrect(r));
+    for (const auto &r : rects)
+        p.addRect(qrect(r));
     qp().setClipPath(p, Qt::IntersectClip);
 }
 
-void DrawingContext::clipToPath(const Path &path) { qp().setClipPath(path.qtPath(), Qt::IntersectClip); }
+void DrawingContext::clipToPath(const Path &path) {
+    qp().setClipPath(path.qtPath(), Qt::IntersectClip);
+}
 
 Rect DrawingContext::clipBoundingBox() const {
     if (!qp().hasClipping()) {
         const QRectF dev = qp().device() ? QRectF(0, 0, qp().device()->width(), qp().device()->height())
-                                             : QRectF(-1e6, -1e6, 2e6, 2e6);
+                                         : QRectF(-1e6, -1e6, 2e6, 2e6);
         const QRectF r = qp().transform().inverted().mapRect(dev);
         return Rect(r.x(), r.y(), r.width(), r.height());
     }
@@ -73,9 +80,13 @@ Rect DrawingContext::clipBoundingBox() const {
     return Rect(b.x(), b.y(), b.width(), b.height());
 }
 
-void DrawingContext::rotate(double radians) { qp().rotate(radians * 180 / M_PI); }
+void DrawingContext::rotate(double radians) {
+    qp().rotate(radians * 180 / M_PI);
+}
 
-void DrawingContext::concat(const Transform &t) { qp().setTransform(t.toQt(), true); }
+void DrawingContext::concat(const Transform &t) {
+    qp().setTransform(t.toQt(), true);
+}
 
 void DrawingContext::setAlpha(double alpha) {
     // Alpha is relative to the alpha saved by the enclosing state.
@@ -97,8 +108,8 @@ void DrawingContext::setShadow(Point offset, double blur, const QColor &color) {
 
 void DrawingContext::paintWithShadow(const Rect &userBounds, const std::function<void(QPainter &)> &draw) {
     if (hasShadow()) {
-        ShadowRenderer::paint(qp(), userBounds, state_.shadowOffset, state_.shadowBlur, state_.shadowColor, scale_,
-                              draw);
+        ShadowRenderer::paint(qp(), userBounds, state_.shadowOffset, state_.shadowBlur, state_.shadowColor,
+                              scale_, draw);
     }
     draw(qp());
 }
@@ -108,7 +119,9 @@ void DrawingContext::fillQtPath(const QPainterPath &path, const QBrush &brush) {
     paintWithShadow(Rect(b.x(), b.y(), b.width(), b.height()), [&](QPainter &p) { p.fillPath(path, brush); });
 }
 
-void DrawingContext::fillRect(const Rect &r) { fillRect(r, state_.fill); }
+void DrawingContext::fillRect(const Rect &r) {
+    fillRect(r, state_.fill);
+}
 
 void DrawingContext::fillRect(const Rect &r, const QColor &c) {
     if (!hasShadow()) {
@@ -133,7 +146,9 @@ void DrawingContext::strokeRect(const Rect &r) {
     qp().drawRect(qrect(r));
 }
 
-void DrawingContext::fillPath(const Path &p) { fillQtPath(p.qtPath(), state_.fill); }
+void DrawingContext::fillPath(const Path &p) {
+    fillQtPath(p.qtPath(), state_.fill);
+}
 
 void DrawingContext::strokePath(const Path &p) {
     qp().setPen(QPen(state_.stroke, state_.lineWidth));
@@ -201,14 +216,20 @@ void DrawingContext::drawTiledImage(const Image &image, const Rect &tileRect) {
     qp().restore();
 }
 
-DrawingContext *DrawingContext::current() { return tCurrent.empty() ? nullptr : tCurrent.back(); }
+DrawingContext *DrawingContext::current() {
+    return tCurrent.empty() ? nullptr : tCurrent.back();
+}
 
 double DrawingContext::currentScale() {
     auto *c = current();
     return c ? c->scale() : 1.0;
 }
 
-DrawingContext::Scope::Scope(DrawingContext &ctx) { tCurrent.push_back(&ctx); }
-DrawingContext::Scope::~Scope() { tCurrent.pop_back(); }
+DrawingContext::Scope::Scope(DrawingContext &ctx) {
+    tCurrent.push_back(&ctx);
+}
+DrawingContext::Scope::~Scope() {
+    tCurrent.pop_back();
+}
 
 } // namespace toolkit

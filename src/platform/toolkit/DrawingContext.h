@@ -75,7 +75,8 @@ public:
 
     // A two-stop linear gradient, drawn over the whole clip but only in the band
     // between the lines through the end points at right angles to their connection.
-    void drawLinearGradient(const QColor &start, const QColor &end, foundation::Point from, foundation::Point to);
+    void drawLinearGradient(const QColor &start, const QColor &end, foundation::Point from,
+                            foundation::Point to);
     // Fills the path with a gradient at `angleDegrees` (0 = left to right, 90 = bottom
     // to top) across the path's bounding box.
     void drawAngleGradient(const Path &path, const QColor &start, const QColor &end, double angleDegrees);

@@ -23,8 +23,14 @@ uint64_t Event::currentModifierFlags() {
     return QtEventTranslator::modifierFlags(QGuiApplication::queryKeyboardModifiers());
 }
 
-std::shared_ptr<Event> Event::currentEvent() { return gCurrent; }
-void Event::setCurrentEvent(std::shared_ptr<Event> e) { gCurrent = std::move(e); }
-void Event::setCurrentModifierFlagsForTesting(int64_t flags) { gModifierOverride = flags; }
+std::shared_ptr<Event> Event::currentEvent() {
+    return gCurrent;
+}
+void Event::setCurrentEvent(std::shared_ptr<Event> e) {
+    gCurrent = std::move(e);
+}
+void Event::setCurrentModifierFlagsForTesting(int64_t flags) {
+    gModifierOverride = flags;
+}
 
 } // namespace toolkit

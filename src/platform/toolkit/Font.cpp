@@ -58,13 +58,25 @@ std::optional<Font> Font::named(const QString &name, double size) {
     return Font(name, size, makeFont(*face, size));
 }
 
-bool Font::isKnownName(const QString &name) { return find(name) != nullptr; }
+bool Font::isKnownName(const QString &name) {
+    return find(name) != nullptr;
+}
 
-Font Font::systemFont(double size) { return *named(QStringLiteral(".SystemFont"), size); }
-Font Font::boldSystemFont(double size) { return *named(QStringLiteral(".SystemFont-Bold"), size); }
+Font Font::systemFont(double size) {
+    return *named(QStringLiteral(".SystemFont"), size);
+}
+Font Font::boldSystemFont(double size) {
+    return *named(QStringLiteral(".SystemFont-Bold"), size);
+}
 
-double Font::ascender() const { return QFontMetricsF(font_).ascent(); }
-double Font::descender() const { return -QFontMetricsF(font_).descent(); }
-double Font::lineHeight() const { return QFontMetricsF(font_).height(); }
+double Font::ascender() const {
+    return QFontMetricsF(font_).ascent();
+}
+double Font::descender() const {
+    return -QFontMetricsF(font_).descent();
+}
+double Font::lineHeight() const {
+    return QFontMetricsF(font_).height();
+}
 
 } // namespace toolkit

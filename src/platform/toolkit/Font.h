@@ -29,7 +29,8 @@ public:
     double lineHeight() const;
 
 private:
-    Font(QString name, double size, QFont font) : name_(std::move(name)), size_(size), font_(std::move(font)) {}
+    Font(QString name, double size, QFont font)
+        : name_(std::move(name)), size_(size), font_(std::move(font)) {}
     QString name_;
     double size_;
     QFont font_;

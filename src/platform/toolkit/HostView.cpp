@@ -51,7 +51,9 @@ void HostView::setRootView(const std::shared_ptr<View> &root) {
     update();
 }
 
-void HostView::setNeedsComposite() { update(); }
+void HostView::setNeedsComposite() {
+    update();
+}
 
 void HostView::prepareForComposition() {
     if (root_) root_->prepareTreeForComposition();
@@ -132,7 +134,8 @@ bool HostView::makeFirstResponder(const std::shared_ptr<Responder> &responder) {
 // --- Hover and press
 
 bool HostView::isTrackingPointerInside(const View &view) const {
-    return std::any_of(hovered_.begin(), hovered_.end(), [&](const auto &w) { return w.lock().get() == &view; });
+    return std::any_of(hovered_.begin(), hovered_.end(),
+                       [&](const auto &w) { return w.lock().get() == &view; });
 }
 
 bool HostView::isTrackingPressInside(const View &view) const {
@@ -160,12 +163,14 @@ std::shared_ptr<View> HostView::hitView(Point windowLocation) const {
 void HostView::updateHover(std::optional<Point> location, const Event &e) {
     std::vector<std::shared_ptr<View>> chain;
     if (location)
-        for (auto v = hitView(*location); v; v = v->superview()) chain.push_back(v);
+        for (auto v = hitView(*location); v; v = v->superview())
+            chain.push_back(v);
     std::vector<std::shared_ptr<View>> old;
     for (auto &w : hovered_)
         if (auto v = w.lock()) old.push_back(v);
     hovered_.clear();
-    for (auto &v : chain) hovered_.push_back(v);
+    for (auto &v : chain)
+        hovered_.push_back(v);
     auto contains = [](const std::vector<std::shared_ptr<View>> &list, const View *v) {
         return std::any_of(list.begin(), list.end(), [&](const auto &x) { return x.get() == v; });
     };
@@ -284,8 +289,11 @@ void HostView::dispatchMouse(const std::shared_ptr<Event> &e) {
             if (!hovered_.empty())
                 if (auto v = hovered_.front().lock()) v->mouseMoved(*e);
             break;
-        case EventType::MouseExited: updateHover(std::nullopt, *e); break;
-        default: break;
+        case EventType::MouseExited:
+            updateHover(std::nullopt, *e);
+            break;
+        default:
+            break;
         }
     });
 }
@@ -295,7 +303,8 @@ void HostView::dispatchScroll(const std::shared_ptr<Event> &e) {
     deliver(e, [&] {
         // A gesture stays with the view it began over, as trackpad scrolling does.
         std::shared_ptr<View> target;
-        if (e->phase() == Event::PhaseBegan || e->phase() == Event::PhaseMayBegin || !(target = scrollTarget_.lock()))
+        if (e->phase() == Event::PhaseBegan || e->phase() == Event::PhaseMayBegin ||
+            !(target = scrollTarget_.lock()))
             target = hitView(e->locationInWindow());
         scrollTarget_ = target;
         if (target) target->scrollWheel(*e);
@@ -313,11 +322,20 @@ void HostView::dispatchGesture(const std::shared_ptr<Event> &e) {
         auto target = hitView(e->locationInWindow());
         if (!target) return;
         switch (e->type()) {
-        case EventType::Magnify: target->magnifyWithEvent(*e); break;
-        case EventType::BeginGesture: target->beginGestureWithEvent(*e); break;
-        case EventType::EndGesture: target->endGestureWithEvent(*e); break;
-        case EventType::Swipe: target->swipeWithEvent(*e); break;
-        default: break;
+        case EventType::Magnify:
+            target->magnifyWithEvent(*e);
+            break;
+        case EventType::BeginGesture:
+            target->beginGestureWithEvent(*e);
+            break;
+        case EventType::EndGesture:
+            target->endGestureWithEvent(*e);
+            break;
+        case EventType::Swipe:
+            target->swipeWithEvent(*e);
+            break;
+        default:
+            break;
         }
     });
 }
@@ -327,7 +345,8 @@ void HostView::dispatchKey(const std::shared_ptr<Event> &e) {
     deliver(e, [&] {
         if (e->type() == EventType::KeyDown) {
             // Shortcuts with Command go to the whole tree first.
-            if ((e->modifierFlags() & Event::CommandKeyMask) && root_ && root_->performKeyEquivalent(*e)) return;
+            if ((e->modifierFlags() & Event::CommandKeyMask) && root_ && root_->performKeyEquivalent(*e))
+                return;
             if (auto r = firstResponder())
                 r->keyDown(*e);
             else if (root_)
@@ -430,8 +449,12 @@ void HostView::wheelEvent(QWheelEvent *qe) {
         scrollPhases_.phasedWheel(e, qe->phase());
 }
 
-void HostView::keyPressEvent(QKeyEvent *qe) { dispatchKey(QtEventTranslator::keyEvent(*qe)); }
-void HostView::keyReleaseEvent(QKeyEvent *qe) { dispatchKey(QtEventTranslator::keyEvent(*qe)); }
+void HostView::keyPressEvent(QKeyEvent *qe) {
+    dispatchKey(QtEventTranslator::keyEvent(*qe));
+}
+void HostView::keyReleaseEvent(QKeyEvent *qe) {
+    dispatchKey(QtEventTranslator::keyEvent(*qe));
+}
 
 bool HostView::event(QEvent *qe) {
     if (qe->type() == QEvent::NativeGesture) {
@@ -441,14 +464,21 @@ bool HostView::event(QEvent *qe) {
         e->setTimestamp(foundation::Clock::current().now());
         e->setModifierFlags(QtEventTranslator::modifierFlags(g->modifiers()));
         switch (g->gestureType()) {
-        case Qt::BeginNativeGesture: e->setType(EventType::BeginGesture); break;
-        case Qt::EndNativeGesture: e->setType(EventType::EndGesture); break;
-        case Qt::ZoomNativeGesture: e->setMagnification(g->value()); break;
+        case Qt::BeginNativeGesture:
+            e->setType(EventType::BeginGesture);
+            break;
+        case Qt::EndNativeGesture:
+            e->setType(EventType::EndGesture);
+            break;
+        case Qt::ZoomNativeGesture:
+            e->setMagnification(g->value());
+            break;
         case Qt::SwipeNativeGesture:
             e->setType(EventType::Swipe);
             e->setDelta(g->delta().x(), -g->delta().y());
             break;
-        default: return QWidget::event(qe);
+        default:
+            return QWidget::event(qe);
         }
         dispatchGesture(e);
         return true;

@@ -33,7 +33,8 @@ ImageRef loadResource(const QString &name) {
     QString base = name;
     if (base.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) base.chop(4);
     // Names are relative: no way up or out of the resource folders.
-    if (base.startsWith(QLatin1Char('/')) || base.split(QLatin1Char('/')).contains(QLatin1String(".."))) return nullptr;
+    if (base.startsWith(QLatin1Char('/')) || base.split(QLatin1Char('/')).contains(QLatin1String("..")))
+        return nullptr;
     QStringList prefixes;
     {
         std::lock_guard lock(gCacheMutex);
@@ -41,7 +42,8 @@ ImageRef loadResource(const QString &name) {
     }
     for (const QString &prefix : prefixes) {
         const QString stem = prefix + base;
-        for (const auto &[suffix, scale] : {std::pair{"@2x.png", 2.0}, std::pair{".png", 1.0}, std::pair{"", 1.0}}) {
+        for (const auto &[suffix, scale] :
+             {std::pair{"@2x.png", 2.0}, std::pair{".png", 1.0}, std::pair{"", 1.0}}) {
             const QString path = stem + QLatin1String(suffix);
             if (!QFile::exists(path)) continue;
             QImage img(path);
@@ -92,7 +94,8 @@ ImageRef Image::fromData(const QByteArray &data, double scale) {
     return std::make_shared<Image>(img.convertToFormat(QImage::Format_ARGB32_Premultiplied), scale);
 }
 
-ImageRef Image::draw(Size size, double scale, const std::function<void(DrawingContext &, const Rect &)> &drawing) {
+ImageRef Image::draw(Size size, double scale,
+                     const std::function<void(DrawingContext &, const Rect &)> &drawing) {
     const int w = std::max(1, int(std::ceil(size.width * scale)));
     const int h = std::max(1, int(std::ceil(size.height * scale)));
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -107,7 +110,9 @@ ImageRef Image::draw(Size size, double scale, const std::function<void(DrawingCo
     return std::make_shared<Image>(std::move(img), scale);
 }
 
-Size Image::size() const { return Size(image_.width() / scale_, image_.height() / scale_); }
+Size Image::size() const {
+    return Size(image_.width() / scale_, image_.height() / scale_);
+}
 
 ImageRef Image::stretchable(double leftCap, double topCap) const {
     auto copy = std::make_shared<Image>(image_, scale_);
@@ -119,8 +124,8 @@ ImageRef Image::stretchable(double leftCap, double topCap) const {
 ImageRef Image::cropped(const Rect &rect) const {
     // y-up points to y-down pixels.
     const QRect px(int(std::round(rect.minX() * scale_)),
-                   int(std::round((size().height - rect.maxY()) * scale_)), int(std::round(rect.width() * scale_)),
-                   int(std::round(rect.height() * scale_)));
+                   int(std::round((size().height - rect.maxY()) * scale_)),
+                   int(std::round(rect.width() * scale_)), int(std::round(rect.height() * scale_)));
     const QRect clipped = px.intersected(image_.rect());
     if (clipped.isEmpty()) return nullptr;
     return std::make_shared<Image>(image_.copy(clipped), scale_);
@@ -131,7 +136,8 @@ ImageRef Image::thumbnail(double side) const {
     const int s = std::min(image_.width(), image_.height());
     const QImage square = image_.copy((image_.width() - s) / 2, (image_.height() - s) / 2, s, s);
     const int px = std::max(1, int(std::round(side * scale_)));
-    return std::make_shared<Image>(square.scaled(px, px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), scale_);
+    return std::make_shared<Image>(square.scaled(px, px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                                   scale_);
 }
 
 ImageRef Image::rounded(double radius) const {
@@ -160,7 +166,8 @@ ImageRef Image::innerShadow(const QColor &fill, const QColor &shadowColor, Point
         p.drawImage(0, 0, shape);
     }
     // Pad so that the blur sees "outside" beyond the edges.
-    const int pad = int(std::ceil(blur * scale_)) + int(std::ceil(std::max(std::fabs(offset.x), std::fabs(offset.y)) * scale_)) + 2;
+    const int pad = int(std::ceil(blur * scale_)) +
+                    int(std::ceil(std::max(std::fabs(offset.x), std::fabs(offset.y)) * scale_)) + 2;
     QImage padded(shape.width() + 2 * pad, shape.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
     padded.fill(Qt::black);
     {

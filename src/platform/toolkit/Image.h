@@ -59,7 +59,8 @@ public:
     ImageRef rounded(double radius) const;
     // The shape of the image filled with `fill`, with a shadow of `shadowColor`
     // (offset in points, y-up; blur in points) falling inside the shape.
-    ImageRef innerShadow(const QColor &fill, const QColor &shadowColor, foundation::Point offset, double blur) const;
+    ImageRef innerShadow(const QColor &fill, const QColor &shadowColor, foundation::Point offset,
+                         double blur) const;
 
     // Paints into `rect` of a painter that works in y-up points, honouring caps.
     void paint(QPainter &painter, const foundation::Rect &rect) const;

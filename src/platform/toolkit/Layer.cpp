@@ -51,13 +51,14 @@ void Layer::setTransform(const Transform &t) {
     if (t == transform_) return;
     if (ViewAnimation::isActive()) {
         const Transform p = presentationTransform();
-        ViewAnimation::record(shared_from_this(), QStringLiteral("transform"), {p.a, p.b, p.c, p.d, p.tx, p.ty},
-                              {t.a, t.b, t.c, t.d, t.tx, t.ty},
-                              [](foundation::Object &obj, const AnimatableProperty::Values &v) {
-                                  static_cast<Layer &>(obj).setPresentedTransform(
-                                      v.size() == 6 ? std::optional<Transform>(Transform(v[0], v[1], v[2], v[3], v[4], v[5]))
-                                                    : std::nullopt);
-                              });
+        ViewAnimation::record(
+            shared_from_this(), QStringLiteral("transform"), {p.a, p.b, p.c, p.d, p.tx, p.ty},
+            {t.a, t.b, t.c, t.d, t.tx, t.ty},
+            [](foundation::Object &obj, const AnimatableProperty::Values &v) {
+                static_cast<Layer &>(obj).setPresentedTransform(
+                    v.size() == 6 ? std::optional<Transform>(Transform(v[0], v[1], v[2], v[3], v[4], v[5]))
+                                  : std::nullopt);
+            });
     }
     transform_ = t;
     setNeedsComposite();

@@ -14,6 +14,8 @@ void LayerTransaction::perform(const std::function<void()> &changes) {
     --gDepth;
 }
 
-bool LayerTransaction::isActive() { return gDepth > 0; }
+bool LayerTransaction::isActive() {
+    return gDepth > 0;
+}
 
 } // namespace toolkit

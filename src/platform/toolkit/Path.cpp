@@ -38,9 +38,11 @@ void Path::addArc(Point center, double radius, double startAngle, double endAngl
     double sweep = endAngle - startAngle;
     const double twoPi = 2 * M_PI;
     if (clockwise) {
-        while (sweep > 0) sweep -= twoPi;
+        while (sweep > 0)
+            sweep -= twoPi;
     } else {
-        while (sweep < 0) sweep += twoPi;
+        while (sweep < 0)
+            sweep += twoPi;
     }
     const Point start(center.x + radius * std::cos(startAngle), center.y + radius * std::sin(startAngle));
     if (path_.elementCount() == 0)

@@ -25,7 +25,9 @@ public:
     // An arc around `center` from `startAngle` to `endAngle` (radians).
     void addArc(foundation::Point center, double radius, double startAngle, double endAngle, bool clockwise);
     void addRect(const foundation::Rect &r) { path_.addRect(r.minX(), r.minY(), r.width(), r.height()); }
-    void addEllipse(const foundation::Rect &r) { path_.addEllipse(r.minX(), r.minY(), r.width(), r.height()); }
+    void addEllipse(const foundation::Rect &r) {
+        path_.addEllipse(r.minX(), r.minY(), r.width(), r.height());
+    }
     void closeSubpath() { path_.closeSubpath(); }
 
     static Path rect(const foundation::Rect &r);
@@ -33,7 +35,9 @@ public:
     static Path roundedRect(const foundation::Rect &r, double radius);
 
     bool isEmpty() const { return path_.isEmpty(); }
-    foundation::Point currentPoint() const { return {path_.currentPosition().x(), path_.currentPosition().y()}; }
+    foundation::Point currentPoint() const {
+        return {path_.currentPosition().x(), path_.currentPosition().y()};
+    }
     foundation::Rect boundingRect() const;
     bool contains(foundation::Point p) const { return path_.contains(QPointF(p.x, p.y)); }
     const QPainterPath &qtPath() const { return path_; }

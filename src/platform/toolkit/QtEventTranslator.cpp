@@ -18,24 +18,30 @@ uint64_t QtEventTranslator::modifierFlags(Qt::KeyboardModifiers mods) {
 
 uint16_t QtEventTranslator::keyCode(int key) {
     static const std::unordered_map<int, uint16_t> table = {
-        {Qt::Key_A, 0},          {Qt::Key_S, 1},          {Qt::Key_D, 2},         {Qt::Key_F, 3},
-        {Qt::Key_H, 4},          {Qt::Key_G, 5},          {Qt::Key_Z, 6},         {Qt::Key_X, 7},
-        {Qt::Key_C, 8},          {Qt::Key_V, 9},          {Qt::Key_B, 11},        {Qt::Key_Q, 12},
-        {Qt::Key_W, 13},         {Qt::Key_E, 14},         {Qt::Key_R, 15},        {Qt::Key_Y, 16},
-        {Qt::Key_T, 17},         {Qt::Key_1, 18},         {Qt::Key_2, 19},        {Qt::Key_3, 20},
-        {Qt::Key_4, 21},         {Qt::Key_6, 22},         {Qt::Key_5, 23},        {Qt::Key_Equal, 24},
-        {Qt::Key_9, 25},         {Qt::Key_7, 26},         {Qt::Key_Minus, 27},    {Qt::Key_8, 28},
-        {Qt::Key_0, 29},         {Qt::Key_BracketRight, 30}, {Qt::Key_O, 31},     {Qt::Key_U, 32},
-        {Qt::Key_BracketLeft, 33}, {Qt::Key_I, 34},       {Qt::Key_P, 35},        {Qt::Key_Return, 36},
-        {Qt::Key_L, 37},         {Qt::Key_J, 38},         {Qt::Key_Apostrophe, 39}, {Qt::Key_K, 40},
-        {Qt::Key_Semicolon, 41}, {Qt::Key_Backslash, 42}, {Qt::Key_Comma, 43},    {Qt::Key_Slash, 44},
-        {Qt::Key_N, 45},         {Qt::Key_M, 46},         {Qt::Key_Period, 47},   {Qt::Key_Tab, 48},
-        {Qt::Key_Backtab, 48},   {Qt::Key_Space, 49},     {Qt::Key_QuoteLeft, 50}, {Qt::Key_Backspace, 51},
-        {Qt::Key_Escape, 53},    {Qt::Key_Enter, 76},     {Qt::Key_F5, 96},       {Qt::Key_F6, 97},
-        {Qt::Key_F7, 98},        {Qt::Key_F3, 99},        {Qt::Key_F8, 100},      {Qt::Key_F9, 101},
-        {Qt::Key_F11, 103},      {Qt::Key_F10, 109},      {Qt::Key_F12, 111},     {Qt::Key_Home, 115},
-        {Qt::Key_PageUp, 116},   {Qt::Key_Delete, 117},   {Qt::Key_F4, 118},      {Qt::Key_End, 119},
-        {Qt::Key_F2, 120},       {Qt::Key_PageDown, 121}, {Qt::Key_F1, 122},      {Qt::Key_Left, 123},
+        {Qt::Key_A, 0},          {Qt::Key_S, 1},          {Qt::Key_D, 2},
+        {Qt::Key_F, 3},          {Qt::Key_H, 4},          {Qt::Key_G, 5},
+        {Qt::Key_Z, 6},          {Qt::Key_X, 7},          {Qt::Key_C, 8},
+        {Qt::Key_V, 9},          {Qt::Key_B, 11},         {Qt::Key_Q, 12},
+        {Qt::Key_W, 13},         {Qt::Key_E, 14},         {Qt::Key_R, 15},
+        {Qt::Key_Y, 16},         {Qt::Key_T, 17},         {Qt::Key_1, 18},
+        {Qt::Key_2, 19},         {Qt::Key_3, 20},         {Qt::Key_4, 21},
+        {Qt::Key_6, 22},         {Qt::Key_5, 23},         {Qt::Key_Equal, 24},
+        {Qt::Key_9, 25},         {Qt::Key_7, 26},         {Qt::Key_Minus, 27},
+        {Qt::Key_8, 28},         {Qt::Key_0, 29},         {Qt::Key_BracketRight, 30},
+        {Qt::Key_O, 31},         {Qt::Key_U, 32},         {Qt::Key_BracketLeft, 33},
+        {Qt::Key_I, 34},         {Qt::Key_P, 35},         {Qt::Key_Return, 36},
+        {Qt::Key_L, 37},         {Qt::Key_J, 38},         {Qt::Key_Apostrophe, 39},
+        {Qt::Key_K, 40},         {Qt::Key_Semicolon, 41}, {Qt::Key_Backslash, 42},
+        {Qt::Key_Comma, 43},     {Qt::Key_Slash, 44},     {Qt::Key_N, 45},
+        {Qt::Key_M, 46},         {Qt::Key_Period, 47},    {Qt::Key_Tab, 48},
+        {Qt::Key_Backtab, 48},   {Qt::Key_Space, 49},     {Qt::Key_QuoteLeft, 50},
+        {Qt::Key_Backspace, 51}, {Qt::Key_Escape, 53},    {Qt::Key_Enter, 76},
+        {Qt::Key_F5, 96},        {Qt::Key_F6, 97},        {Qt::Key_F7, 98},
+        {Qt::Key_F3, 99},        {Qt::Key_F8, 100},       {Qt::Key_F9, 101},
+        {Qt::Key_F11, 103},      {Qt::Key_F10, 109},      {Qt::Key_F12, 111},
+        {Qt::Key_Home, 115},     {Qt::Key_PageUp, 116},   {Qt::Key_Delete, 117},
+        {Qt::Key_F4, 118},       {Qt::Key_End, 119},      {Qt::Key_F2, 120},
+        {Qt::Key_PageDown, 121}, {Qt::Key_F1, 122},       {Qt::Key_Left, 123},
         {Qt::Key_Right, 124},    {Qt::Key_Down, 125},     {Qt::Key_Up, 126},
     };
     auto it = table.find(key);
@@ -45,21 +51,35 @@ uint16_t QtEventTranslator::keyCode(int key) {
 namespace {
 QString functionCharacter(int key) {
     switch (key) {
-    case Qt::Key_Up: return QString(QChar(Event::UpArrowFunctionKey));
-    case Qt::Key_Down: return QString(QChar(Event::DownArrowFunctionKey));
-    case Qt::Key_Left: return QString(QChar(Event::LeftArrowFunctionKey));
-    case Qt::Key_Right: return QString(QChar(Event::RightArrowFunctionKey));
-    case Qt::Key_Delete: return QString(QChar(Event::DeleteFunctionKey));
-    case Qt::Key_Home: return QString(QChar(Event::HomeFunctionKey));
-    case Qt::Key_End: return QString(QChar(Event::EndFunctionKey));
-    case Qt::Key_PageUp: return QString(QChar(Event::PageUpFunctionKey));
-    case Qt::Key_PageDown: return QString(QChar(Event::PageDownFunctionKey));
-    case Qt::Key_Escape: return QString(QChar(27));
+    case Qt::Key_Up:
+        return QString(QChar(Event::UpArrowFunctionKey));
+    case Qt::Key_Down:
+        return QString(QChar(Event::DownArrowFunctionKey));
+    case Qt::Key_Left:
+        return QString(QChar(Event::LeftArrowFunctionKey));
+    case Qt::Key_Right:
+        return QString(QChar(Event::RightArrowFunctionKey));
+    case Qt::Key_Delete:
+        return QString(QChar(Event::DeleteFunctionKey));
+    case Qt::Key_Home:
+        return QString(QChar(Event::HomeFunctionKey));
+    case Qt::Key_End:
+        return QString(QChar(Event::EndFunctionKey));
+    case Qt::Key_PageUp:
+        return QString(QChar(Event::PageUpFunctionKey));
+    case Qt::Key_PageDown:
+        return QString(QChar(Event::PageDownFunctionKey));
+    case Qt::Key_Escape:
+        return QString(QChar(27));
     case Qt::Key_Return:
-    case Qt::Key_Enter: return QString(QChar(13));
-    case Qt::Key_Backspace: return QString(QChar(127));
-    case Qt::Key_Tab: return QString(QChar(9));
-    default: break;
+    case Qt::Key_Enter:
+        return QString(QChar(13));
+    case Qt::Key_Backspace:
+        return QString(QChar(127));
+    case Qt::Key_Tab:
+        return QString(QChar(9));
+    default:
+        break;
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F35) return QString(QChar(char16_t(0xF704 + (key - Qt::Key_F1))));
     return QString();

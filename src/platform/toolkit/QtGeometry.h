@@ -16,7 +16,9 @@ class QtGeometry {
 public:
     // Within a container of the given height (a host view, a window, an image).
     static QPointF toQt(foundation::Point p, double containerHeight) { return {p.x, containerHeight - p.y}; }
-    static foundation::Point fromQt(QPointF p, double containerHeight) { return {p.x(), containerHeight - p.y()}; }
+    static foundation::Point fromQt(QPointF p, double containerHeight) {
+        return {p.x(), containerHeight - p.y()};
+    }
     static QRectF toQt(const foundation::Rect &r, double containerHeight) {
         return QRectF(r.minX(), containerHeight - r.maxY(), r.maxX() - r.minX(), r.maxY() - r.minY());
     }

@@ -2,9 +2,9 @@
 
 namespace toolkit {
 
-#define TOOLKIT_FORWARD(name)                                                                                          \
-    void Responder::name(const Event &e) {                                                                             \
-        if (auto n = nextResponder()) n->name(e);                                                                      \
+#define TOOLKIT_FORWARD(name)                                                                                \
+    void Responder::name(const Event &e) {                                                                   \
+        if (auto n = nextResponder()) n->name(e);                                                            \
     }
 TOOLKIT_FORWARD(mouseDown)
 TOOLKIT_FORWARD(mouseUp)

@@ -49,7 +49,9 @@ void ScrollPhaseSynthesizer::phasedWheel(const std::shared_ptr<Event> &event, Qt
         inMomentum_ = false;
         event->setPhase(Event::PhaseBegan);
         break;
-    case Qt::ScrollUpdate: event->setPhase(Event::PhaseChanged); break;
+    case Qt::ScrollUpdate:
+        event->setPhase(Event::PhaseChanged);
+        break;
     case Qt::ScrollEnd:
         if (inMomentum_) {
             event->setMomentumPhase(Event::PhaseEnded);
@@ -63,7 +65,9 @@ void ScrollPhaseSynthesizer::phasedWheel(const std::shared_ptr<Event> &event, Qt
         event->setMomentumPhase(inMomentum_ ? Event::PhaseChanged : Event::PhaseBegan);
         inMomentum_ = true;
         break;
-    case Qt::NoScrollPhase: plainWheel(event); return;
+    case Qt::NoScrollPhase:
+        plainWheel(event);
+        return;
     }
     sink_(event);
 }

@@ -15,7 +15,8 @@ void boxPass(std::vector<int> &a, int w, int h, int r, bool horizontal) {
     for (int l = 0; l < lines; ++l) {
         auto at = [&](int i) -> int & { return horizontal ? a[l * w + i] : a[i * w + l]; };
         long sum = 0;
-        for (int i = -r; i <= r; ++i) sum += (i >= 0 && i < n) ? at(i) : 0;
+        for (int i = -r; i <= r; ++i)
+            sum += (i >= 0 && i < n) ? at(i) : 0;
         for (int i = 0; i < n; ++i) {
             (horizontal ? out[l * w + i] : out[i * w + l]) = int(sum / (2 * r + 1));
             const int add = i + r + 1, sub = i - r;
@@ -33,7 +34,8 @@ void ShadowRenderer::blurAlpha(QImage &image, int radius) {
     std::vector<int> a(size_t(w) * h);
     for (int y = 0; y < h; ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x) a[y * w + x] = qAlpha(line[x]);
+        for (int x = 0; x < w; ++x)
+            a[y * w + x] = qAlpha(line[x]);
     }
     const int r = std::max(1, radius / 2);
     for (int pass = 0; pass < 3; ++pass) {
@@ -50,14 +52,16 @@ void ShadowRenderer::blurAlpha(QImage &image, int radius) {
 }
 
 void ShadowRenderer::paint(QPainter &painter, const foundation::Rect &userBounds, foundation::Point offset,
-                           double blur, const QColor &color, double scale, const std::function<void(QPainter &)> &draw) {
+                           double blur, const QColor &color, double scale,
+                           const std::function<void(QPainter &)> &draw) {
     const int blurPx = int(std::ceil(blur * scale));
     const QTransform world = painter.transform();
     const QRect dev =
         world.mapRect(QRectF(userBounds.minX(), userBounds.minY(), userBounds.width(), userBounds.height()))
             .toAlignedRect()
             .adjusted(-blurPx - 1, -blurPx - 1, blurPx + 1, blurPx + 1);
-    if (dev.width() <= 0 || dev.height() <= 0 || dev.width() * qint64(dev.height()) > 16 * 1024 * 1024) return;
+    if (dev.width() <= 0 || dev.height() <= 0 || dev.width() * qint64(dev.height()) > 16 * 1024 * 1024)
+        return;
     QImage mask(dev.size(), QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     {

@@ -15,8 +15,9 @@ namespace toolkit {
 class ShadowRenderer {
 public:
     // `draw` paints the operation with the painter it is given, in the user space of `painter`.
-    static void paint(QPainter &painter, const foundation::Rect &userBounds, foundation::Point offset, double blur,
-                      const QColor &color, double scale, const std::function<void(QPainter &)> &draw);
+    static void paint(QPainter &painter, const foundation::Rect &userBounds, foundation::Point offset,
+                      double blur, const QColor &color, double scale,
+                      const std::function<void(QPainter &)> &draw);
     // A blur of the alpha channel (three box passes, about a Gaussian of that radius).
     static void blurAlpha(QImage &image, int radius);
 };

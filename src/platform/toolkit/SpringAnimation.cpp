@@ -15,8 +15,12 @@ std::shared_ptr<SpringAnimation> SpringAnimation::make(AnimatableProperty p, Ani
     return a;
 }
 
-double SpringAnimation::naturalFrequency() const { return 2.0 + std::clamp(speed_, 0.0, 20.0); }
-double SpringAnimation::dampingRatio() const { return std::clamp(1.0 - bounciness_ / 25.0, 0.1, 1.0); }
+double SpringAnimation::naturalFrequency() const {
+    return 2.0 + std::clamp(speed_, 0.0, 20.0);
+}
+double SpringAnimation::dampingRatio() const {
+    return std::clamp(1.0 - bounciness_ / 25.0, 0.1, 1.0);
+}
 
 void SpringAnimation::stateAt(double t, double x0, double v0, double &x, double &v) const {
     const double w = naturalFrequency(), z = dampingRatio();
@@ -34,8 +38,8 @@ void SpringAnimation::stateAt(double t, double x0, double v0, double &x, double 
 }
 
 bool SpringAnimation::step(foundation::Object &target, double now) {
-    if (now < startTime_) return false;
-    const double t = now - startTime_;
+    if (now < startTime_ - 1e-6) return false;
+    const double t = std::max(0.0, now - startTime_);
     const double th = property_.threshold();
     AnimatableProperty::Values out(to_.size());
     bool settled = true;

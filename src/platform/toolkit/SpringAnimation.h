@@ -27,8 +27,8 @@ public:
     double naturalFrequency() const;
     double dampingRatio() const;
 
-    static std::shared_ptr<SpringAnimation> make(AnimatableProperty p, AnimatableProperty::Values to, double speed = 12,
-                                                 double bounciness = 4);
+    static std::shared_ptr<SpringAnimation> make(AnimatableProperty p, AnimatableProperty::Values to,
+                                                 double speed = 12, double bounciness = 4);
 
     bool step(foundation::Object &target, double now) override;
     // Displacement from the target and velocity of one component at time t after start.

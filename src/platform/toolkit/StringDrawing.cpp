@@ -11,16 +11,22 @@ using foundation::Size;
 
 namespace {
 bool isTruncating(LineBreakMode m) {
-    return m == LineBreakMode::TruncateHead || m == LineBreakMode::TruncateTail || m == LineBreakMode::TruncateMiddle ||
-           m == LineBreakMode::Clip;
+    return m == LineBreakMode::TruncateHead || m == LineBreakMode::TruncateTail ||
+           m == LineBreakMode::TruncateMiddle || m == LineBreakMode::Clip;
 }
 
 int qtFlags(const TextStyle &style) {
     int f = Qt::AlignTop;
     switch (style.alignment) {
-    case TextAlignment::Left: f |= Qt::AlignLeft; break;
-    case TextAlignment::Center: f |= Qt::AlignHCenter; break;
-    case TextAlignment::Right: f |= Qt::AlignRight; break;
+    case TextAlignment::Left:
+        f |= Qt::AlignLeft;
+        break;
+    case TextAlignment::Center:
+        f |= Qt::AlignHCenter;
+        break;
+    case TextAlignment::Right:
+        f |= Qt::AlignRight;
+        break;
     }
     if (style.lineBreak == LineBreakMode::WordWrap) f |= Qt::TextWordWrap;
     if (style.lineBreak == LineBreakMode::CharWrap) f |= Qt::TextWrapAnywhere;
@@ -32,10 +38,14 @@ int qtFlags(const TextStyle &style) {
 QString StringDrawing::truncated(const QString &text, const TextStyle &style, double width) {
     const QFontMetricsF fm(style.font.qfont());
     switch (style.lineBreak) {
-    case LineBreakMode::TruncateHead: return fm.elidedText(text, Qt::ElideLeft, width);
-    case LineBreakMode::TruncateTail: return fm.elidedText(text, Qt::ElideRight, width);
-    case LineBreakMode::TruncateMiddle: return fm.elidedText(text, Qt::ElideMiddle, width);
-    default: return text;
+    case LineBreakMode::TruncateHead:
+        return fm.elidedText(text, Qt::ElideLeft, width);
+    case LineBreakMode::TruncateTail:
+        return fm.elidedText(text, Qt::ElideRight, width);
+    case LineBreakMode::TruncateMiddle:
+        return fm.elidedText(text, Qt::ElideMiddle, width);
+    default:
+        return text;
     }
 }
 

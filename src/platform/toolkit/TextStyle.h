@@ -18,7 +18,7 @@ struct TextStyle {
     QColor color = Qt::black;
     TextAlignment alignment = TextAlignment::Left;
     LineBreakMode lineBreak = LineBreakMode::WordWrap;
-    QColor shadowColor;          // invalid: no shadow
+    QColor shadowColor;                    // invalid: no shadow
     foundation::Point shadowOffset{0, -1}; // y up
     double shadowBlur = 0;
 };

@@ -7,10 +7,14 @@ namespace toolkit {
 
 TimingFunction TimingFunction::forCurve(AnimationCurve c) {
     switch (c) {
-    case AnimationCurve::EaseIn: return TimingFunction(0.42, 0, 1, 1);
-    case AnimationCurve::EaseOut: return TimingFunction(0, 0, 0.58, 1);
-    case AnimationCurve::Linear: return TimingFunction(0, 0, 1, 1);
-    case AnimationCurve::EaseInEaseOut: break;
+    case AnimationCurve::EaseIn:
+        return TimingFunction(0.42, 0, 1, 1);
+    case AnimationCurve::EaseOut:
+        return TimingFunction(0, 0, 0.58, 1);
+    case AnimationCurve::Linear:
+        return TimingFunction(0, 0, 1, 1);
+    case AnimationCurve::EaseInEaseOut:
+        break;
     }
     return TimingFunction(0.42, 0, 0.58, 1);
 }

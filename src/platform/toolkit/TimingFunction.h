@@ -8,7 +8,8 @@ enum class AnimationCurve { EaseInEaseOut, EaseIn, EaseOut, Linear };
 
 class TimingFunction {
 public:
-    constexpr TimingFunction(double x1, double y1, double x2, double y2) : x1_(x1), y1_(y1), x2_(x2), y2_(y2) {}
+    constexpr TimingFunction(double x1, double y1, double x2, double y2)
+        : x1_(x1), y1_(y1), x2_(x2), y2_(y2) {}
     static TimingFunction forCurve(AnimationCurve c);
     // Progress (0..1) at time fraction t (0..1).
     double valueAt(double t) const;

@@ -30,14 +30,18 @@ public:
     Transform rotated(double radians) const { return rotation(radians).concat(*this); }
     Transform inverted() const; // the identity when not invertible
 
-    foundation::Point apply(foundation::Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    foundation::Point apply(foundation::Point p) const {
+        return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty};
+    }
     // The bounding box of the transformed rectangle.
     foundation::Rect apply(const foundation::Rect &r) const;
 
     bool isIdentity() const { return *this == Transform(); }
     // The same matrix for a QPainter that already works in y-up space.
     QTransform toQt() const { return QTransform(a, b, c, d, tx, ty); }
-    static Transform fromQt(const QTransform &t) { return Transform(t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()); }
+    static Transform fromQt(const QTransform &t) {
+        return Transform(t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy());
+    }
 
     friend constexpr bool operator==(const Transform &, const Transform &) = default;
 };

@@ -22,7 +22,9 @@ using foundation::Rect;
 using foundation::Size;
 
 namespace {
-AnimatableProperty::Values rectValues(const Rect &r) { return {r.x(), r.y(), r.width(), r.height()}; }
+AnimatableProperty::Values rectValues(const Rect &r) {
+    return {r.x(), r.y(), r.width(), r.height()};
+}
 AnimatableProperty::Values colorValues(const QColor &c) {
     const QColor k = c.isValid() ? c : QColor(0, 0, 0, 0);
     return {k.redF(), k.greenF(), k.blueF(), k.alphaF()};
@@ -32,7 +34,8 @@ AnimatableProperty::Values colorValues(const QColor &c) {
 View::View(const Rect &frame) : frame_(frame), layer_(std::make_shared<Layer>()) {}
 
 View::~View() {
-    for (auto &s : subviews_) s->superview_.reset();
+    for (auto &s : subviews_)
+        s->superview_.reset();
 }
 
 Layer &View::layer() const {
@@ -78,7 +81,9 @@ void View::insertSubview(const ViewRef &view, size_t index) {
     setNeedsComposite();
 }
 
-void View::addSubview(const ViewRef &view) { insertSubview(view, subviews_.size()); }
+void View::addSubview(const ViewRef &view) {
+    insertSubview(view, subviews_.size());
+}
 
 void View::insertSubviewBelow(const ViewRef &view, const View *sibling) {
     size_t i = 0;
@@ -113,7 +118,8 @@ void View::removeFromSuperview() {
 }
 
 void View::bringSubviewToFront(const View &view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const ViewRef &v) { return v.get() == &view; });
+    auto it =
+        std::find_if(subviews_.begin(), subviews_.end(), [&](const ViewRef &v) { return v.get() == &view; });
     if (it == subviews_.end()) return;
     auto v = *it;
     subviews_.erase(it);
@@ -122,7 +128,8 @@ void View::bringSubviewToFront(const View &view) {
 }
 
 void View::sendSubviewToBack(const View &view) {
-    auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const ViewRef &v) { return v.get() == &view; });
+    auto it =
+        std::find_if(subviews_.begin(), subviews_.end(), [&](const ViewRef &v) { return v.get() == &view; });
     if (it == subviews_.end()) return;
     auto v = *it;
     subviews_.erase(it);
@@ -145,11 +152,14 @@ ViewRef View::viewWithTag(int64_t tag) {
 
 HostView *View::hostView() const {
     const View *v = this;
-    while (auto sup = v->superview_.lock()) v = sup.get();
+    while (auto sup = v->superview_.lock())
+        v = sup.get();
     return v->host_.data();
 }
 
-void View::setHostView(HostView *host) { host_ = host; }
+void View::setHostView(HostView *host) {
+    host_ = host;
+}
 
 std::shared_ptr<Window> View::window() const {
     auto *h = hostView();
@@ -162,12 +172,13 @@ void View::setFrame(const Rect &frame) {
     if (frame == frame_) return;
     const Rect old = frame_;
     if (ViewAnimation::isActive()) {
-        ViewAnimation::record(shared_from_this(), QStringLiteral("frame"), rectValues(presentationFrame()),
-                              rectValues(frame), [](foundation::Object &o, const AnimatableProperty::Values &v) {
-                                  auto &view = static_cast<View &>(o);
-                                  view.setPresentedFrame(v.size() == 4 ? std::optional<Rect>(Rect(v[0], v[1], v[2], v[3]))
-                                                                       : std::nullopt);
-                              });
+        ViewAnimation::record(
+            shared_from_this(), QStringLiteral("frame"), rectValues(presentationFrame()), rectValues(frame),
+            [](foundation::Object &o, const AnimatableProperty::Values &v) {
+                auto &view = static_cast<View &>(o);
+                view.setPresentedFrame(v.size() == 4 ? std::optional<Rect>(Rect(v[0], v[1], v[2], v[3]))
+                                                     : std::nullopt);
+            });
     }
     frame_ = frame;
     if (old.size != frame.size) {
@@ -199,10 +210,13 @@ void View::setCenter(Point c) {
     setFrame(Rect(c.x - frame_.width() / 2, c.y - frame_.height() / 2, frame_.width(), frame_.height()));
 }
 
-void View::setTransform(const Transform &t) { layer_->setTransform(t); }
+void View::setTransform(const Transform &t) {
+    layer_->setTransform(t);
+}
 
 void View::resizeSubviewsWithOldSize(Size oldSize) {
-    for (auto &s : subviews_) s->autoresizeWithOldSuperviewSize(oldSize, frame_.size);
+    for (auto &s : subviews_)
+        s->autoresizeWithOldSuperviewSize(oldSize, frame_.size);
 }
 
 void View::autoresizeWithOldSuperviewSize(Size oldSize, Size newSize) {
@@ -227,11 +241,11 @@ void View::autoresizeWithOldSuperviewSize(Size oldSize, Size newSize) {
     const double right = oldSize.width - frame_.maxX();
     const double top = oldSize.height - frame_.maxY();
     distribute(newSize.width - oldSize.width, frame_.minX(), frame_.width(), right,
-               autoresizing_ & FlexibleLeftMargin, autoresizing_ & FlexibleWidth, autoresizing_ & FlexibleRightMargin,
-               x, w);
+               autoresizing_ & FlexibleLeftMargin, autoresizing_ & FlexibleWidth,
+               autoresizing_ & FlexibleRightMargin, x, w);
     distribute(newSize.height - oldSize.height, frame_.minY(), frame_.height(), top,
-               autoresizing_ & FlexibleBottomMargin, autoresizing_ & FlexibleHeight, autoresizing_ & FlexibleTopMargin,
-               y, h);
+               autoresizing_ & FlexibleBottomMargin, autoresizing_ & FlexibleHeight,
+               autoresizing_ & FlexibleTopMargin, y, h);
     setFrame(Rect(x, y, w, h));
 }
 
@@ -246,7 +260,8 @@ Transform View::transformToSuperview() const {
 
 Transform View::transformToWindow() const {
     Transform t = transformToSuperview();
-    for (auto v = superview(); v; v = v->superview()) t = t.concat(v->transformToSuperview());
+    for (auto v = superview(); v; v = v->superview())
+        t = t.concat(v->transformToSuperview());
     return t;
 }
 
@@ -297,7 +312,8 @@ void View::layoutIfNeeded() {
     }
     // Copy: layout may change the list.
     const auto subs = subviews_;
-    for (auto &s : subs) s->layoutIfNeeded();
+    for (auto &s : subs)
+        s->layoutIfNeeded();
 }
 
 void View::layoutSubviews() {
@@ -342,7 +358,9 @@ void View::displayIfNeeded() {
     if (needsDisplay_) displayNow(true);
 }
 
-void View::redraw() { displayNow(false); }
+void View::redraw() {
+    displayNow(false);
+}
 
 void View::redrawWithCrossfade(double duration) {
     ImageRef old = layer_->contents();
@@ -352,7 +370,9 @@ void View::redrawWithCrossfade(double duration) {
     std::weak_ptr<Layer> weak = layer_;
     AnimatableProperty prop(
         QStringLiteral("crossfade"),
-        [](foundation::Object &o) { return AnimatableProperty::Values{static_cast<Layer &>(o).crossfadeProgress()}; },
+        [](foundation::Object &o) {
+            return AnimatableProperty::Values{static_cast<Layer &>(o).crossfadeProgress()};
+        },
         [](foundation::Object &o, const AnimatableProperty::Values &v) {
             auto &l = static_cast<Layer &>(o);
             l.setCrossfade(l.crossfadeFrom(), v.empty() ? 1.0 : v[0]);
@@ -440,7 +460,8 @@ void View::prepareTreeForComposition() {
     std::function<void(View &)> walk = [&](View &v) {
         v.displayIfNeeded();
         const auto subs = v.subviews_;
-        for (auto &s : subs) walk(*s);
+        for (auto &s : subs)
+            walk(*s);
     };
     walk(*this);
 }
@@ -460,8 +481,8 @@ void View::setBackgroundColor(const QColor &c) {
                               [](foundation::Object &o, const AnimatableProperty::Values &v) {
                                   auto &view = static_cast<View &>(o);
                                   if (v.size() == 4)
-                                      view.setPresentedBackgroundColor(
-                                          QColor::fromRgbF(float(v[0]), float(v[1]), float(v[2]), float(v[3])));
+                                      view.setPresentedBackgroundColor(QColor::fromRgbF(
+                                          float(v[0]), float(v[1]), float(v[2]), float(v[3])));
                                   else
                                       view.setPresentedBackgroundColor(std::nullopt);
                               });
@@ -487,7 +508,8 @@ void View::setHidden(bool h) {
 void View::windowKeyStateChanged(bool isKey) {
     if (redrawsOnKeyChange_) setNeedsDisplay();
     const auto subs = subviews_;
-    for (auto &s : subs) s->windowKeyStateChanged(isKey);
+    for (auto &s : subs)
+        s->windowKeyStateChanged(isKey);
 }
 
 bool View::isWindowKey() const {

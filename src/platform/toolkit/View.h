@@ -43,7 +43,8 @@ class Window;
 class View : public Responder {
 public:
     using LayoutClosure = std::function<foundation::Rect(View &view)>;
-    using DrawingClosure = std::function<void(View &view, DrawingContext &ctx, const foundation::Rect &dirty)>;
+    using DrawingClosure =
+        std::function<void(View &view, DrawingContext &ctx, const foundation::Rect &dirty)>;
 
     explicit View(const foundation::Rect &frame = foundation::Rect());
     ~View() override;
@@ -144,7 +145,9 @@ public:
     void setDrawsInBackground(bool b) { drawsInBackground_ = b; }
     // The queue background drawings run on (a toolkit-wide serial queue when none is set).
     std::shared_ptr<foundation::dispatch::SerialQueue> drawingQueue() const { return drawingQueue_; }
-    void setDrawingQueue(std::shared_ptr<foundation::dispatch::SerialQueue> q) { drawingQueue_ = std::move(q); }
+    void setDrawingQueue(std::shared_ptr<foundation::dispatch::SerialQueue> q) {
+        drawingQueue_ = std::move(q);
+    }
     static std::shared_ptr<foundation::dispatch::SerialQueue> sharedDrawingQueue();
     // Renders drawRect for `dirty` into a bitmap of `size` points at `scale` (on any thread).
     // `reuse` keeps the pixels outside `dirty`. Null when nothing was painted.
@@ -194,7 +197,9 @@ public:
     // The host tracks the pointer inside this view.
     bool isTrackingPointerInside() const;
     // Location of an event in this view's coordinates.
-    foundation::Point localPoint(const Event &e) const { return convertPointFromView(e.locationInWindow(), nullptr); }
+    foundation::Point localPoint(const Event &e) const {
+        return convertPointFromView(e.locationInWindow(), nullptr);
+    }
 
     // Mouse events report to the superview (mouseDownOnSubview and its kin).
     void mouseDown(const Event &e) override;

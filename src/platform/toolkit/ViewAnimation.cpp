@@ -57,11 +57,14 @@ void ViewAnimation::performWithoutAnimation(const std::function<void()> &changes
     gStack.pop_back();
 }
 
-bool ViewAnimation::isActive() { return !gStack.empty() && !gStack.back().disabled; }
+bool ViewAnimation::isActive() {
+    return !gStack.empty() && !gStack.back().disabled;
+}
 
-void ViewAnimation::record(const foundation::ObjectRef &target, const QString &key, AnimatableProperty::Values from,
-                           AnimatableProperty::Values to,
-                           std::function<void(foundation::Object &, const AnimatableProperty::Values &)> present) {
+void ViewAnimation::record(
+    const foundation::ObjectRef &target, const QString &key, AnimatableProperty::Values from,
+    AnimatableProperty::Values to,
+    std::function<void(foundation::Object &, const AnimatableProperty::Values &)> present) {
     if (!isActive() || !target) return;
     const Context &ctx = gStack.back();
     AnimatableProperty prop(
@@ -82,6 +85,8 @@ void ViewAnimation::record(const foundation::ObjectRef &target, const QString &k
     if (ctx.delay > 0) present(*target, *anim->fromValue());
 }
 
-void ViewAnimation::crossfade(View &view, double duration) { view.redrawWithCrossfade(duration); }
+void ViewAnimation::crossfade(View &view, double duration) {
+    view.redrawWithCrossfade(duration);
+}
 
 } // namespace toolkit

@@ -35,8 +35,8 @@ public:
 
     // Used by views and layers: animates the presented value of `key` from `from` to `to`.
     // `present` writes a presented value; it is called with an empty vector at the end.
-    static void record(const foundation::ObjectRef &target, const QString &key, AnimatableProperty::Values from,
-                       AnimatableProperty::Values to,
+    static void record(const foundation::ObjectRef &target, const QString &key,
+                       AnimatableProperty::Values from, AnimatableProperty::Values to,
                        std::function<void(foundation::Object &, const AnimatableProperty::Values &)> present);
 
     // Fades a view's redraw: the old contents fade out over the new ones.

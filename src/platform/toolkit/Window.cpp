@@ -20,10 +20,14 @@ using foundation::Rect;
 
 const QString Window::DidBecomeKeyNotification = QStringLiteral("ToolkitWindowDidBecomeKeyNotification");
 const QString Window::DidResignKeyNotification = QStringLiteral("ToolkitWindowDidResignKeyNotification");
-const QString Window::WillEnterFullScreenNotification = QStringLiteral("ToolkitWindowWillEnterFullScreenNotification");
-const QString Window::DidEnterFullScreenNotification = QStringLiteral("ToolkitWindowDidEnterFullScreenNotification");
-const QString Window::WillExitFullScreenNotification = QStringLiteral("ToolkitWindowWillExitFullScreenNotification");
-const QString Window::DidExitFullScreenNotification = QStringLiteral("ToolkitWindowDidExitFullScreenNotification");
+const QString Window::WillEnterFullScreenNotification =
+    QStringLiteral("ToolkitWindowWillEnterFullScreenNotification");
+const QString Window::DidEnterFullScreenNotification =
+    QStringLiteral("ToolkitWindowDidEnterFullScreenNotification");
+const QString Window::WillExitFullScreenNotification =
+    QStringLiteral("ToolkitWindowWillExitFullScreenNotification");
+const QString Window::DidExitFullScreenNotification =
+    QStringLiteral("ToolkitWindowDidExitFullScreenNotification");
 const QString Window::WillCloseNotification = QStringLiteral("ToolkitWindowWillCloseNotification");
 const QString Window::DidMoveNotification = QStringLiteral("ToolkitWindowDidMoveNotification");
 const QString Window::DidResizeNotification = QStringLiteral("ToolkitWindowDidResizeNotification");
@@ -46,10 +50,16 @@ Window::~Window() {
     if (widget_) widget_->hide();
 }
 
-QWidget *Window::widget() const { return widget_.get(); }
+QWidget *Window::widget() const {
+    return widget_.get();
+}
 
-QString Window::title() const { return widget_->windowTitle(); }
-void Window::setTitle(const QString &t) { widget_->setWindowTitle(t); }
+QString Window::title() const {
+    return widget_->windowTitle();
+}
+void Window::setTitle(const QString &t) {
+    widget_->setWindowTitle(t);
+}
 
 void Window::applyFlags() {
     const bool visible = widget_->isVisible();
@@ -111,7 +121,9 @@ void Window::setFrameOrigin(Point origin) {
     setFrame(Rect(origin, f.size), false);
 }
 
-Rect Window::contentRectInWindow() const { return Rect(0, 0, widget_->width(), widget_->height()); }
+Rect Window::contentRectInWindow() const {
+    return Rect(0, 0, widget_->width(), widget_->height());
+}
 
 Rect Window::screenFrame() const {
     QScreen *s = widget_->screen() ? widget_->screen() : QGuiApplication::primaryScreen();
@@ -142,9 +154,15 @@ void Window::orderOut() {
     setKey(false);
 }
 
-bool Window::isVisible() const { return widget_->isVisible(); }
-bool Window::isMiniaturized() const { return widget_->isMinimized(); }
-bool Window::isFullScreen() const { return fullScreen_; }
+bool Window::isVisible() const {
+    return widget_->isVisible();
+}
+bool Window::isMiniaturized() const {
+    return widget_->isMinimized();
+}
+bool Window::isFullScreen() const {
+    return fullScreen_;
+}
 
 void Window::toggleFullScreen() {
     auto self = std::static_pointer_cast<Window>(shared_from_this());
@@ -167,13 +185,16 @@ void Window::widgetStateChanged() {
         style_ |= FullScreen;
     else
         style_ &= ~uint32_t(FullScreen);
-    foundation::NotificationCenter::defaultCenter().post(fs ? DidEnterFullScreenNotification
-                                                            : DidExitFullScreenNotification,
-                                                         shared_from_this());
+    foundation::NotificationCenter::defaultCenter().post(
+        fs ? DidEnterFullScreenNotification : DidExitFullScreenNotification, shared_from_this());
 }
 
-void Window::close() { widget_->close(); }
-void Window::miniaturize() { widget_->showMinimized(); }
+void Window::close() {
+    widget_->close();
+}
+void Window::miniaturize() {
+    widget_->showMinimized();
+}
 
 void Window::zoom() {
     if (widget_->isMaximized())
@@ -186,11 +207,13 @@ void Window::setKey(bool key) {
     if (key == key_) return;
     key_ = key;
     if (auto root = rootView()) root->windowKeyStateChanged(key);
-    foundation::NotificationCenter::defaultCenter().post(key ? DidBecomeKeyNotification : DidResignKeyNotification,
-                                                         shared_from_this());
+    foundation::NotificationCenter::defaultCenter().post(
+        key ? DidBecomeKeyNotification : DidResignKeyNotification, shared_from_this());
 }
 
-void Window::widgetActivationChanged(bool active) { setKey(active && canBecomeKey_); }
+void Window::widgetActivationChanged(bool active) {
+    setKey(active && canBecomeKey_);
+}
 
 void Window::widgetClosing() {
     setKey(false);
@@ -225,8 +248,8 @@ void Window::beginSheetAtRect(const std::shared_ptr<Window> &sheet, const Rect &
     sheet->widget_->setWindowModality(Qt::WindowModal);
     // Centred on the rectangle, hanging from its top edge.
     const Point origin = host_ ? host_->originOnScreen() : frame().origin;
-    sheet->setFrame(Rect(std::round(origin.x + r.midX() - sf.width() / 2), std::round(origin.y + r.maxY() - sf.height()),
-                         sf.width(), sf.height()),
+    sheet->setFrame(Rect(std::round(origin.x + r.midX() - sf.width() / 2),
+                         std::round(origin.y + r.maxY() - sf.height()), sf.width(), sf.height()),
                     false);
     sheet->makeKeyAndOrderFront();
 }

@@ -44,9 +44,9 @@ public:
     static const QString DidResizeNotification;
 
     // `contentRect` in screen coordinates (y up).
-    static std::shared_ptr<Window> create(const foundation::Rect &contentRect, uint32_t styleMask = Titled | Closable |
-                                                                                                    Miniaturizable |
-                                                                                                    Resizable);
+    static std::shared_ptr<Window> create(const foundation::Rect &contentRect,
+                                          uint32_t styleMask = Titled | Closable | Miniaturizable |
+                                                               Resizable);
     ~Window() override;
 
     QWidget *widget() const;
@@ -96,9 +96,11 @@ public:
     // Sheets: `sheet` hangs from the top edge of `rect` (host view coordinates of this
     // window), centred on it, as a window-modal frameless child. The positioner, when
     // set, chooses the rectangle instead (given the default: the content's top edge).
-    using SheetPositioner = std::function<foundation::Rect(Window &window, Window &sheet, const foundation::Rect &)>;
+    using SheetPositioner =
+        std::function<foundation::Rect(Window &window, Window &sheet, const foundation::Rect &)>;
     void setSheetPositioner(SheetPositioner p) { sheetPositioner_ = std::move(p); }
-    void beginSheet(const std::shared_ptr<Window> &sheet, std::function<void(int returnCode)> completion = {});
+    void beginSheet(const std::shared_ptr<Window> &sheet,
+                    std::function<void(int returnCode)> completion = {});
     void beginSheetAtRect(const std::shared_ptr<Window> &sheet, const foundation::Rect &rect,
                           std::function<void(int returnCode)> completion = {});
     void endSheet(const std::shared_ptr<Window> &sheet, int returnCode = 0);

@@ -14,7 +14,8 @@ class Window;
 class WindowWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit WindowWidget(std::weak_ptr<Window> window, QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+    explicit WindowWidget(std::weak_ptr<Window> window, QWidget *parent = nullptr,
+                          Qt::WindowFlags flags = {});
 
 protected:
     void changeEvent(QEvent *e) override;

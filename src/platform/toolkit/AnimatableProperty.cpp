@@ -1,0 +1,61 @@
+#include "AnimatableProperty.h"
+
+#include "Layer.h"
+#include "Window.h"
+
+namespace toolkit {
+
+AnimatableProperty AnimatableProperty::layerTranslationXY() {
+    return AnimatableProperty(
+        QStringLiteral("layer.translation"),
+        [](foundation::Object &o) {
+            const Transform &t = static_cast<Layer &>(o).transform();
+            return Values{t.tx, t.ty};
+        },
+        [](foundation::Object &o, const Values &v) {
+            auto &l = static_cast<Layer &>(o);
+            Transform t = l.transform();
+            t.tx = v.at(0);
+            t.ty = v.at(1);
+            l.setTransform(t);
+        },
+        0.01);
+}
+
+AnimatableProperty AnimatableProperty::layerScaleXY() {
+    return AnimatableProperty(
+        QStringLiteral("layer.scale"),
+        [](foundation::Object &o) {
+            const Transform &t = static_cast<Layer &>(o).transform();
+            return Values{t.a, t.d};
+        },
+        [](foundation::Object &o, const Values &v) {
+            auto &l = static_cast<Layer &>(o);
+            Transform t = l.transform();
+            t.a = v.at(0);
+            t.d = v.at(1);
+            l.setTransform(t);
+        },
+        0.001);
+}
+
+AnimatableProperty AnimatableProperty::layerOpacity() {
+    return AnimatableProperty(
+        QStringLiteral("layer.opacity"),
+        [](foundation::Object &o) { return Values{static_cast<Layer &>(o).opacity()}; },
+        [](foundation::Object &o, const Values &v) { static_cast<Layer &>(o).setOpacity(v.at(0)); }, 0.001);
+}
+
+AnimatableProperty AnimatableProperty::windowOriginX() {
+    return AnimatableProperty(
+        QStringLiteral("window.origin.x"),
+        [](foundation::Object &o) { return Values{static_cast<Window &>(o).frame().x()}; },
+        [](foundation::Object &o, const Values &v) {
+            auto &w = static_cast<Window &>(o);
+            const foundation::Rect f = w.frame();
+            w.setFrameOrigin(foundation::Point(v.at(0), f.y()));
+        },
+        0.5);
+}
+
+} // namespace toolkit

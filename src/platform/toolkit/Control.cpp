@@ -1,0 +1,96 @@
+#include "Control.h"
+
+namespace toolkit {
+
+Control::Control(const foundation::Rect &frame) : View(frame) {}
+
+void Control::addTarget(const std::weak_ptr<foundation::Object> &target,
+                        std::function<void(foundation::Object &, Control &)> action, uint32_t events) {
+    actions_.push_back({events, target, true, std::move(action), nullptr});
+}
+
+void Control::addAction(Action action, uint32_t events) {
+    actions_.push_back({events, {}, false, nullptr, std::move(action)});
+}
+
+void Control::sendActions(uint32_t events) {
+    auto keep = sharedView();
+    const auto list = actions_;
+    for (const auto &a : list) {
+        if (!(a.events & events)) continue;
+        if (a.hasTarget) {
+            if (auto t = a.target.lock()) a.targetAction(*t, *this);
+        } else if (a.action) {
+            a.action(*this);
+        }
+    }
+}
+
+uint32_t Control::state() const {
+    uint32_t s = Normal;
+    if (highlighted_) s |= Highlighted;
+    if (!enabled_) s |= Disabled;
+    if (selected_) s |= Selected;
+    if (isTrackingPointerInside()) s |= Hovered;
+    if (window() && !isWindowKey()) s |= NotKey;
+    return s;
+}
+
+void Control::setEnabled(bool e) {
+    if (e == enabled_) return;
+    enabled_ = e;
+    stateDidChange();
+}
+
+void Control::setSelected(bool s) {
+    if (s == selected_) return;
+    selected_ = s;
+    stateDidChange();
+}
+
+void Control::setHighlighted(bool h) {
+    if (h == highlighted_) return;
+    highlighted_ = h;
+    stateDidChange();
+}
+
+void Control::mouseDown(const Event &e) {
+    if (!enabled_) {
+        View::mouseDown(e);
+        return;
+    }
+    tracking_ = true;
+    setHighlighted(true);
+    sendActions(MouseDown);
+    View::mouseDown(e);
+}
+
+void Control::mouseDragged(const Event &e) {
+    if (tracking_) setHighlighted(pointInside(localPoint(e)));
+    View::mouseDragged(e);
+}
+
+void Control::mouseUp(const Event &e) {
+    const bool wasTracking = tracking_;
+    tracking_ = false;
+    setHighlighted(false);
+    if (wasTracking && enabled_) sendActions(pointInside(localPoint(e)) ? MouseUpInside : MouseUpOutside);
+    View::mouseUp(e);
+}
+
+void Control::mouseEntered(const Event &e) {
+    stateDidChange();
+    View::mouseEntered(e);
+}
+
+void Control::mouseExited(const Event &e) {
+    stateDidChange();
+    View::mouseExited(e);
+}
+
+void Control::windowKeyStateChanged(bool isKey) {
+    stateDidChange();
+    View::windowKeyStateChanged(isKey);
+}
+
+} // namespace toolkit

@@ -1,0 +1,78 @@
+#pragma once
+
+// A view that tracks presses and sends actions: a press that ends inside the
+// control sends its mouse-up-inside actions. States combine as bits.
+
+#include "View.h"
+
+#include <functional>
+#include <vector>
+
+namespace toolkit {
+
+class Control : public View {
+public:
+    enum State : uint32_t {
+        Normal = 0,
+        Highlighted = 1 << 0,
+        Disabled = 1 << 1,
+        Selected = 1 << 2,
+        Hovered = 1 << 3,
+        NotKey = 1 << 11, // the window is not key
+    };
+    enum ControlEvent : uint32_t {
+        MouseDown = 1 << 0,
+        MouseUpInside = 1 << 6,
+        MouseUpOutside = 1 << 7,
+        ValueChanged = 1 << 12,
+    };
+    using Action = std::function<void(Control &sender)>;
+
+    explicit Control(const foundation::Rect &frame = foundation::Rect());
+
+    // Target and action: the action runs while the target lives (held weakly).
+    void addTarget(const std::weak_ptr<foundation::Object> &target,
+                   std::function<void(foundation::Object &target, Control &sender)> action,
+                   uint32_t events = MouseUpInside);
+    void addAction(Action action, uint32_t events = MouseUpInside);
+    void removeAllActions() { actions_.clear(); }
+    void sendActions(uint32_t events);
+
+    uint32_t state() const;
+    bool isEnabled() const { return enabled_; }
+    virtual void setEnabled(bool e);
+    bool isSelected() const { return selected_; }
+    virtual void setSelected(bool s);
+    bool isHighlighted() const { return highlighted_; }
+    virtual void setHighlighted(bool h);
+    bool isTracking() const { return tracking_; }
+    // Called when the state bits changed (redraws by default).
+    virtual void stateDidChange() { setNeedsDisplay(); }
+
+    bool acceptsFirstMouse(const Event &e) const override { return acceptsFirstMouse_; }
+    void setAcceptsFirstMouse(bool a) { acceptsFirstMouse_ = a; }
+
+    void mouseDown(const Event &e) override;
+    void mouseDragged(const Event &e) override;
+    void mouseUp(const Event &e) override;
+    void mouseEntered(const Event &e) override;
+    void mouseExited(const Event &e) override;
+    void windowKeyStateChanged(bool isKey) override;
+
+private:
+    struct Entry {
+        uint32_t events;
+        std::weak_ptr<foundation::Object> target;
+        bool hasTarget;
+        std::function<void(foundation::Object &, Control &)> targetAction;
+        Action action;
+    };
+    std::vector<Entry> actions_;
+    bool enabled_ = true;
+    bool selected_ = false;
+    bool highlighted_ = false;
+    bool tracking_ = false;
+    bool acceptsFirstMouse_ = false;
+};
+
+} // namespace toolkit

@@ -1,0 +1,156 @@
+#include "Compositor.h"
+#include "DrawingContext.h"
+#include "HostView.h"
+#include "ToolkitTestSupport.h"
+#include "View.h"
+
+#include <atomic>
+
+using namespace toolkit;
+using namespace toolkittest;
+using foundation::Rect;
+
+namespace {
+
+std::shared_ptr<View> filled(const Rect &frame, const QColor &c) {
+    auto v = std::make_shared<View>(frame);
+    v->setBackgroundColor(c);
+    return v;
+}
+
+TEST(CompositionTest, RedSquareAtOriginIsAtTheBottomLeft) {
+    HostView host;
+    host.resize(40, 30);
+    host.rootView()->setBackgroundColor(Qt::white);
+    host.rootView()->addSubview(filled(Rect(0, 0, 10, 10), Qt::red));
+    const QImage img = host.renderImage();
+    EXPECT_TRUE(isColor(pixelUp(img, 0, 0), 255, 0, 0));
+    EXPECT_TRUE(isColor(pixelUp(img, 9, 9), 255, 0, 0));
+    EXPECT_TRUE(isColor(pixelUp(img, 10, 10), 255, 255, 255));
+    EXPECT_TRUE(isColor(pixelUp(img, 0, 29), 255, 255, 255));
+    // In Qt's own terms the square is in the last rows.
+    EXPECT_TRUE(isColor(img.pixelColor(0, 29), 255, 0, 0));
+}
+
+TEST(CompositionTest, DrawRectContentsAreYUpAndCachedUntilMarked) {
+    HostView host;
+    host.resize(40, 40);
+    auto v = std::make_shared<View>(Rect(10, 10, 20, 20));
+    std::atomic<int> draws{0};
+    v->setDrawingClosure([&](View &, DrawingContext &ctx, const Rect &) {
+        ++draws;
+        ctx.fillRect(Rect(0, 0, 20, 5), Qt::blue); // the bottom strip
+    });
+    host.rootView()->addSubview(v);
+    QImage img = host.renderImage();
+    EXPECT_TRUE(isColor(pixelUp(img, 15, 11), 0, 0, 255));
+    EXPECT_EQ(pixelUp(img, 15, 28).alpha(), 0);
+    EXPECT_EQ(draws, 1);
+    v->setFrame(Rect(0, 0, 20, 20)); // moving never redraws
+    img = host.renderImage();
+    EXPECT_EQ(draws, 1);
+    EXPECT_TRUE(isColor(pixelUp(img, 5, 1), 0, 0, 255));
+    v->setNeedsDisplay();
+    host.renderImage();
+    EXPECT_EQ(draws, 2);
+}
+
+TEST(CompositionTest, ClipsToBoundsWithCornerRadius) {
+    HostView host;
+    host.resize(60, 60);
+    host.rootView()->setBackgroundColor(Qt::white);
+    auto clip = std::make_shared<View>(Rect(10, 10, 40, 40));
+    clip->setClipsToBounds(true);
+    clip->layer().setCornerRadius(10);
+    clip->addSubview(filled(Rect(-10, -10, 100, 100), Qt::green));
+    host.rootView()->addSubview(clip);
+    const QImage img = host.renderImage();
+    EXPECT_TRUE(isColor(pixelUp(img, 30, 30), 0, 255, 0));         // inside
+    EXPECT_TRUE(isColor(pixelUp(img, 5, 30), 255, 255, 255));      // outside the clip
+    EXPECT_TRUE(isColor(pixelUp(img, 11, 11), 255, 255, 255, 40)); // the rounded corner cuts this off
+    EXPECT_TRUE(isColor(pixelUp(img, 30, 11), 0, 255, 0));         // edge middle is inside
+    // Without clipping the child spills over.
+    clip->setClipsToBounds(false);
+    const QImage spill = host.renderImage();
+    EXPECT_TRUE(isColor(pixelUp(spill, 5, 30), 0, 255, 0));
+}
+
+TEST(CompositionTest, OpacityHiddenAndTransformApply) {
+    HostView host;
+    host.resize(40, 40);
+    host.rootView()->setBackgroundColor(Qt::white);
+    auto v = filled(Rect(0, 0, 10, 10), Qt::black);
+    host.rootView()->addSubview(v);
+    v->setAlpha(0.5);
+    QImage img = host.renderImage();
+    EXPECT_TRUE(isColor(pixelUp(img, 5, 5), 128, 128, 128, 3));
+    v->setAlpha(1);
+    v->setTransform(Transform::translation(20, 20));
+    img = host.renderImage();
+    EXPECT_TRUE(isColor(pixelUp(img, 25, 25), 0, 0, 0));
+    EXPECT_TRUE(isColor(pixelUp(img, 5, 5), 255, 255, 255));
+    v->setHidden(true);
+    img = host.renderImage();
+    EXPECT_TRUE(isColor(pixelUp(img, 25, 25), 255, 255, 255));
+}
+
+TEST(CompositionTest, LayerTreeRendersIntoAnImageAtAScale) {
+    auto v = filled(Rect(0, 0, 10, 10), Qt::white);
+    auto sub = std::make_shared<Layer>();
+    sub->setFrame(Rect(0, 0, 5, 5));
+    sub->setBackgroundColor(Qt::red);
+    v->layer().addSublayer(sub);
+    const QImage img = v->layer().renderInImage(2.0);
+    ASSERT_EQ(img.size(), QSize(20, 20));
+    EXPECT_TRUE(isColor(pixelUp(img, 1, 1), 255, 0, 0));
+    EXPECT_TRUE(isColor(pixelUp(img, 15, 15), 255, 255, 255));
+}
+
+TEST(CompositionTest, ContentsGravityAspectFitLetterboxesAPicture) {
+    auto v = std::make_shared<View>(Rect(0, 0, 20, 10));
+    QImage pic(10, 10, QImage::Format_ARGB32_Premultiplied);
+    pic.fill(Qt::red);
+    auto layer = std::make_shared<Layer>();
+    layer->setFrame(Rect(0, 0, 20, 10));
+    layer->setContents(std::make_shared<Image>(pic));
+    layer->setContentsGravity(ContentsGravity::ResizeAspect);
+    v->layer().addSublayer(layer);
+    const QImage img = v->renderToImage();
+    EXPECT_EQ(pixelUp(img, 2, 5).alpha(), 0);
+    EXPECT_TRUE(isColor(pixelUp(img, 10, 5), 255, 0, 0));
+}
+
+TEST(DrawingContextTest, GradientOnlyBetweenItsEndPoints) {
+    auto img = Image::draw(foundation::Size(30, 10), 1.0, [](DrawingContext &ctx, const Rect &) {
+        ctx.drawLinearGradient(Qt::black, Qt::white, foundation::Point(10, 0), foundation::Point(20, 0));
+    });
+    const QImage &q = img->qimage();
+    EXPECT_EQ(pixelUp(q, 5, 5).alpha(), 0);  // before the start
+    EXPECT_EQ(pixelUp(q, 25, 5).alpha(), 0); // after the end
+    EXPECT_GT(pixelUp(q, 15, 5).alpha(), 200);
+    EXPECT_LT(pixelUp(q, 11, 5).red(), pixelUp(q, 19, 5).red());
+}
+
+TEST(DrawingContextTest, ShadowFallsAtItsOffsetUnderTheFill) {
+    auto img = Image::draw(foundation::Size(30, 30), 1.0, [](DrawingContext &ctx, const Rect &) {
+        ctx.setShadow(foundation::Point(5, -5), 0, Qt::black);
+        ctx.fillRect(Rect(10, 10, 10, 10), Qt::red);
+    });
+    const QImage &q = img->qimage();
+    EXPECT_TRUE(isColor(pixelUp(q, 15, 15), 255, 0, 0));
+    EXPECT_TRUE(isColor(pixelUp(q, 22, 7), 0, 0, 0)); // right and below (y up)
+    EXPECT_GT(pixelUp(q, 22, 7).alpha(), 200);
+    EXPECT_EQ(pixelUp(q, 8, 22).alpha(), 0);
+}
+
+TEST(DrawingContextTest, CurrentContextAndScalePerThread) {
+    EXPECT_EQ(DrawingContext::current(), nullptr);
+    EXPECT_EQ(DrawingContext::currentScale(), 1.0);
+    Image::draw(foundation::Size(4, 4), 2.0, [](DrawingContext &ctx, const Rect &) {
+        EXPECT_EQ(DrawingContext::current(), &ctx);
+        EXPECT_EQ(DrawingContext::currentScale(), 2.0);
+    });
+    EXPECT_EQ(DrawingContext::current(), nullptr);
+}
+
+} // namespace
