@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace toolkit {
 
@@ -58,6 +59,11 @@ struct TextRenderer::Layout {
         std::unique_ptr<QTextLayout> layout;
         qsizetype base = 0;         // string index of layout index 0
         std::vector<qsizetype> map; // when set: string index per layout index, -1 for the ellipsis
+        // Colours apply when drawing, so that they do not split the text into more shaping runs.
+        QColor baseColor = Qt::black;
+        QList<QTextLayout::FormatRange> colors;
+        double drawLimit = std::numeric_limits<double>::infinity(); // lines from this y on are not drawn
+        bool drawn = true;
         qsizetype toString(qsizetype i) const {
             if (map.empty()) return base + i;
             return i >= 0 && i < qsizetype(map.size()) ? map[size_t(i)] : -1;
@@ -90,34 +96,79 @@ struct Paragraph {
     ParagraphStyle style;
 };
 
-// The formats of string[start, start + length) for a layout whose index 0 is `start`,
+// A run of one font and colour in a layout's text.
+struct RunStyle {
+    int start = 0, length = 0;
+    QFont font;
+    QColor color;
+    bool standIn = false; // an attachment's stand-in glyph
+};
+using RunStyles = std::vector<RunStyle>;
+
+// The runs of string[start, start + length) for a layout whose index 0 is `start`,
 // and the layout text with attachment stand-ins.
-void buildText(const AttributedString &s, qsizetype start, qsizetype length, QString &text,
-               QList<QTextLayout::FormatRange> &formats) {
+void buildText(const AttributedString &s, qsizetype start, qsizetype length, QString &text, RunStyles &runs) {
     text = s.string().mid(start, length);
     for (const auto &run : s.runs()) {
         const qsizetype a = std::max(run.range.location, start);
         const qsizetype b = std::min(run.range.end(), start + length);
         if (a >= b) continue;
         const auto &attrs = run.attributes;
-        QTextLayout::FormatRange fr;
-        fr.start = int(a - start);
-        fr.length = int(b - a);
-        QFont font = (attrs.font ? *attrs.font : defaultFont()).qfont();
+        RunStyle r;
+        r.start = int(a - start);
+        r.length = int(b - a);
+        r.font = (attrs.font ? *attrs.font : defaultFont()).qfont();
         if (attrs.attachment) {
-            for (qsizetype i = a; i < b; ++i)
-                text[i - start] = QChar(kStandIn);
-            font.setKerning(false);
-            const double advance = QFontMetricsF(font).horizontalAdvance(QChar(kStandIn));
-            font.setLetterSpacing(QFont::AbsoluteSpacing,
-                                  attrs.attachment->placeholderSize().width - advance);
-            fr.format.setForeground(QColor(Qt::transparent));
+            for (qsizetype k = a; k < b; ++k)
+                text[k - start] = QChar(kStandIn);
+            const double width = attrs.attachment->placeholderSize().width;
+            r.font = attrs.attachment->layoutFont(r.font, [width](const QFont &base) {
+                QFont f = base;
+                f.setKerning(false);
+                const double advance = QFontMetricsF(f).horizontalAdvance(QChar(kStandIn));
+                f.setLetterSpacing(QFont::AbsoluteSpacing, width - advance);
+                return f;
+            });
+            r.standIn = true;
         } else {
-            fr.format.setForeground(attrs.color.isValid() ? attrs.color : QColor(Qt::black));
+            r.color = attrs.color.isValid() ? attrs.color : QColor(Qt::black);
         }
-        fr.format.setFont(font);
-        formats.push_back(fr);
+        runs.push_back(std::move(r));
     }
+}
+
+// Makes the piece's layout: fonts and attachment stand-ins as layout formats, colours for drawing.
+void makeLayout(Layout::Piece &piece, const QString &text, const RunStyles &runs) {
+    QFont baseFont = defaultFont().qfont();
+    QColor baseColor = Qt::black;
+    for (const auto &r : runs)
+        if (!r.standIn) {
+            baseFont = r.font;
+            baseColor = r.color;
+            break;
+        }
+    QList<QTextLayout::FormatRange> fonts, colors;
+    for (const auto &r : runs) {
+        if (r.standIn || !(r.font == baseFont)) {
+            QTextLayout::FormatRange x;
+            x.start = r.start;
+            x.length = r.length;
+            x.format.setFont(r.font);
+            if (r.standIn) x.format.setForeground(QColor(Qt::transparent));
+            fonts.push_back(x);
+        }
+        if (!r.standIn && r.color != baseColor) {
+            QTextLayout::FormatRange c;
+            c.start = r.start;
+            c.length = r.length;
+            c.format.setForeground(r.color);
+            colors.push_back(c);
+        }
+    }
+    piece.layout = std::make_unique<QTextLayout>(text, baseFont);
+    if (!fonts.isEmpty()) piece.layout->setFormats(fonts);
+    piece.baseColor = baseColor;
+    piece.colors = std::move(colors);
 }
 
 QTextOption optionFor(const ParagraphStyle &style, bool wraps, double width) {
@@ -141,13 +192,13 @@ QTextOption optionFor(const ParagraphStyle &style, bool wraps, double width) {
 Layout::Piece truncatedPiece(const AttributedString &s, qsizetype from, qsizetype end,
                              const ParagraphStyle &style, LineBreakMode mode, double width) {
     QString full;
-    QList<QTextLayout::FormatRange> fullFormats;
-    buildText(s, from, end - from, full, fullFormats);
+    RunStyles fullRuns;
+    buildText(s, from, end - from, full, fullRuns);
     const qsizetype n = full.size();
-    auto formatAt = [&](qsizetype i) {
-        for (const auto &f : fullFormats)
-            if (i >= f.start && i < f.start + f.length) return f.format;
-        return QTextCharFormat();
+    auto runAt = [&](qsizetype i) -> const RunStyle * {
+        for (const auto &r : fullRuns)
+            if (i >= r.start && i < r.start + r.length) return &r;
+        return fullRuns.empty() ? nullptr : &fullRuns.back();
     };
     auto make = [&](qsizetype keep, Layout::Piece &piece) {
         qsizetype head = mode == LineBreakMode::TruncateHead     ? 0
@@ -159,34 +210,32 @@ Layout::Piece truncatedPiece(const AttributedString &s, qsizetype from, qsizetyp
         if (tail > 0 && n - tail > 0 && full[n - tail].isLowSurrogate()) --tail;
         QString text = full.left(head) + kEllipsis + full.right(tail);
         std::vector<qsizetype> map;
-        QList<QTextLayout::FormatRange> formats;
         for (qsizetype i = 0; i < head; ++i)
             map.push_back(from + i);
         map.push_back(-1);
         for (qsizetype i = n - tail; i < n; ++i)
             map.push_back(from + i);
+        RunStyles runs;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            QTextLayout::FormatRange fr;
-            fr.start = int(i);
-            fr.length = 1;
-            const qsizetype src =
-                map[size_t(i)] < 0 ? std::clamp<qsizetype>(head, 0, n - 1) : map[size_t(i)] - from;
-            fr.format = formatAt(src);
-            if (map[size_t(i)] < 0)
-                fr.format.setForeground(formatAt(std::max<qsizetype>(0, head - 1)).foreground());
-            if (!formats.isEmpty() && formats.back().format == fr.format)
-                ++formats.back().length;
+            const bool ellipsis = map[size_t(i)] < 0;
+            const RunStyle *src = runAt(ellipsis ? std::max<qsizetype>(0, head - 1) : map[size_t(i)] - from);
+            RunStyle r = src ? *src : RunStyle{0, 0, defaultFont().qfont(), QColor(Qt::black), false};
+            if (ellipsis && r.standIn) r = RunStyle{0, 0, defaultFont().qfont(), QColor(Qt::black), false};
+            r.start = int(i);
+            r.length = 1;
+            if (!runs.empty() && runs.back().standIn == r.standIn && runs.back().font == r.font &&
+                runs.back().color == r.color && !r.standIn)
+                ++runs.back().length;
             else
-                formats.push_back(fr);
+                runs.push_back(std::move(r));
         }
-        auto tl = std::make_unique<QTextLayout>(text, defaultFont().qfont());
-        tl->setFormats(formats);
+        makeLayout(piece, text, runs);
+        QTextLayout *tl = piece.layout.get();
         tl->setTextOption(optionFor(style, false, width));
         tl->beginLayout();
         QTextLine line = tl->createLine();
         line.setLineWidth(width);
         tl->endLayout();
-        piece.layout = std::move(tl);
         piece.base = from;
         piece.map = std::move(map);
         return piece.layout->lineAt(0).naturalTextWidth();
@@ -313,12 +362,11 @@ TextRenderer::Layout &TextRenderer::layoutLocked(double width, double height) {
             isTruncating(para.style.lineBreakMode) || para.style.lineBreakMode == LineBreakMode::Clip;
         Layout::Piece piece;
         QString ptext;
-        QList<QTextLayout::FormatRange> formats;
-        buildText(s, para.start, para.length, ptext, formats);
-        piece.layout = std::make_unique<QTextLayout>(ptext, defaultFont().qfont());
-        piece.layout->setFormats(formats);
+        RunStyles runs;
+        buildText(s, para.start, para.length, ptext, runs);
+        makeLayout(piece, ptext, runs);
         piece.layout->setTextOption(optionFor(para.style, !truncating && w < kUnlimited, w));
-        piece.layout->setCacheEnabled(true);
+        piece.layout->setCacheEnabled(true); // hit tests and drawing reuse the shaping
         piece.base = para.start;
         piece.layout->beginLayout();
         for (;;) {
@@ -379,6 +427,13 @@ TextRenderer::Layout &TextRenderer::layoutLocked(double width, double height) {
             last.piece = L.pieces.size() - 1;
             last.line = 0;
             last.range = Range(from, std::max<qsizetype>(0, paraEnd - from));
+            // The replaced line and everything after it are not drawn from their own layouts.
+            for (size_t i = keep - 1; i < L.lines.size(); ++i) {
+                Layout::Piece &src = L.pieces[L.lines[i].piece];
+                const double y = src.layout->lineAt(L.lines[i].line).position().y() - 0.001;
+                if (L.lines[i].line == 0) src.drawn = false;
+                src.drawLimit = std::min(src.drawLimit, y);
+            }
             L.lines.resize(keep);
             L.lines.back() = last;
             y = last.top + last.height;
@@ -456,8 +511,13 @@ void TextRenderer::drawInContext(DrawingContext &ctx, bool threadSafely) {
     };
     if (selected_ && selected_->length > 0) fillRange(*selected_, selectedTextBackgroundColor(), 0);
     if (highlighted_ && highlighted_->length > 0) fillRange(*highlighted_, QColor(0, 0, 0, 40), 3);
-    for (const auto &box : L.lines)
-        L.qline(box).draw(&p, QPointF(0, 0));
+    for (const auto &pc : L.pieces) {
+        if (!pc.drawn) continue;
+        const QRectF clip =
+            std::isfinite(pc.drawLimit) ? QRectF(-1e6, -1e6, 2e6, pc.drawLimit + 1e6) : QRectF();
+        p.setPen(pc.baseColor);
+        pc.layout->draw(&p, QPointF(0, 0), pc.colors, clip);
+    }
     p.restore();
     auto d = delegate();
     for (const auto &a : L.attachments) {
