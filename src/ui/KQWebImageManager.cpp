@@ -192,17 +192,23 @@ KQWebImageCombinedOperationRef KQWebImageManager::downloadWithURL(const QUrl &ur
         pictures::OperationRef download = self->imageDownloader()->downloadImage(
             url, downloaderOptions, progress, std::move(downloaded), operationClass);
         // A cancelled download never reports finished, so the cancel itself ends the run.
-        operation->setCancelBlock([self, weakOperation, download] {
+        std::weak_ptr<KQWebImageManager> weakSelf = self;
+        operation->setCancelBlock([weakSelf, weakOperation, download] {
             download->cancel();
-            if (auto cancelled = weakOperation.lock()) self->removeRunning(cancelled);
+            auto manager = weakSelf.lock();
+            auto cancelled = weakOperation.lock();
+            if (manager && cancelled) manager->removeRunning(cancelled);
         });
     };
 
     pictures::OperationRef lookUp = imageCache_->queryDiskCache(key, std::move(lookedUp));
     if (lookUp) {
         // A look-up cancelled before it answers never answers: the cancel ends the run.
-        lookUp->setCancelHandler([self, weakOperation] {
-            if (auto cancelled = weakOperation.lock()) self->removeRunning(cancelled);
+        std::weak_ptr<KQWebImageManager> weakSelf = self;
+        lookUp->setCancelHandler([weakSelf, weakOperation] {
+            auto manager = weakSelf.lock();
+            auto cancelled = weakOperation.lock();
+            if (manager && cancelled) manager->removeRunning(cancelled);
         });
         operation->setCacheOperation(std::move(lookUp));
     }

@@ -56,17 +56,31 @@ void KQWebImagePrefetcher::prefetch() {
     if (prefetchItems_.empty()) return;
     // Busy: the downloader's notification wakes us when it is idle again.
     if (manager_->imageDownloader()->downloading()) return;
+    // One at a time: a request still reading the disk has not reached the
+    // downloader, so the busy test alone would let a second one start.
+    if (waiting_ && !(inFlight_ && inFlight_->isCancelled())) return;
 
     foundation::log(
         QStringLiteral("Download Queue Empty Now, %1 items to prefetch").arg(prefetchItems_.size()));
     KQWebImagePrefetchItemRef item = prefetchItems_.front();
     prefetchItems_.erase(prefetchItems_.begin());
     auto weak = weakSelf();
-    manager_->downloadWithURL(
+    const uint64_t ticket = ++ticket_;
+    waiting_ = true;
+    inFlight_ = nullptr;
+    auto operation = manager_->downloadWithURL(
         KQWebImageManager::URLFromString(item->imageURL()), KQWebImageRetryFailed, nullptr,
-        [weak](const QImage &, const foundation::ErrorRef &, pictures::CacheType, bool) {
-            if (auto self = weak.lock()) self->prefetch();
+        [weak, ticket](const QImage &, const foundation::ErrorRef &, pictures::CacheType, bool) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->ticket_ == ticket) {
+                self->waiting_ = false;
+                self->inFlight_ = nullptr;
+            }
+            self->prefetch();
         });
+    // A request answered at once has already moved on.
+    if (ticket_ == ticket && waiting_) inFlight_ = std::move(operation);
 }
 
 void KQWebImagePrefetcher::imageDownloaderDidFinishDownload(const foundation::Notification &notification) {

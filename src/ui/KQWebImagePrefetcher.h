@@ -40,6 +40,10 @@ private:
 
     KQWebImageManagerRef manager_;
     std::vector<KQWebImagePrefetchItemRef> prefetchItems_;
+    // The prefetch request under way, until its completion.
+    bool waiting_ = false;
+    uint64_t ticket_ = 0;
+    KQWebImageCombinedOperationRef inFlight_;
     foundation::ObserverToken finishObserver_;
 };
 

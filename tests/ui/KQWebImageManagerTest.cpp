@@ -45,6 +45,8 @@ protected:
     void TearDown() override {
         foundation::dispatch::drainForTests();
         cache->waitForDiskWork();
+        TestManager::nextCache = nullptr;
+        TestManager::nextDownloader = nullptr;
     }
 
     KQWebImageManager::Completion recorder(Result &r) {

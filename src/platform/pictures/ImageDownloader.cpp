@@ -290,6 +290,8 @@ struct ImageDownloader::State : std::enable_shared_from_this<ImageDownloader::St
 
     // The barrier on the table queue: drops the entry when it is still this one.
     void removeEntry(const QString &key, uint64_t id);
+    // Ends the worker thread; later downloads fail at once.
+    void stopWorker();
     void removeAny(const QString &key);
     void postIdleIfEmpty();
 };
@@ -370,6 +372,27 @@ private:
 
 } // namespace
 
+namespace {
+
+// Worker threads still running when the application object goes away are
+// stopped then, while Qt can still end their event loops; the shared
+// downloader is never destroyed, so this is where its thread ends.
+std::mutex gLiveMutex;
+std::vector<std::weak_ptr<ImageDownloader::State>> gLive;
+
+void stopLiveWorkers();
+
+void registerLive(const std::shared_ptr<ImageDownloader::State> &state) {
+    static std::once_flag routine;
+    if (QCoreApplication::instance() && foundation::dispatch::isMainThread())
+        std::call_once(routine, [] { qAddPostRoutine(stopLiveWorkers); });
+    std::lock_guard lock(gLiveMutex);
+    std::erase_if(gLive, [](const auto &weak) { return weak.expired(); });
+    gLive.push_back(state);
+}
+
+} // namespace
+
 std::shared_ptr<ImageDownloader> ImageDownloader::sharedDownloader() {
     static auto *shared = new std::shared_ptr<ImageDownloader>(std::make_shared<ImageDownloader>());
     return *shared;
@@ -403,27 +426,43 @@ ImageDownloader::ImageDownloader() : state_(std::make_shared<State>()) {
         cv.wait(lock, [&] { return ready; });
     }
     state_->thread = std::move(thread);
+    registerLive(state_);
 }
 
-ImageDownloader::~ImageDownloader() {
+void ImageDownloader::State::stopWorker() {
+    if (!thread) return;
+    onWorker([this] {
+        for (auto *queue : {&pending, &pendingLow})
+            for (auto &entry : *queue)
+                entry->aborted = true;
+        if (network)
+            for (QNetworkReply *reply : network->findChildren<QNetworkReply *>()) {
+                reply->disconnect();
+                reply->abort();
+            }
+    });
     // The worker never waits for anyone, so joining it cannot hang.
-    if (state_->thread) {
-        State *state = state_.get();
-        state->onWorker([state] {
-            for (auto *queue : {&state->pending, &state->pendingLow})
-                for (auto &entry : *queue)
-                    entry->aborted = true;
-            if (state->network)
-                for (QNetworkReply *reply : state->network->findChildren<QNetworkReply *>()) {
-                    reply->disconnect();
-                    reply->abort();
-                }
-        });
-        state_->thread->quit();
-        state_->thread->wait();
+    thread->quit();
+    thread->wait();
+}
+
+namespace {
+void stopLiveWorkers() {
+    std::vector<std::shared_ptr<ImageDownloader::State>> live;
+    {
+        std::lock_guard lock(gLiveMutex);
+        for (const auto &weak : gLive)
+            if (auto state = weak.lock()) live.push_back(std::move(state));
+        gLive.clear();
     }
-    // Queued table work may still reach the state; let it finish first.
-    state_->tableQueue.sync([] {});
+    for (const auto &state : live)
+        state->stopWorker();
+}
+} // namespace
+
+ImageDownloader::~ImageDownloader() {
+    // Queued table work keeps the state alive by itself.
+    state_->stopWorker();
 }
 
 OperationRef ImageDownloader::downloadImage(const QUrl &url, unsigned options, Progress progress,
