@@ -1,15 +1,135 @@
 #include "Pliro.h"
 
+#include "Dispatch.h"
+#include "KeyedArchiver.h"
+#include "LocalAutocompleteDB.h"
+#include "Log.h"
 #include "NotificationCenter.h"
+#include "PliroAPI.h"
 #include "PliroAccount.h"
+#include "PliroFileManager.h"
+#include "PliroRequestError.h"
 #include "PliroUser.h"
 #include "ServiceSettings.h"
+#include "Timer.h"
+#include "UserDefaults.h"
 
-Pliro::~Pliro() = default;
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QFile>
+#include <QSaveFile>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <mutex>
+
+using foundation::ObjectRef;
+
+const QString PliroAccountSetDidChangeNotification = QStringLiteral("PliroAccountSetDidChangeNotification");
+const QString PliroDidHeartbeatNotification = QStringLiteral("PliroDidHeartbeatNotification");
+const QString kPliroAccessTokenVerifingAccountKey = QStringLiteral("kPliroAccessTokenVerifingAccountKey");
+const QString kPliroAccessTokenVerifingCallbackKey = QStringLiteral("kPliroAccessTokenVerifingCallbackKey");
+const QString Pliro::kAccountsDefaultsKey = QStringLiteral("accounts");
+
+namespace {
+
+constexpr int64_t kInvalidTokenCode = 21332;
+
+struct SharedRoot {
+    std::mutex mutex;
+    std::shared_ptr<Pliro> instance;
+};
+
+SharedRoot &sharedRoot() {
+    static SharedRoot root;
+    return root;
+}
+
+struct KeychainServiceName {
+    std::mutex mutex;
+    QString name;
+};
+
+KeychainServiceName &keychainServiceName() {
+    static KeychainServiceName stored;
+    return stored;
+}
+
+// How many elements the archive's root array names, decodable or not.
+qsizetype archivedElementCount(const QByteArray &data) {
+    return QCborValue::fromCbor(data).toMap().value(QStringLiteral("root")).toArray().size();
+}
+
+void post(const QString &name, const ObjectRef &object) {
+    foundation::NotificationCenter::defaultCenter().post(name, object);
+}
+
+} // namespace
+
+Pliro::~Pliro() {
+    stopTimers();
+}
+
+// --- the shared instance ---------------------------------------------------------------
 
 const std::shared_ptr<Pliro> &Pliro::sharedPliro() {
-    static const std::shared_ptr<Pliro> shared = std::make_shared<Pliro>();
-    return shared;
+    SharedRoot &root = sharedRoot();
+    if (!foundation::dispatch::isMainThread()) {
+        {
+            std::lock_guard lock(root.mutex);
+            if (root.instance) return root.instance;
+        }
+        // Timers and accounts live on the main thread, so the instance is made there.
+        foundation::dispatch::mainSync([] { sharedPliro(); });
+        return root.instance;
+    }
+    std::shared_ptr<Pliro> made;
+    {
+        std::lock_guard lock(root.mutex);
+        // Also a call from inside the start below (a heartbeat observer): the
+        // published instance, never a second one.
+        if (root.instance) return root.instance;
+        root.instance = made = std::make_shared<Pliro>();
+    }
+    made->startTimers();
+    made->restoreAccounts();
+    return root.instance;
+}
+
+void Pliro::resetSharedForTests() {
+    std::shared_ptr<Pliro> old;
+    {
+        std::lock_guard lock(sharedRoot().mutex);
+        old = std::move(sharedRoot().instance);
+        sharedRoot().instance.reset();
+    }
+    if (old) old->stopTimers();
+}
+
+void Pliro::setGlobalKeychainService(const QString &service) {
+    auto &stored = keychainServiceName();
+    std::lock_guard lock(stored.mutex);
+    stored.name = service;
+}
+
+QString Pliro::globalKeychainService() {
+    auto &stored = keychainServiceName();
+    {
+        std::lock_guard lock(stored.mutex);
+        if (!stored.name.isEmpty()) return stored.name;
+    }
+    return foundation::ServiceSettings::current()->bundleIdentifier();
+}
+
+// --- the account set ----------------------------------------------------------------------
+
+std::shared_ptr<PliroAccount> Pliro::defaultAccount() const {
+    return accounts_.empty() ? nullptr : accounts_.front();
+}
+
+std::shared_ptr<PliroAccount> Pliro::accountAtIndex(size_t index) const {
+    return index < accounts_.size() ? accounts_[index] : nullptr;
 }
 
 std::shared_ptr<PliroAccount> Pliro::accountWithUserID(uint64_t userID) const {
@@ -20,27 +140,283 @@ std::shared_ptr<PliroAccount> Pliro::accountWithUserID(uint64_t userID) const {
     return nullptr;
 }
 
-void Pliro::addAccountPostsNotification(const std::shared_ptr<PliroAccount> &account,
-                                        bool postsNotification) {
+std::shared_ptr<PliroAccount> Pliro::accountWithUsername(const QString &username) const {
+    for (const auto &account : accounts_)
+        if (account->username() == username) return account;
+    return nullptr;
+}
+
+bool Pliro::containsAccount(const std::shared_ptr<PliroAccount> &account) const {
+    return std::any_of(accounts_.begin(), accounts_.end(),
+                       [&](const auto &a) { return a->isEqualToAccount(account.get()); });
+}
+
+void Pliro::addAccount(const ObjectRef &account) {
+    if (std::dynamic_pointer_cast<PliroAccount>(account)) setChanged();
+    addAccountPostsNotification(account, true);
+    saveCurrentState();
+}
+
+void Pliro::addAccountPostsNotification(const ObjectRef &object, bool postsNotification) {
+    auto account = std::dynamic_pointer_cast<PliroAccount>(object);
     if (!account) return;
     accounts_.push_back(account);
-    if (postsNotification)
-        foundation::NotificationCenter::defaultCenter().post(
-            QStringLiteral("PliroAccountSetDidChangeNotification"), shared_from_this());
+    account->refreshTimelines();
+    account->refreshMentions();
+    account->refreshComments();
+    if (postsNotification) post(PliroAccountSetDidChangeNotification, shared_from_this());
+    const auto autocomplete = LocalAutocompleteDB::sharedAutocompleteDB();
+    if (autocomplete && !autocomplete->accountSeeded(account)) autocomplete->seedAccount(account);
+}
+
+void Pliro::removeAccount(const std::shared_ptr<PliroAccount> &account) {
+    if (!account) return;
+    account->updateSuperpowerTokenToKeychain(QString());
+    // Identity too: an account without user name and user ID equals nothing.
+    std::erase_if(accounts_, [&](const auto &a) { return a == account || a->isEqual(account.get()); });
+    setChanged();
+    saveCurrentState();
+    post(PliroAccountSetDidChangeNotification, shared_from_this());
+}
+
+void Pliro::reorderAccountFromIndex(size_t fromIndex, size_t toIndex) {
+    if (fromIndex >= accounts_.size() || toIndex >= accounts_.size()) return;
+    auto moved = accounts_[fromIndex];
+    accounts_.erase(accounts_.begin() + qsizetype(fromIndex));
+    accounts_.insert(accounts_.begin() + qsizetype(toIndex), std::move(moved));
+    setChanged();
+    post(PliroAccountSetDidChangeNotification, nullptr);
+}
+
+void Pliro::setChanged() {
+    protectUnreadableData_ = false;
+}
+
+// --- sign-in -------------------------------------------------------------------------------
+
+void Pliro::signInWithAccessToken(const QString &token, double tokenExpire, uint64_t userID,
+                                  PliroCallbackRef callback) {
+    auto account = std::make_shared<PliroAccount>()->initWithUserID(userID, token);
+    account->setExpireTime(tokenExpire);
+    const QVariantMap info = {{kPliroAccessTokenVerifingAccountKey, foundation::toVariant(account)},
+                              {kPliroAccessTokenVerifingCallbackKey, foundation::toVariant(callback)}};
+    auto self = std::static_pointer_cast<Pliro>(shared_from_this());
+    account
+        ->authenticatedRequest(PliroCallbackForTarget(self, &Pliro::accessTokenVerifingResponse,
+                                                      QStringLiteral("accessTokenVerifingResponse"),
+                                                      foundation::Box<QVariantMap>::make(info)))
+        ->verifyCredentials();
+}
+
+void Pliro::accessTokenVerifingResponse(const ObjectRef &result, const ObjectRef &info) {
+    const auto box = std::dynamic_pointer_cast<foundation::Box<QVariantMap>>(info);
+    const QVariantMap map = box ? box->value() : QVariantMap();
+    const auto account =
+        foundation::fromVariantAs<PliroAccount>(map.value(kPliroAccessTokenVerifingAccountKey));
+    const auto callback =
+        foundation::fromVariantAs<PliroCallback>(map.value(kPliroAccessTokenVerifingCallbackKey));
+    const auto deliver = [&](const ObjectRef &outcome) {
+        if (callback) callback->invoke(outcome);
+    };
+    if (!account) return deliver(result);
+    if (std::dynamic_pointer_cast<PliroRequestError>(result)) return deliver(result);
+    const auto user = std::dynamic_pointer_cast<PliroUser>(result);
+    if (!user) return deliver(account);
+
+    const auto provisional = account->user();
+    if (provisional && provisional->userID() != 0 && !provisional->isEqual(user.get()))
+        return deliver(PliroRequestError::errorWithResponseString(QStringLiteral(""), kInvalidTokenCode));
+
+    account->setUser(user);
+    account->myUserDidUpdate(user);
+    const auto existing = std::find_if(accounts_.begin(), accounts_.end(),
+                                       [&](const auto &a) { return a->isEqual(account.get()); });
+    if (existing == accounts_.end()) {
+        addAccount(account);
+    } else {
+        // A second sign-in of a known user renews that account's token.
+        (*existing)->updateWithAccount(account);
+        (*existing)->forceRefreshTimelines();
+        setChanged();
+        saveCurrentState();
+    }
+    deliver(account);
+}
+
+// --- persistence ------------------------------------------------------------------------------
+
+QString Pliro::applicationSupportAccountDataPath() {
+    return PliroFileManager::subApplicationSupportDirectory(QStringLiteral("accounts")) +
+           QStringLiteral("/accounts.dat");
+}
+
+QString Pliro::cachesAccountDataPath() {
+    return PliroFileManager::cachesApplicationDirectory() + QStringLiteral("/accounts.dat");
 }
 
 namespace {
-QString &storedKeychainService() {
-    static QString service;
-    return service;
+
+struct Place {
+    QString name;
+    bool exists = false;
+    QByteArray data;
+};
+
+Place readFile(const QString &path, const QString &name) {
+    Place place{name, QFile::exists(path), {}};
+    if (!place.exists) return place;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        place.data = file.readAll();
+    else
+        foundation::log(QStringLiteral("The %1 could not be opened: %2").arg(name, file.errorString()));
+    return place;
 }
+
+std::vector<Place> accountPlaces() {
+    auto &defaults = foundation::UserDefaults::standard();
+    return {readFile(Pliro::applicationSupportAccountDataPath(), QStringLiteral("accounts file")),
+            readFile(Pliro::cachesAccountDataPath(), QStringLiteral("older accounts file")),
+            Place{QStringLiteral("accounts copy in the user defaults"),
+                  defaults.contains(Pliro::kAccountsDefaultsKey),
+                  defaults.dataForKey(Pliro::kAccountsDefaultsKey)}};
+}
+
 } // namespace
 
-void Pliro::setGlobalKeychainService(const QString &service) {
-    storedKeychainService() = service;
+QByteArray Pliro::accountData() const {
+    for (const Place &place : accountPlaces())
+        if (!place.data.isEmpty()) return place.data;
+    return QByteArray();
 }
 
-QString Pliro::globalKeychainService() {
-    const QString &stored = storedKeychainService();
-    return stored.isEmpty() ? foundation::ServiceSettings::current()->bundleIdentifier() : stored;
+void Pliro::restoreAccounts() {
+    bool unreadable = false;
+    for (const Place &place : accountPlaces()) {
+        if (place.data.isEmpty()) {
+            if (place.exists) {
+                foundation::log(QStringLiteral("The %1 is empty or of the wrong kind.").arg(place.name));
+                unreadable = true;
+            }
+            continue;
+        }
+        bool isArray = false;
+        const std::vector<ObjectRef> objects =
+            foundation::KeyedUnarchiver::unarchiveArray(place.data, &isArray);
+        if (!isArray) {
+            // The next place may still hold the set; this one is kept as it is.
+            foundation::log(QStringLiteral("The %1 could not be read.").arg(place.name));
+            unreadable = true;
+            continue;
+        }
+        const qsizetype lost = archivedElementCount(place.data) - qsizetype(objects.size());
+        if (lost > 0) {
+            foundation::log(QStringLiteral("%1 saved account(s) in the %2 could not be restored.")
+                                .arg(lost)
+                                .arg(place.name));
+            unreadable = true;
+        }
+        for (const ObjectRef &object : objects) {
+            auto account = std::dynamic_pointer_cast<PliroAccount>(object);
+            if (!account || account->oAuth2Token().isNull()) continue;
+            addAccountPostsNotification(account, false);
+            account->didRestoreFromDisk();
+        }
+        break;
+    }
+    protectUnreadableData_ = unreadable;
+}
+
+void Pliro::saveCurrentState() {
+    if (protectUnreadableData_) {
+        foundation::log(QStringLiteral("The account set is not saved: the saved set could not all be read at "
+                                       "start, and is kept until the set changes."));
+        return;
+    }
+    std::vector<ObjectRef> roots(accounts_.begin(), accounts_.end());
+    saveAccountData(foundation::KeyedArchiver::archivedDataWithArray(roots));
+}
+
+void Pliro::saveAccountData(const QByteArray &data) {
+    // A new file renamed over the old one: a failed write leaves the previous file whole.
+    QSaveFile file(applicationSupportAccountDataPath());
+    bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() &&
+                   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    written = written && file.commit();
+    if (!written) {
+        foundation::log(QStringLiteral("The accounts file could not be written: %1").arg(file.errorString()));
+        file.cancelWriting();
+    }
+    auto &defaults = foundation::UserDefaults::standard();
+    defaults.setData(data, kAccountsDefaultsKey);
+    defaults.synchronize();
+}
+
+// --- timers ----------------------------------------------------------------------------------------
+
+void Pliro::startTimers() {
+    std::weak_ptr<Pliro> weak = std::static_pointer_cast<Pliro>(shared_from_this());
+    heartbeatTimer_ = foundation::Timer::scheduled(kHeartbeatInterval, true, [weak](foundation::Timer &) {
+        if (auto root = weak.lock()) root->heartbeat();
+    });
+    heartbeatTimer_->fire();
+    cachePruningTimer_ =
+        foundation::Timer::scheduled(kCachePruningInterval, true, [weak](foundation::Timer &) {
+            if (auto root = weak.lock()) root->pruneCaches();
+        });
+    cachePruningTimer_->fire();
+}
+
+void Pliro::stopTimers() {
+    if (heartbeatTimer_) heartbeatTimer_->invalidate();
+    if (cachePruningTimer_) cachePruningTimer_->invalidate();
+    heartbeatTimer_.reset();
+    cachePruningTimer_.reset();
+}
+
+void Pliro::heartbeat() {
+    const auto accounts = accounts_;
+    for (const auto &account : accounts)
+        if (!account->tokenExpired()) account->refreshTimelines();
+    post(PliroDidHeartbeatNotification, nullptr);
+}
+
+void Pliro::pruneCaches() {
+    const auto accounts = accounts_;
+    for (const auto &account : accounts) {
+        account->pruneUserCache();
+        // Streams: the user-timeline streams are pruned here once they are part of the account.
+        account->pruneFilters();
+    }
+}
+
+void Pliro::shutdown() {
+    stopTimers();
+    for (const auto &account : accounts_)
+        account->willSaveToDisk();
+    saveCurrentState();
+}
+
+// --- aggregates ------------------------------------------------------------------------------------
+
+bool Pliro::hasFreshAnythingApplicableToStatusItem() const {
+    return std::any_of(accounts_.begin(), accounts_.end(),
+                       [](const auto &a) { return a->hasFreshAnythingApplicableToStatusItem(); });
+}
+
+bool Pliro::hasFreshAnythingApplicableToDockBadge() const {
+    return std::any_of(accounts_.begin(), accounts_.end(),
+                       [](const auto &a) { return a->hasFreshAnythingApplicableToDockBadge(); });
+}
+
+bool Pliro::hasAnythingUnread() const {
+    return std::any_of(accounts_.begin(), accounts_.end(),
+                       [](const auto &a) { return a->hasAnythingUnread(); });
+}
+
+int64_t Pliro::unreadCountForDockBadge() const {
+    int64_t sum = 0;
+    for (const auto &account : accounts_)
+        sum += account->unreadCountForDockBadge();
+    return sum;
 }

@@ -1,10 +1,15 @@
 #pragma once
 
-// The root object: the process-wide set of signed-in accounts. Main thread only.
-// So far it holds the account set and finds accounts by user ID; restoring,
-// saving and signing in join it later.
+// The root object: the process-wide ordered set of signed-in accounts. It
+// restores the set when it is made, saves it, signs accounts in with an access
+// token, and drives the 30-second heartbeat (the unread poll) and the 60-second
+// pruning of caches and expired filters. Main thread only.
 
 #include "Object.h"
+#include "PliroCallback.h"
+
+#include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -12,30 +17,112 @@
 
 class PliroAccount;
 
+namespace foundation {
+class Timer;
+}
+
+extern const QString PliroAccountSetDidChangeNotification; // object: the root; null after a reorder
+extern const QString PliroDidHeartbeatNotification;        // object: null
+// The info of a sign-in's verification callback.
+extern const QString kPliroAccessTokenVerifingAccountKey;
+extern const QString kPliroAccessTokenVerifingCallbackKey;
+
 class Pliro : public foundation::Object {
 public:
     Pliro() = default;
-    ~Pliro() override;
+    ~Pliro() override; // stops the timers
 
     QString className() const override { return QStringLiteral("Pliro"); }
 
-    // The shared instance, made on first use.
+    // The shared instance: made on first use, then its timers start and the saved
+    // accounts are restored. It is published before the timers fire, so a
+    // heartbeat observer may ask for it again. From any thread; the work runs on
+    // the main thread.
     static const std::shared_ptr<Pliro> &sharedPliro();
-
-    // The account set in display order; index 0 is the default account.
-    const std::vector<std::shared_ptr<PliroAccount>> &accounts() const { return accounts_; }
-    // The first account whose user's ID equals `userID`, or null.
-    std::shared_ptr<PliroAccount> accountWithUserID(uint64_t userID) const;
-
-    // Appends the account (anything null is ignored) and, when asked, posts
-    // "PliroAccountSetDidChangeNotification" with the root as object. No duplicate test.
-    void addAccountPostsNotification(const std::shared_ptr<PliroAccount> &account, bool postsNotification);
+    // Tests: stops the shared instance's timers and forgets it without saving; the
+    // next sharedPliro() makes and restores a new one.
+    static void resetSharedForTests();
 
     // The keychain service name, set once at launch with the bundle identifier;
     // the bundle identifier setting while none (or an empty one) is set.
     static void setGlobalKeychainService(const QString &service);
     static QString globalKeychainService();
 
+    // --- the account set ------------------------------------------------------------
+    // In display order; index 0 is the default account.
+    const std::vector<std::shared_ptr<PliroAccount>> &accounts() const { return accounts_; }
+    std::shared_ptr<PliroAccount> defaultAccount() const;
+    std::shared_ptr<PliroAccount> accountAtIndex(size_t index) const;
+    // The first account whose user's ID equals `userID`, or null.
+    std::shared_ptr<PliroAccount> accountWithUserID(uint64_t userID) const;
+    std::shared_ptr<PliroAccount> accountWithUsername(const QString &username) const;
+    bool containsAccount(const std::shared_ptr<PliroAccount> &account) const;
+
+    // addAccountPostsNotification with true, then saves.
+    void addAccount(const foundation::ObjectRef &account);
+    // Appends the account (anything else is ignored), starts its unread poll and
+    // its mention and comment loads and, when asked, posts
+    // PliroAccountSetDidChangeNotification; seeds the autocomplete database once
+    // per account. No duplicate test, no save.
+    void addAccountPostsNotification(const foundation::ObjectRef &account, bool postsNotification);
+    // Clears the account's privileged keychain place, drops it from the set (an
+    // account equal to nothing is found by identity), saves and announces it.
+    void removeAccount(const std::shared_ptr<PliroAccount> &account);
+    // Moves one account; out-of-range indexes do nothing. Announces it, does not save.
+    void reorderAccountFromIndex(size_t fromIndex, size_t toIndex);
+
+    // --- sign-in with an access token -------------------------------------------------
+    // Verifies the token with the service before the account joins the set; a
+    // known user's account takes over the new token instead. The callback fires
+    // once with the account or a PliroRequestError (21332 when the token belongs
+    // to another user than `userID`).
+    void signInWithAccessToken(const QString &token, double tokenExpire, uint64_t userID,
+                               PliroCallbackRef callback);
+    void accessTokenVerifingResponse(const foundation::ObjectRef &result, const foundation::ObjectRef &info);
+
+    // --- persistence ------------------------------------------------------------------
+    // Run once by sharedPliro().
+    void restoreAccounts();
+    // The bytes at the first place that has some: the accounts file, the older
+    // caches file, the user-defaults copy.
+    QByteArray accountData() const;
+    // Archives the set and writes it to the accounts file and the user defaults.
+    // While a saved set could not be read at start, nothing is written until the
+    // set itself changes.
+    void saveCurrentState();
+    void saveAccountData(const QByteArray &data);
+    static QString applicationSupportAccountDataPath();
+    static QString cachesAccountDataPath();
+    static const QString kAccountsDefaultsKey; // "accounts"
+    // True while an unreadable saved set is being kept from being overwritten.
+    bool protectsUnreadableAccountData() const { return protectUnreadableData_; }
+
+    // --- timers -----------------------------------------------------------------------
+    // Polls the accounts whose token is not expired, then posts PliroDidHeartbeatNotification.
+    void heartbeat();
+    // Prunes every account's user cache, user-timeline streams and expired filters.
+    void pruneCaches();
+    // Stops the timers, lets every account save its own archives, saves the set.
+    void shutdown();
+    static constexpr double kHeartbeatInterval = 30.0;
+    static constexpr double kCachePruningInterval = 60.0;
+
+    // --- aggregates -------------------------------------------------------------------
+    bool hasFreshAnythingApplicableToStatusItem() const;
+    bool hasFreshAnythingApplicableToDockBadge() const;
+    bool hasAnythingUnread() const;
+    int64_t unreadCountForDockBadge() const;
+    void refresh() {}
+    bool hasFreshMessages() const { return false; }
+
 private:
+    // The timer half of creation: both timers scheduled, then fired once at once.
+    void startTimers();
+    void stopTimers();
+    void setChanged(); // the user changed the set: a saved set may be written again
+
     std::vector<std::shared_ptr<PliroAccount>> accounts_;
+    std::shared_ptr<foundation::Timer> heartbeatTimer_;
+    std::shared_ptr<foundation::Timer> cachePruningTimer_;
+    bool protectUnreadableData_ = false;
 };
