@@ -373,6 +373,12 @@ void HostView::mousePressEvent(QMouseEvent *qe) {
     if (qe->button() != Qt::LeftButton) return;
     auto e = mouseEvent(EventType::LeftMouseDown, *qe);
     auto hit = hitView(e->locationInWindow());
+    // A click into a window that is not key only activates it, unless the view takes the first mouse.
+    if (auto w = window();
+        w && w->canBecomeKey() && !w->isKeyWindow() && !(hit && hit->acceptsFirstMouse(*e))) {
+        w->makeKeyAndOrderFront();
+        return;
+    }
     pressMovesWindow_ = false;
     for (auto v = hit; v; v = v->superview())
         if (v->movesWindowWhenDragged()) {

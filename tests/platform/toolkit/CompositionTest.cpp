@@ -1,6 +1,7 @@
 #include "Compositor.h"
 #include "DrawingContext.h"
 #include "HostView.h"
+#include "Path.h"
 #include "ToolkitTestSupport.h"
 #include "View.h"
 
@@ -151,6 +152,30 @@ TEST(DrawingContextTest, CurrentContextAndScalePerThread) {
         EXPECT_EQ(DrawingContext::currentScale(), 2.0);
     });
     EXPECT_EQ(DrawingContext::current(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PathTest, ArcToPointRoundsACornerTangentially) {
+    // The rounded-rectangle construction: from the middle of the bottom edge, arcs to each corner point.
+    Path p;
+    const Rect r(0, 0, 40, 20);
+    const double radius = 5;
+    p.moveTo(foundation::Point(r.midX(), r.minY()));
+    p.addArcToPoint(foundation::Point(r.maxX(), r.minY()), foundation::Point(r.maxX(), r.maxY()), radius);
+    p.addArcToPoint(foundation::Point(r.maxX(), r.maxY()), foundation::Point(r.minX(), r.maxY()), radius);
+    p.addArcToPoint(foundation::Point(r.minX(), r.maxY()), foundation::Point(r.minX(), r.minY()), radius);
+    p.addArcToPoint(foundation::Point(r.minX(), r.minY()), foundation::Point(r.midX(), r.minY()), radius);
+    p.closeSubpath();
+    EXPECT_TRUE(p.contains(foundation::Point(20, 10)));
+    EXPECT_TRUE(p.contains(foundation::Point(36, 10)));
+    EXPECT_FALSE(p.contains(foundation::Point(39.5, 0.5))); // the corner is cut off
+    EXPECT_TRUE(p.contains(foundation::Point(37, 2.5)));    // but the arc reaches near it
+    const Rect b = p.boundingRect();
+    EXPECT_NEAR(b.width(), 40, 1e-6);
+    EXPECT_NEAR(b.height(), 20, 1e-6);
 }
 
 } // namespace

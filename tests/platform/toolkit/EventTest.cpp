@@ -4,6 +4,7 @@
 #include "ScrollPhaseSynthesizer.h"
 #include "ToolkitTestSupport.h"
 #include "View.h"
+#include "Window.h"
 
 #include <QTest>
 
@@ -235,6 +236,50 @@ TEST(ControlTest, MouseUpInsideSendsTheAction) {
     target.reset();
     QTest::mouseClick(&host, Qt::LeftButton, {}, QPoint(10, 90));
     EXPECT_EQ(clicks, 1);
+}
+
+} // namespace
+
+namespace {
+
+class FirstMouseControl : public Control {
+public:
+    using Control::Control;
+    bool takesFirstMouse = false;
+    bool acceptsFirstMouse(const Event &) const override { return takesFirstMouse; }
+};
+
+TEST(EventRoutingTest, AClickIntoAnInactiveWindowOnlyActivatesItUnlessTheViewTakesTheFirstMouse) {
+    auto w = Window::create(Rect(0, 0, 100, 100), Window::Borderless);
+    auto c = std::make_shared<FirstMouseControl>(Rect(0, 0, 100, 100));
+    int clicks = 0;
+    c->addAction([&](Control &) { ++clicks; });
+    w->rootView()->addSubview(c);
+    w->orderFront();
+    w->widgetActivationChanged(false);
+    ASSERT_FALSE(w->isKeyWindow());
+    QTest::mouseClick(w->hostView(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(w->isKeyWindow());
+    w->widgetActivationChanged(false);
+    c->takesFirstMouse = true;
+    QTest::mouseClick(w->hostView(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(clicks, 1);
+    w->orderOut();
+}
+
+TEST(FocusHighlightTest, APressOutsideEndsItOnceWithItsCompletion) {
+    Fixture f;
+    int ended = 0;
+    f.host.beginFocusHighlight(f.inner, [&] { ++ended; });
+    QTest::mouseClick(&f.host, Qt::LeftButton, {}, f.qt(25, 25)); // inside: stays
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(f.host.focusHighlightView(), f.inner);
+    QTest::mouseClick(&f.host, Qt::LeftButton, {}, f.qt(150, 150));
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(f.host.focusHighlightView(), nullptr);
+    f.host.endFocusHighlight();
+    EXPECT_EQ(ended, 1);
 }
 
 } // namespace
