@@ -19,11 +19,25 @@ void TableViewCell::setSelected(bool selected, bool animated) {
 
 void TableViewCell::setTextRenderers(std::vector<std::shared_ptr<TextRenderer>> renderers) {
     textRenderers_ = std::move(renderers);
+    tieTextRenderers();
+}
+
+// Also called once the cell is in a tree: a cell may register its renderers in
+// its constructor, before it can hand out references to itself.
+void TableViewCell::tieTextRenderers() {
+    auto self = std::dynamic_pointer_cast<View>(weak_from_this().lock());
+    if (!self) return;
     for (auto &r : textRenderers_)
-        if (r) r->setView(sharedView());
+        if (r && r->view() != self) r->setView(self);
+}
+
+void TableViewCell::didMoveToSuperview() {
+    View::didMoveToSuperview();
+    tieTextRenderers();
 }
 
 std::shared_ptr<TextRenderer> TableViewCell::textRendererAtPoint(foundation::Point point) {
+    tieTextRenderers();
     for (auto &r : textRenderers_)
         if (r && r->frame().contains(point)) return r;
     return nullptr;

@@ -43,12 +43,14 @@ public:
     void setTableView(std::weak_ptr<TableView> t) { table_ = std::move(t); }
 
     const std::vector<std::shared_ptr<TextRenderer>> &textRenderers() const { return textRenderers_; }
-    // Ties each renderer to this cell as the view it draws in.
+    // Ties each renderer to this cell as the view it draws in (also when called from a constructor).
     void setTextRenderers(std::vector<std::shared_ptr<TextRenderer>> renderers);
     // The registered renderer whose frame holds the point (bounds coordinates).
     std::shared_ptr<TextRenderer> textRendererAtPoint(foundation::Point point) override;
+    void didMoveToSuperview() override;
 
 private:
+    void tieTextRenderers();
     int style_;
     QString reuseIdentifier_;
     bool selected_ = false;
