@@ -37,8 +37,8 @@ void Layer::setOpacity(double o) {
     o = std::clamp(o, 0.0, 1.0);
     if (o == opacity_) return;
     if (ViewAnimation::isActive()) {
-        ViewAnimation::record(shared_from_this(), QStringLiteral("opacity"), {presentationOpacity()}, {o},
-                              [](foundation::Object &obj, const AnimatableProperty::Values &v) {
+        ViewAnimation::record(weak_from_this().lock(), QStringLiteral("opacity"), {presentationOpacity()},
+                              {o}, [](foundation::Object &obj, const AnimatableProperty::Values &v) {
                                   static_cast<Layer &>(obj).setPresentedOpacity(
                                       v.empty() ? std::nullopt : std::optional<double>(v[0]));
                               });
@@ -52,7 +52,7 @@ void Layer::setTransform(const Transform &t) {
     if (ViewAnimation::isActive()) {
         const Transform p = presentationTransform();
         ViewAnimation::record(
-            shared_from_this(), QStringLiteral("transform"), {p.a, p.b, p.c, p.d, p.tx, p.ty},
+            weak_from_this().lock(), QStringLiteral("transform"), {p.a, p.b, p.c, p.d, p.tx, p.ty},
             {t.a, t.b, t.c, t.d, t.tx, t.ty},
             [](foundation::Object &obj, const AnimatableProperty::Values &v) {
                 static_cast<Layer &>(obj).setPresentedTransform(

@@ -173,8 +173,8 @@ void View::setFrame(const Rect &frame) {
     const Rect old = frame_;
     if (ViewAnimation::isActive()) {
         ViewAnimation::record(
-            shared_from_this(), QStringLiteral("frame"), rectValues(presentationFrame()), rectValues(frame),
-            [](foundation::Object &o, const AnimatableProperty::Values &v) {
+            weak_from_this().lock(), QStringLiteral("frame"), rectValues(presentationFrame()),
+            rectValues(frame), [](foundation::Object &o, const AnimatableProperty::Values &v) {
                 auto &view = static_cast<View &>(o);
                 view.setPresentedFrame(v.size() == 4 ? std::optional<Rect>(Rect(v[0], v[1], v[2], v[3]))
                                                      : std::nullopt);
@@ -476,7 +476,7 @@ QImage View::renderToImage(double scale) {
 void View::setBackgroundColor(const QColor &c) {
     if (c == background_) return;
     if (ViewAnimation::isActive()) {
-        ViewAnimation::record(shared_from_this(), QStringLiteral("backgroundColor"),
+        ViewAnimation::record(weak_from_this().lock(), QStringLiteral("backgroundColor"),
                               colorValues(presentationBackgroundColor()), colorValues(c),
                               [](foundation::Object &o, const AnimatableProperty::Values &v) {
                                   auto &view = static_cast<View &>(o);

@@ -1,9 +1,11 @@
+#include "BasicAnimation.h"
 #include "Button.h"
 #include "DrawingContext.h"
 #include "Font.h"
 #include "Image.h"
 #include "ImageView.h"
 #include "Label.h"
+#include "NotificationCenter.h"
 #include "Spinner.h"
 #include "StringDrawing.h"
 #include "ToolkitTestSupport.h"
@@ -242,6 +244,46 @@ TEST(WindowTest, NeverKeyWindowsTakeNoFocus) {
     w->makeKeyAndOrderFront();
     EXPECT_FALSE(w->isKeyWindow());
     w->orderOut();
+}
+
+} // namespace
+
+namespace {
+
+TEST(WindowTest, KeyChangesNotifyAndRedrawTheViewsThatAskForIt) {
+    auto w = Window::create(Rect(0, 0, 100, 100), Window::Borderless);
+    auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+    auto plain = std::make_shared<View>(Rect(0, 0, 10, 10));
+    v->setRedrawsOnKeyWindowChange(true);
+    w->rootView()->addSubview(v);
+    w->rootView()->addSubview(plain);
+    w->hostView()->prepareForComposition();
+    std::vector<QString> names;
+    auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+        QString(), w, [&](const foundation::Notification &n) {
+            if (n.name.contains("Key")) names.push_back(n.name);
+        });
+    w->makeKeyAndOrderFront();
+    EXPECT_TRUE(v->needsDisplay());
+    EXPECT_FALSE(plain->needsDisplay());
+    w->widgetActivationChanged(false);
+    EXPECT_EQ(names,
+              (std::vector<QString>{Window::DidBecomeKeyNotification, Window::DidResignKeyNotification}));
+    w->orderOut();
+}
+
+class WindowAnimationTest : public VirtualTimeTest {};
+
+TEST_F(WindowAnimationTest, TheEngineMovesAWindowsXOrigin) {
+    auto w = Window::create(Rect(100, 100, 200, 100), Window::Borderless);
+    Animator::shared().addAnimation(
+        BasicAnimation::make(AnimatableProperty::windowOriginX(), {300}, 0.2, AnimationCurve::Linear), w,
+        "x");
+    advance(0.1);
+    EXPECT_NEAR(w->frame().x(), 200, 1);
+    advance(0.1);
+    EXPECT_EQ(w->frame().x(), 300);
+    EXPECT_EQ(w->frame().y(), 100);
 }
 
 } // namespace
