@@ -489,11 +489,6 @@ bool HostView::event(QEvent *qe) {
         dispatchGesture(e);
         return true;
     }
-    if (qe->type() == QEvent::ShortcutOverride) {
-        // Keys with Ctrl reach keyPressEvent, where key equivalents are handled.
-        qe->accept();
-        return true;
-    }
     return QWidget::event(qe);
 }
 

@@ -100,7 +100,14 @@ QString QtEventTranslator::charactersIgnoringModifiers(int key, const QString &t
 }
 
 std::shared_ptr<Event> QtEventTranslator::keyEvent(const QKeyEvent &e) {
-    auto ev = std::make_shared<Event>(e.type() == QEvent::KeyRelease ? EventType::KeyUp : EventType::KeyDown);
+    // Modifier keys alone change the flags; they are not keys of their own.
+    const int k = e.key();
+    const bool modifierKey = k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt ||
+                             k == Qt::Key_Meta || k == Qt::Key_CapsLock || k == Qt::Key_AltGr ||
+                             k == Qt::Key_Super_L || k == Qt::Key_Super_R;
+    auto ev = std::make_shared<Event>(modifierKey                      ? EventType::FlagsChanged
+                                      : e.type() == QEvent::KeyRelease ? EventType::KeyUp
+                                                                       : EventType::KeyDown);
     ev->setModifierFlags(modifierFlags(e.modifiers()));
     ev->setKeyCode(keyCode(e.key()));
     ev->setCharacters(characters(e.key(), e.text()));

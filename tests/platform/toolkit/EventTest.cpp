@@ -283,3 +283,36 @@ TEST(FocusHighlightTest, APressOutsideEndsItOnceWithItsCompletion) {
 }
 
 } // namespace
+
+namespace {
+
+class ShortcutView : public View {
+public:
+    using View::View;
+    int hits = 0;
+    bool performKeyEquivalent(const Event &e) override {
+        const bool onlyCommand =
+            (e.modifierFlags() & Event::DeviceIndependentModifierFlagsMask) == Event::CommandKeyMask;
+        if (onlyCommand && e.keyCode() == 3) {
+            ++hits;
+            return true;
+        }
+        return View::performKeyEquivalent(e);
+    }
+};
+
+TEST(ResponderTest, CtrlKeysAreKeyEquivalentsOfTheWholeTreeBeforeTheFirstResponder) {
+    Fixture f;
+    auto shortcut = std::make_shared<ShortcutView>(Rect(0, 0, 1, 1));
+    f.outer->addSubview(shortcut);
+    f.inner->takesFirstResponder = true;
+    f.host.makeFirstResponder(f.inner);
+    QTest::keyClick(&f.host, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(shortcut->hits, 1);
+    EXPECT_TRUE(f.inner->log.empty()); // taken as a key equivalent
+    QTest::keyClick(&f.host, Qt::Key_F);
+    EXPECT_EQ(shortcut->hits, 1);
+    EXPECT_EQ(f.inner->log, std::vector<std::string>{"key:3"});
+}
+
+} // namespace
