@@ -179,3 +179,69 @@ TEST(PathTest, ArcToPointRoundsACornerTangentially) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DisplayTest, APartialRedrawKeepsThePixelsOutsideTheDirtyRectangle) {
+    auto v = std::make_shared<View>(Rect(0, 0, 20, 10));
+    QColor color = Qt::red;
+    std::vector<Rect> dirtyRects;
+    v->setDrawingClosure([&](View &, DrawingContext &ctx, const Rect &dirty) {
+        dirtyRects.push_back(dirty);
+        ctx.fillRect(Rect(0, 0, 20, 10), color);
+    });
+    v->displayIfNeeded();
+    color = Qt::blue;
+    v->setNeedsDisplayInRect(Rect(10, 0, 10, 10));
+    v->displayIfNeeded();
+    ASSERT_EQ(dirtyRects.size(), 2u);
+    EXPECT_EQ(dirtyRects[1], Rect(10, 0, 10, 10));
+    const QImage &img = v->layer().contents()->qimage();
+    EXPECT_TRUE(isColor(pixelUp(img, 5, 5), 255, 0, 0));
+    EXPECT_TRUE(isColor(pixelUp(img, 15, 5), 0, 0, 255));
+}
+
+class CrossfadeTest : public VirtualTimeTest {};
+
+TEST_F(CrossfadeTest, OldContentsFadeOutOverTheNew) {
+    auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+    QColor color = Qt::red;
+    v->setDrawingClosure(
+        [&](View &, DrawingContext &ctx, const Rect &) { ctx.fillRect(Rect(0, 0, 10, 10), color); });
+    v->displayIfNeeded();
+    const ImageRef old = v->layer().contents();
+    color = Qt::blue;
+    v->redrawWithCrossfade(0.2);
+    EXPECT_EQ(v->layer().crossfadeFrom(), old);
+    EXPECT_NE(v->layer().contents(), old);
+    advance(0.1);
+    EXPECT_NEAR(v->layer().crossfadeProgress(), 0.5, 1e-3);
+    const QImage mid = v->renderToImage();
+    EXPECT_GT(pixelUp(mid, 5, 5).red(), 40);
+    EXPECT_GT(pixelUp(mid, 5, 5).blue(), 40);
+    advance(0.1);
+    EXPECT_EQ(v->layer().crossfadeFrom(), nullptr);
+}
+
+class GestureView : public View {
+public:
+    using View::View;
+    double magnification = 0;
+    void magnifyWithEvent(const Event &e) override { magnification += e.magnification(); }
+};
+
+TEST(GestureRoutingTest, MagnifyGoesToTheViewUnderThePointerAndUpTheChain) {
+    HostView host;
+    host.resize(100, 100);
+    auto outer = std::make_shared<GestureView>(Rect(0, 0, 100, 100));
+    auto inner = std::make_shared<View>(Rect(10, 10, 20, 20));
+    host.rootView()->addSubview(outer);
+    outer->addSubview(inner);
+    auto e = std::make_shared<Event>(EventType::Magnify);
+    e->setLocationInWindow(foundation::Point(15, 15));
+    e->setMagnification(0.25);
+    host.dispatchGesture(e); // the inner view passes it to its superview
+    EXPECT_DOUBLE_EQ(outer->magnification, 0.25);
+}
+
+} // namespace
