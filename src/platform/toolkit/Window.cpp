@@ -47,6 +47,12 @@ std::shared_ptr<Window> Window::create(const Rect &contentRect, uint32_t styleMa
 }
 
 Window::~Window() {
+    // An attached sheet's widget is our child but belongs to its own window: take it back first.
+    if (sheet_ && sheet_->widget_) {
+        sheet_->widget_->hide();
+        sheet_->widget_->setParent(nullptr);
+        sheet_->sheetParent_.reset();
+    }
     if (widget_) widget_->hide();
 }
 

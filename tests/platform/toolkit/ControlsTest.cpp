@@ -287,3 +287,22 @@ TEST_F(WindowAnimationTest, TheEngineMovesAWindowsXOrigin) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WindowTest, AWindowGoingAwayWithItsSheetAttachedLeavesTheSheetIntact) {
+    auto sheet = Window::create(Rect(0, 0, 100, 50), Window::Borderless);
+    {
+        auto w = Window::create(Rect(0, 0, 300, 200), Window::Borderless);
+        w->orderFront();
+        w->beginSheet(sheet);
+        ASSERT_EQ(sheet->sheetParent(), w);
+    }
+    EXPECT_EQ(sheet->sheetParent(), nullptr);
+    EXPECT_EQ(sheet->widget()->parentWidget(), nullptr);
+    sheet->orderFront(); // still usable
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->orderOut();
+}
+
+} // namespace
