@@ -1,12 +1,23 @@
 #include "ImageDecoder.h"
 
+#include "Dispatch.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <atomic>
 #include <mutex>
 
 namespace pictures {
+
+namespace {
+std::atomic<uint64_t> gMainThreadDecodes{0};
+}
+
+uint64_t ImageDecoder::mainThreadDecodeCount() {
+    return gMainThreadDecodes.load();
+}
 
 QImage ImageDecoder::decode(const QByteArray &bytes, QString *why) {
     static std::once_flag limitSet;
@@ -17,6 +28,7 @@ QImage ImageDecoder::decode(const QByteArray &bytes, QString *why) {
         return QImage();
     };
     if (bytes.isEmpty()) return fail(QStringLiteral("no data"));
+    if (foundation::dispatch::isMainThread()) ++gMainThreadDecodes;
 
     QBuffer buffer;
     buffer.setData(bytes);

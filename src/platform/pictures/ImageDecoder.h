@@ -20,6 +20,9 @@ public:
 
     // A null image when the bytes are not a whole picture; `why` then tells the reason.
     static QImage decode(const QByteArray &bytes, QString *why = nullptr);
+    // How many decodes ran on the main thread since the start (it should stay 0
+    // for downloads and disk reads of look-ups; benchmarks report it).
+    static uint64_t mainThreadDecodeCount();
     // PNG bytes of the picture (empty for a null picture).
     static QByteArray encodePNG(const QImage &image);
 };
