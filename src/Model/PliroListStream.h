@@ -1,17 +1,15 @@
 #pragma once
 
-// The status stream of one friend group. So far only its links to the list
-// (weak: the list owns its stream) and to the account (strong, as every stream
-// holds the account whose requests it sends).
+// The filtered status stream of one friend group. The list owns its stream, so
+// the stream links back to the list, and to the list's account, weakly.
 
-#include "Object.h"
+#include "PliroAccountStream.h"
 
 #include <memory>
 
-class PliroAccount;
 class PliroList;
 
-class PliroListStream : public foundation::Object {
+class PliroListStream : public PliroAccountStream {
 public:
     PliroListStream() = default;
     ~PliroListStream() override;
@@ -20,10 +18,16 @@ public:
 
     std::shared_ptr<PliroList> list() const { return list_.lock(); }
     void setList(const std::weak_ptr<PliroList> &list) { list_ = list; }
-    std::shared_ptr<PliroAccount> account() const { return account_; }
-    void setAccount(const std::shared_ptr<PliroAccount> &account) { account_ = account; }
+    // Kept weakly: the account owns its lists, which own their streams.
+    void setAccount(const std::shared_ptr<PliroAccount> &account) { setAccountWeakly(account); }
+
+    // The account prefix, "list/", the list's name, ".scrollPosition".
+    QString autosaveName() const override;
+    bool appliesStatusFilter() const override { return true; }
+    // Nothing is sent once the list is gone.
+    bool _loadNewer() override;
+    bool _loadOlder() override;
 
 private:
     std::weak_ptr<PliroList> list_;
-    std::shared_ptr<PliroAccount> account_;
 };
