@@ -339,8 +339,7 @@ namespace {
 // The worker thread: its event loop owns the network manager.
 class WorkerThread : public QThread {
 public:
-    WorkerThread(ImageDownloader::State *state, std::mutex &m, std::condition_variable &cv, bool &ready)
-        : state_(state), m_(m), cv_(cv), ready_(ready) {}
+    WorkerThread(std::mutex &m, std::condition_variable &cv, bool &ready) : m_(m), cv_(cv), ready_(ready) {}
 
     // Members of State that the worker reaches.
     std::function<void(QNetworkAccessManager *, QObject *)> attach;
@@ -364,7 +363,6 @@ protected:
     }
 
 private:
-    ImageDownloader::State *state_;
     std::mutex &m_;
     std::condition_variable &cv_;
     bool &ready_;
@@ -402,7 +400,7 @@ ImageDownloader::ImageDownloader() : state_(std::make_shared<State>()) {
     std::mutex m;
     std::condition_variable cv;
     bool ready = false;
-    auto thread = std::make_unique<WorkerThread>(state_.get(), m, cv, ready);
+    auto thread = std::make_unique<WorkerThread>(m, cv, ready);
     State *state = state_.get();
     thread->attach = [state](QNetworkAccessManager *network, QObject *context) {
         state->network = network;
