@@ -34,7 +34,8 @@ const QString kPinyinTransform =
 constexpr int kPinyinKeyLength = 16;
 
 std::mutex gSharedMutex;
-std::shared_ptr<LocalAutocompleteDB> gShared;
+// Never destroyed: at exit the queues its teardown would wait on are already gone.
+std::shared_ptr<LocalAutocompleteDB> &gShared = *new std::shared_ptr<LocalAutocompleteDB>;
 
 // Inserts are positional, so a table of another shape cannot be written to.
 bool hasOurColumns(const QStringList &columns) {
