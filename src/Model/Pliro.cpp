@@ -41,9 +41,11 @@ struct SharedRoot {
     std::shared_ptr<Pliro> instance;
 };
 
+// Never destroyed, like the root object it holds: at exit the timers' scheduler
+// may already be gone.
 SharedRoot &sharedRoot() {
-    static SharedRoot root;
-    return root;
+    static auto *root = new SharedRoot;
+    return *root;
 }
 
 struct KeychainServiceName {
@@ -172,6 +174,7 @@ void Pliro::addAccountPostsNotification(const ObjectRef &object, bool postsNotif
 void Pliro::removeAccount(const std::shared_ptr<PliroAccount> &account) {
     if (!account) return;
     account->updateSuperpowerTokenToKeychain(QString());
+    account->stopDirectMessageStreaming();
     // Identity too: an account without user name and user ID equals nothing.
     std::erase_if(accounts_, [&](const auto &a) { return a == account || a->isEqual(account.get()); });
     setChanged();
@@ -385,7 +388,7 @@ void Pliro::pruneCaches() {
     const auto accounts = accounts_;
     for (const auto &account : accounts) {
         account->pruneUserCache();
-        // Streams: the user-timeline streams are pruned here once they are part of the account.
+        account->pruneStatusCache();
         account->pruneFilters();
     }
 }

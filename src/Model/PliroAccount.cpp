@@ -90,7 +90,7 @@ PliroAccount::~PliroAccount() = default;
 std::shared_ptr<PliroAccount> PliroAccount::init() {
     notificationOptions_ = kDefaultNotificationOptions;
     usersByUsername_.clear();
-    // Streams: the owned streams are made here once the stream classes exist.
+    // The owned streams are made on first use.
     return self();
 }
 
