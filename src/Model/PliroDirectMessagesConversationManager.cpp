@@ -234,6 +234,12 @@ void PliroDirectMessagesConversationManager::messagesStreamFinishedLoading(
 }
 
 void PliroDirectMessagesConversationManager::encodeWithCoder(foundation::KeyedArchiver &coder) const {
+    // Before the first full load the remembered list is still pending; writing
+    // the (empty) current state would lose it on a restart while offline.
+    if (!conversationsLoaded_ && unreadConversationUserIDsFromCache_) {
+        coder.encodeVariant(*unreadConversationUserIDsFromCache_, kUnreadStateKey);
+        return;
+    }
     QVariantList ids;
     for (const auto &c : conversations_)
         if (c->hasUnreadMessages() && c->correspondent()) ids.append(quint64(c->correspondent()->userID()));

@@ -62,7 +62,7 @@ uint64_t correspondentID(const std::shared_ptr<PliroDirectMessageConversation> &
 
 } // namespace
 
-TEST_F(DirectMessages, DISABLED_FirstLoadGroupsEverythingAsReadThenNewMessagesAreUnreadAndAnnounced) {
+TEST_F(DirectMessages, FirstLoadGroupsEverythingAsReadThenNewMessagesAreUnreadAndAnnounced) {
     auto manager = account->directMessagesManager();
     ASSERT_TRUE(manager);
     refreshAndWait(manager);
@@ -86,10 +86,12 @@ TEST_F(DirectMessages, DISABLED_FirstLoadGroupsEverythingAsReadThenNewMessagesAr
         EXPECT_LT(received[i - 1]->messageID(), received[i]->messageID());
 
     // A new correspondent writes twice between two polls.
+    // The demo ID is read first: inspect() holds the store's lock.
     uint64_t from = 0;
+    const uint64_t demo = server.demoUserId();
     server.inspect([&](const sandbox::Store &st) {
         for (const auto &[uid, u] : st.users)
-            if (uid != server.demoUserId() && !manager->conversationWithUserID(uid)) from = uid;
+            if (uid != demo && !manager->conversationWithUserID(uid)) from = uid;
     });
     ASSERT_NE(from, 0u);
     server.addDirectMessage(from, server.demoUserId(), "first");
@@ -144,7 +146,7 @@ TEST_F(DirectMessages, LoadsSendNothingWhileTheirDirectionIsInFlight) {
     EXPECT_EQ(stream->messages().size(), had);
 }
 
-TEST_F(DirectMessages, DISABLED_UnreadStateComesBackAfterBothStreamsLoaded) {
+TEST_F(DirectMessages, UnreadStateComesBackAfterBothStreamsLoaded) {
     auto first = account->directMessagesManager();
     refreshAndWait(first);
     ASSERT_GE(first->conversations().size(), 2u);
