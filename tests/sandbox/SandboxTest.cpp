@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QImageReader>
 
+#include "SandboxSuite.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -20,18 +22,10 @@
 namespace {
 using json = nlohmann::json;
 
-class SandboxTest : public ::testing::Test {
+class SandboxTest : public testsupport::SandboxSuite {
 protected:
-    static void SetUpTestSuite() {
-        server = new sandbox::Server();
-        ASSERT_TRUE(server->start()) << server->lastError();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override {
-        server->reset();
+        SandboxSuite::SetUp();
         demo = server->demoUserId();
         ASSERT_NE(demo, 0u);
         token = server->issueToken(demo);
@@ -66,7 +60,6 @@ protected:
                "&max_id=" + std::to_string(max);
     }
 
-    static inline sandbox::Server *server = nullptr;
     uint64_t demo = 0;
     std::string token, privileged;
 };

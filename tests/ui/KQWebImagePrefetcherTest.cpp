@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "SandboxSuite.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,18 +99,10 @@ public:
     pictures::ImageDownloaderRef createDownloader() override { return nextDownloader; }
 };
 
-class PrefetchOverHTTP : public ::testing::Test {
+class PrefetchOverHTTP : public testsupport::SandboxSuite {
 protected:
-    static void SetUpTestSuite() {
-        server = new sandbox::Server();
-        ASSERT_TRUE(server->start()) << server->lastError();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override {
-        server->reset();
+        SandboxSuite::SetUp();
         downloader = std::make_shared<pictures::ImageDownloader>();
         LargeManager::nextDownloader = downloader;
         LargeManager::nextCache = largeCache = KQLargeImageCache::createInFolder(folder.path());
@@ -126,7 +120,6 @@ protected:
     static QString url(const std::string &path) { return QString::fromStdString(server->baseUrl() + path); }
     static size_t hits(const std::string &path) { return server->requestsTo(path).size(); }
 
-    static inline sandbox::Server *server = nullptr;
     QTemporaryDir folder;
     std::shared_ptr<pictures::ImageDownloader> downloader;
     std::shared_ptr<KQLargeImageCache> largeCache;

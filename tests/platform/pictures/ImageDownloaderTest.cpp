@@ -5,6 +5,8 @@
 
 #include <QThread>
 
+#include "SandboxSuite.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -31,18 +33,10 @@ struct Outcome {
     }
 };
 
-class ImageDownloaderTest : public ::testing::Test {
+class ImageDownloaderTest : public testsupport::SandboxSuite {
 protected:
-    static void SetUpTestSuite() {
-        server = new sandbox::Server();
-        ASSERT_TRUE(server->start()) << server->lastError();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
     void SetUp() override {
-        server->reset();
+        SandboxSuite::SetUp();
         downloader = std::make_shared<ImageDownloader>();
     }
     void TearDown() override {
@@ -66,7 +60,6 @@ protected:
         };
     }
 
-    static inline sandbox::Server *server = nullptr;
     std::shared_ptr<ImageDownloader> downloader;
 };
 
