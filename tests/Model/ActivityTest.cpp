@@ -411,7 +411,9 @@ TEST_F(Activity, SendingEveryKindOfComposition) {
         // The two requests of a reply that is also reposted travel side by side.
         const auto all = server.requests();
         ASSERT_EQ(all.size(), row.requests.size());
-        for (const auto &[path, fields] : row.requests) {
+        for (const auto &request : row.requests) {
+            const auto &path = request.first;
+            const auto &fields = request.second;
             SCOPED_TRACE(path);
             const auto it =
                 std::find_if(all.begin(), all.end(), [&](const auto &r) { return r.path == path; });
