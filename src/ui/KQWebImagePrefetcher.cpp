@@ -77,7 +77,11 @@ void KQWebImagePrefetcher::prefetch() {
                 self->waiting_ = false;
                 self->inFlight_ = nullptr;
             }
-            self->prefetch();
+            // A bad URL or a memory hit answers inside the request: taking the next
+            // item here would recurse once per such item, so it waits for a later turn.
+            foundation::dispatch::mainAsync([weak] {
+                if (auto again = weak.lock()) again->prefetch();
+            });
         });
     // A request answered at once has already moved on.
     if (ticket_ == ticket && waiting_) inFlight_ = std::move(operation);

@@ -6,11 +6,14 @@
 
 namespace {
 
-// A toolkit picture of a decoded one, keeping the scale the style drew it at.
-toolkit::ImageRef toolkitImage(const QImage &picture) {
+// A toolkit picture of a decoded or cached one. Avatars and plain pictures are
+// at scale 1; a thumbnail's scale follows from its fixed side, because the disk
+// cache keeps only its pixels.
+toolkit::ImageRef toolkitImage(const QImage &picture, const QString &stylerKey) {
     if (picture.isNull()) return nullptr;
-    const double scale = picture.devicePixelRatio() > 0 ? picture.devicePixelRatio() : 1.0;
-    return std::make_shared<toolkit::Image>(picture, scale);
+    if (stylerKey == QLatin1String(PUIImageStyles::kThumbStyleKey))
+        return PUIImageStyles::thumbFromPixels(picture);
+    return std::make_shared<toolkit::Image>(picture, 1.0);
 }
 
 } // namespace
@@ -51,10 +54,7 @@ void KQWebImageView::setImageWithURL(const QUrl &url, int drawingStyle) {
         setImageWithURL(url, QString::fromLatin1(PUIImageStyles::kThumbStyleKey),
                         [scale](const QImage &picture) {
                             toolkit::ImageRef styled = PUIImageStyles::macThumbFromNSImage(picture, scale);
-                            if (!styled) return QImage();
-                            QImage out = styled->qimage();
-                            out.setDevicePixelRatio(styled->scale());
-                            return out;
+                            return styled ? styled->qimage() : QImage();
                         });
         return;
     }
@@ -76,16 +76,21 @@ void KQWebImageView::setImageWithURL(const QUrl &url, const QString &stylerKey,
     loaded_ = false;
     // The completion keeps the view alive until it has run.
     auto self = std::static_pointer_cast<KQWebImageView>(shared_from_this());
+    const uint64_t request = ++request_;
     auto operation = imageManager()->downloadWithURL(
         url, KQWebImageRetryFailed, nullptr, std::move(styler), stylerKey,
-        [self, url](const QImage &picture, const foundation::ErrorRef &, pictures::CacheType type, bool) {
+        [self, url, request, stylerKey](const QImage &picture, const foundation::ErrorRef &,
+                                        pictures::CacheType type, bool) {
             if (url != self->imageURL_) return;
+            // The late answer of a cancelled request for the same URL must not
+            // end the request that replaced it.
+            if (request != self->request_) return;
             // A download for a cancelled load is dropped; a cache answer may come
             // before the operation was stored, so it skips this test.
             if (type == pictures::CacheType::None && !self->imageOperation_) return;
             self->imageOperation_ = nullptr;
             if (picture.isNull()) return;
-            self->setImage(toolkitImage(picture));
+            self->setImage(toolkitImage(picture, stylerKey));
             self->loaded_ = true;
         });
     imageOperation_ = std::move(operation);
@@ -102,7 +107,7 @@ void KQWebImageView::setImageFromCacheWithURL(const QUrl &url, const QString &st
     const QImage cached = manager->imageCache()->imageFromDiskCache(manager->cacheKeyForURL(url, stylerKey));
     if (!cached.isNull()) {
         loaded_ = true;
-        setImage(toolkitImage(cached));
+        setImage(toolkitImage(cached, stylerKey));
     } else {
         loaded_ = false;
         setImage(defalutPlaceholder());

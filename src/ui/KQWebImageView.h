@@ -53,5 +53,7 @@ private:
     toolkit::ImageRef image_;
     QUrl imageURL_;
     KQWebImageCombinedOperationRef imageOperation_;
+    // Counts the loads started; a completion acts only for the latest.
+    uint64_t request_ = 0;
     bool loaded_ = false;
 };

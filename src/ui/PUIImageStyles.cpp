@@ -88,6 +88,13 @@ PUIImageStyles::ThumbGeometry PUIImageStyles::thumbGeometry(int pw, int ph) {
     return {crop, destination};
 }
 
+ImageRef PUIImageStyles::thumbFromPixels(const QImage &pixels) {
+    if (pixels.isNull()) return nullptr;
+    // The scale follows from the fixed side, so a copy read back from disk
+    // shows at the size of the one styled in memory.
+    return std::make_shared<Image>(pixels, pixels.width() / kThumbSide);
+}
+
 ImageRef PUIImageStyles::macThumbFromNSImage(const QImage &image) {
     return macThumbFromNSImage(image, mainScreenScale());
 }
@@ -100,8 +107,8 @@ ImageRef PUIImageStyles::macThumbFromNSImage(const QImage &image, double scale) 
     const Image source(image, 1.0);
     ImageRef cropped = source.cropped(geometry.crop);
 
-    const Rect frame(0, 1, 64, 63);
-    return Image::draw(Size(64, 64), scale, [&](DrawingContext &ctx, const Rect &) {
+    const Rect frame(0, 1, kThumbSide, kThumbSide - 1);
+    return Image::draw(Size(kThumbSide, kThumbSide), scale, [&](DrawingContext &ctx, const Rect &) {
         ctx.fillRect(frame.insetBy(1, 1), QColor(187, 192, 195));
         ctx.fillRect(frame.insetBy(2, 2), Qt::white);
         if (cropped) ctx.drawImage(*cropped, geometry.destination);

@@ -19,6 +19,11 @@ public:
     // A 64 × 64 point picture at the main screen's backing scale; null for a null picture.
     static toolkit::ImageRef macThumbFromNSImage(const QImage &image);
     static toolkit::ImageRef macThumbFromNSImage(const QImage &image, double scale);
+    // The side of a thumbnail in points.
+    static constexpr double kThumbSide = 64;
+    // A thumbnail's pixels (as the caches keep them, which store no scale) as a
+    // toolkit picture of kThumbSide points; null for a null picture.
+    static toolkit::ImageRef thumbFromPixels(const QImage &pixels);
 
     // Where the thumbnail style takes its picture from (pixels, y up, clamped
     // inside the picture) and where it draws it (points).

@@ -178,4 +178,22 @@ TEST_F(PrefetchOverHTTP, PassesOverCachedPicturesBadItemsAndUnparsableURLs) {
     EXPECT_EQ(server->requests().size(), 1u);
 }
 
+TEST_F(PrefetchOverHTTP, ALongRunOfUnparsableURLsIsPassedOverOneTurnAtATime) {
+    // Each of these answers inside its request; taken by recursion they overflowed the stack.
+    std::vector<KQWebImagePrefetchItemRef> items;
+    for (int i = 0; i < 20000; ++i)
+        items.push_back(KQWebImagePrefetchItem::itemWithImageURL(
+            QStringLiteral("http://exa mple.invalid/%zz%1").arg(i), 2));
+    items.push_back(KQWebImagePrefetchItem::itemWithImageURL(url("/pictures/large/p06.png"), 1));
+    prefetcher->setPrefetchItems(std::move(items));
+    foundation::LogCapture log; // one line a prefetch
+    prefetcher->prefetch();
+    EXPECT_EQ(prefetcher->prefetchItems().size(), 20000u);
+    ASSERT_TRUE(picturetest::waitUntil([&] {
+        return prefetcher->prefetchItems().empty() && hits("/pictures/large/p06.png") == 1 &&
+               !large->isRunning();
+    }));
+    EXPECT_EQ(server->requests().size(), 1u);
+}
+
 } // namespace

@@ -161,4 +161,49 @@ TEST_F(KQWebImageViewTest, CacheLookUpWithoutDownload) {
     EXPECT_EQ(downloader->count(), 0u);
 }
 
+TEST_F(KQWebImageViewTest, LateAnswerOfACancelledLoadLeavesTheNewLoadOfTheSameURL) {
+    view->setImageWithURL(first);
+    ASSERT_TRUE(untilRequests(1));
+    view->cancelCurrentImageLoad();
+    view->setImageWithURL(first);
+    ASSERT_TRUE(untilRequests(2));
+    answer(0, {11, 11}); // arrives as the empty answer of a cancelled request
+    EXPECT_TRUE(foundation::dispatch::drainForTests());
+    EXPECT_TRUE(view->loading());
+    answer(1, {22, 22});
+    ASSERT_TRUE(picturetest::waitUntil([&] { return view->loaded(); }));
+    EXPECT_EQ(view->image()->qimage().size(), QSize(22, 22));
+}
+
+TEST_F(KQWebImageViewTest, AThumbnailHasOneSizeFromDownloadMemoryAndDisk) {
+    // Styled at scale 2, as on a high-density screen.
+    const auto styler = [](const QImage &picture) {
+        return PUIImageStyles::macThumbFromNSImage(picture, 2)->qimage();
+    };
+    const QString key = PUIImageStyles::kThumbStyleKey;
+    view->setImageWithURL(first, key, styler);
+    ASSERT_TRUE(untilRequests(1));
+    answer(0, {80, 80});
+    ASSERT_TRUE(picturetest::waitUntil([&] { return view->loaded(); }));
+    cache->waitForDiskWork();
+    std::vector<std::pair<const char *, toolkit::ImageRef>> shown = {{"downloaded", view->image()}};
+
+    auto again = std::make_shared<TestView>(manager, placeholder);
+    again->setImageWithURL(first, key, styler);
+    shown.emplace_back("memory", again->image());
+    cache->clearMemory();
+    again = std::make_shared<TestView>(manager, placeholder);
+    again->setImageWithURL(first, key, styler);
+    ASSERT_TRUE(picturetest::waitUntil([&] { return again->loaded(); }));
+    shown.emplace_back("disk", again->image());
+    again->setImageFromCacheWithURL(first, key);
+    shown.emplace_back("cache look-up", again->image());
+    for (const auto &[from, image] : shown) {
+        ASSERT_TRUE(image) << from;
+        EXPECT_EQ(image->qimage().size(), QSize(128, 128)) << from;
+        EXPECT_EQ(image->size(), foundation::Size(64, 64)) << from;
+    }
+    EXPECT_EQ(downloader->count(), 1u);
+}
+
 } // namespace

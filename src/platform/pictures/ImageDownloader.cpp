@@ -1,9 +1,11 @@
 #include "ImageDownloader.h"
 
+#include "Clock.h"
 #include "Dispatch.h"
 #include "ImageCache.h"
 #include "ImageDecoder.h"
 #include "NotificationCenter.h"
+#include "Scheduler.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -52,6 +54,8 @@ struct Entry {
     bool aborted = false;
     bool badRedirect = false;
     bool tooLarge = false;
+    bool pastDeadline = false;
+    uint64_t deadline = 0; // the scheduler's entry while the request is on the wire
 };
 
 using EntryRef = std::shared_ptr<Entry>;
@@ -90,6 +94,8 @@ ErrorRef errorForReply(QNetworkReply *reply, const Entry &entry) {
                          QStringLiteral("redirect to a URL that is not http or https"));
     if (entry.tooLarge)
         return makeError(ImageDownloader::kErrorTooLarge, QStringLiteral("picture too large to download"));
+    if (entry.pastDeadline)
+        return makeError(ImageDownloader::kErrorTimedOut, QStringLiteral("download took too long"));
     const QNetworkReply::NetworkError code = reply->error();
     const QString text = reply->errorString();
     const bool offline = !isLoopbackHost(entry.url.host()) && machineIsOffline();
@@ -139,6 +145,7 @@ struct ImageDownloader::State : std::enable_shared_from_this<ImageDownloader::St
     foundation::dispatch::SerialQueue tableQueue{"pictures.downloader.table"};
     std::atomic<int> maxConcurrent{kDefaultMaxConcurrentDownloads};
     std::atomic<int> timeoutMs{15000};
+    std::atomic<int> deadlineMs{int(kDefaultDownloadDeadline * 1000)};
     std::atomic<uint64_t> started{0};
     std::unique_ptr<QThread> thread;
 
@@ -197,6 +204,7 @@ struct ImageDownloader::State : std::enable_shared_from_this<ImageDownloader::St
         }
         QNetworkReply *reply = network->get(request);
         entry->reply = reply;
+        armDeadline(entry);
 
         QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, entry](const QUrl &target) {
             // A picture may move between http and https hosts, never to another scheme.
@@ -250,12 +258,35 @@ struct ImageDownloader::State : std::enable_shared_from_this<ImageDownloader::St
             if (c.completed) c.completed(partial, {}, nullptr, false);
     }
 
+    // The idle time-out restarts with every byte, so a server that trickles
+    // would hold a slot for ever: every request also has a total deadline, on
+    // the program's clock.
+    void armDeadline(const EntryRef &entry) {
+        std::weak_ptr<State> weakState = weak_from_this();
+        std::weak_ptr<Entry> weakEntry = entry;
+        entry->deadline = foundation::Scheduler::shared().add(
+            foundation::Clock::current().now() + deadlineMs.load() / 1000.0,
+            [weakState, weakEntry](const foundation::Scheduler::Firing &) {
+                auto state = weakState.lock();
+                if (!state) return;
+                state->onWorker([weakEntry] {
+                    auto late = weakEntry.lock();
+                    if (!late || !late->reply || late->pastDeadline) return;
+                    late->pastDeadline = true;
+                    late->reply->abort();
+                });
+            });
+    }
+
     void finished(const EntryRef &entry, QNetworkReply *reply) {
         --active;
+        foundation::Scheduler::shared().remove(entry->deadline);
+        entry->deadline = 0;
         reply->deleteLater();
         entry->reply = nullptr;
         if (!entry->aborted) {
-            entry->data += reply->readAll();
+            // A reply we aborted is closed: reading it would only earn a warning.
+            if (reply->isOpen()) entry->data += reply->readAll();
             ErrorRef error = errorForReply(reply, *entry);
             const bool fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
             std::vector<Callback> callbacks;
@@ -570,6 +601,14 @@ double ImageDownloader::downloadTimeout() const {
 
 void ImageDownloader::setDownloadTimeout(double seconds) {
     state_->timeoutMs.store(int(std::clamp(seconds, 0.1, 3600.0) * 1000));
+}
+
+double ImageDownloader::downloadDeadline() const {
+    return state_->deadlineMs.load() / 1000.0;
+}
+
+void ImageDownloader::setDownloadDeadline(double seconds) {
+    state_->deadlineMs.store(int(std::clamp(seconds, 0.1, 3600.0) * 1000));
 }
 
 uint64_t ImageDownloader::startedDownloadCount() const {

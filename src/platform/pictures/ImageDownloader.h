@@ -53,6 +53,7 @@ public:
     static constexpr int kErrorCannotDecode = -1016;
 
     static constexpr int kDefaultMaxConcurrentDownloads = 6;
+    static constexpr double kDefaultDownloadDeadline = 120;
     // Bytes beyond which a download is refused.
     static constexpr qint64 kMaxDownloadBytes = 48LL * 1024 * 1024;
 
@@ -78,6 +79,10 @@ public:
     // Seconds without data after which a download fails.
     double downloadTimeout() const;
     void setDownloadTimeout(double seconds);
+    // Seconds on foundation::Clock after which a download fails however much
+    // data is still arriving (kErrorTimedOut), counted from when it goes out.
+    double downloadDeadline() const;
+    void setDownloadDeadline(double seconds);
 
     // The number of network requests started since creation (tests, benchmarks).
     uint64_t startedDownloadCount() const;

@@ -1,9 +1,14 @@
 #include "ImageDownloader.h"
+#include "Clock.h"
 #include "NotificationCenter.h"
 #include "PictureTestSupport.h"
 #include "Server.h"
 
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include "SandboxSuite.h"
 
@@ -18,6 +23,61 @@ using pictures::ImageDownloader;
 namespace {
 
 const char *kAvatar = "/pictures/avatar/180/1600000909.png";
+
+// A hostile HTTP server on the main thread: answers every request with `head`,
+// then one byte of body every few milliseconds, never finishing.
+class TricklingServer {
+public:
+    explicit TricklingServer(QByteArray head) : head_(std::move(head)) {
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = server_.nextPendingConnection()) {
+                socket->setParent(&server_);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    socket->readAll();
+                    if (socket->property("answered").toBool()) return;
+                    socket->setProperty("answered", true);
+                    socket->write(head_);
+                    sockets_.push_back(socket);
+                });
+            }
+        });
+        QObject::connect(&drip_, &QTimer::timeout, [this] {
+            for (const QPointer<QTcpSocket> &socket : sockets_)
+                if (socket) socket->write("x", 1);
+        });
+        drip_.start(10);
+        server_.listen(QHostAddress::LocalHost);
+    }
+    QUrl url() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/slow.png").arg(server_.serverPort()));
+    }
+
+private:
+    QByteArray head_;
+    QTcpServer server_;
+    QTimer drip_;
+    std::vector<QPointer<QTcpSocket>> sockets_;
+};
+
+// Collects Qt's own warnings (from any thread) while it exists.
+class QtMessages {
+public:
+    QtMessages() { previous_ = qInstallMessageHandler(&QtMessages::handle); }
+    ~QtMessages() { qInstallMessageHandler(previous_); }
+    static QStringList taken() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(lines_, {});
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &text) {
+        std::lock_guard lock(mutex_);
+        lines_ << text;
+    }
+    QtMessageHandler previous_;
+    static inline std::mutex mutex_;
+    static inline QStringList lines_;
+};
 
 struct Outcome {
     std::mutex mutex;
@@ -223,6 +283,45 @@ TEST_F(ImageDownloaderTest, CancellingTheOnlyRequestStopsItAndEmptiesTheTable) {
     EXPECT_FALSE(downloader->downloading());
     EXPECT_TRUE(foundation::dispatch::drainForTests());
     EXPECT_EQ(o.done(), 0);
+}
+
+TEST_F(ImageDownloaderTest, ATricklingServerMeetsTheTotalDeadline) {
+    struct VirtualTime {
+        std::shared_ptr<foundation::VirtualClock> clock = foundation::VirtualClock::installNew();
+        ~VirtualTime() { foundation::Clock::install(nullptr); }
+    } time;
+    auto &clock = time.clock;
+    TricklingServer trickle("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100000\r\n\r\n");
+    // Bytes come far more often than the idle time-out, so only the deadline can end it.
+    downloader->setDownloadTimeout(5);
+    Outcome o;
+    std::atomic<qint64> received{0};
+    downloader->downloadImage(
+        trickle.url(), 0, [&](qint64 bytes, qint64) { received = bytes; }, into(o));
+    ASSERT_TRUE(picturetest::waitUntil([&] { return received.load() >= 10; }));
+    clock->advance(downloader->downloadDeadline() - 1);
+    const qint64 before = received.load();
+    ASSERT_TRUE(picturetest::waitUntil([&] { return received.load() > before; }));
+    EXPECT_EQ(o.done(), 0);
+    clock->advance(2);
+    ASSERT_TRUE(picturetest::waitUntil([&] { return o.done() == 1; }));
+    ASSERT_TRUE(o.error);
+    EXPECT_EQ(o.error->code(), ImageDownloader::kErrorTimedOut);
+    EXPECT_TRUE(o.finished);
+    EXPECT_TRUE(o.data.isEmpty());
+    ASSERT_TRUE(picturetest::waitUntil([&] { return !downloader->downloading(); }));
+}
+
+TEST_F(ImageDownloaderTest, ADownloadWeAbortEndsWithoutAQtWarning) {
+    // Announces more than a picture may have: refused after the first bytes.
+    TricklingServer huge("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 900000000\r\n\r\n");
+    QtMessages messages;
+    Outcome o;
+    downloader->downloadImage(huge.url(), 0, nullptr, into(o));
+    ASSERT_TRUE(picturetest::waitUntil([&] { return o.done() == 1; }));
+    ASSERT_TRUE(o.error);
+    EXPECT_EQ(o.error->code(), ImageDownloader::kErrorTooLarge);
+    EXPECT_EQ(QtMessages::taken(), QStringList());
 }
 
 } // namespace
