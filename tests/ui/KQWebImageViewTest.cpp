@@ -176,9 +176,12 @@ TEST_F(KQWebImageViewTest, LateAnswerOfACancelledLoadLeavesTheNewLoadOfTheSameUR
 }
 
 TEST_F(KQWebImageViewTest, AThumbnailHasOneSizeFromDownloadMemoryAndDisk) {
-    // Styled at scale 2, as on a high-density screen.
+    // Styled at scale 2, as on a high-density screen; the ratio it carries is
+    // lost on the way through the disk.
     const auto styler = [](const QImage &picture) {
-        return PUIImageStyles::macThumbFromNSImage(picture, 2)->qimage();
+        QImage styled = PUIImageStyles::macThumbFromNSImage(picture, 2)->qimage();
+        styled.setDevicePixelRatio(2);
+        return styled;
     };
     const QString key = PUIImageStyles::kThumbStyleKey;
     view->setImageWithURL(first, key, styler);
@@ -201,7 +204,8 @@ TEST_F(KQWebImageViewTest, AThumbnailHasOneSizeFromDownloadMemoryAndDisk) {
     for (const auto &[from, image] : shown) {
         ASSERT_TRUE(image) << from;
         EXPECT_EQ(image->qimage().size(), QSize(128, 128)) << from;
-        EXPECT_EQ(image->size(), foundation::Size(64, 64)) << from;
+        EXPECT_EQ(image->size().width, 64) << from;
+        EXPECT_EQ(image->size().height, 64) << from;
     }
     EXPECT_EQ(downloader->count(), 1u);
 }
