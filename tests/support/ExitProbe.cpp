@@ -104,8 +104,8 @@ int main(int argc, char **argv) {
     // Transliteration on every global queue.
     for (int t = 0; t < 16; ++t)
         foundation::dispatch::globalAsync(Priority(t % 4), [t] {
-            for (int i = 0; i < 60; ++i)
-                foundation::transliterate(hanName(t * 60 + i), kPinyin);
+            for (int i = 0; i < 400; ++i)
+                foundation::transliterate(hanName(t * 400 + i), kPinyin);
         });
 
     // Picture decoding on global queues and on a serial queue of its own.

@@ -16,6 +16,7 @@ TEST(DispatchShutdown, QuittingWithWorkInFlightExitsCleanlyEveryTime) {
         const QString log = QString::fromUtf8(probe.readAllStandardError());
         ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit) << "run " << run << ":\n" << log.toStdString();
         ASSERT_EQ(probe.exitCode(), 0) << "run " << run << ":\n" << log.toStdString();
+        // A sanitizer report from a worker can be cut short by the exit, exit code and all.
         EXPECT_FALSE(log.contains(QLatin1String("AddressSanitizer")) ||
                      log.contains(QLatin1String("runtime error")))
             << log.toStdString();
