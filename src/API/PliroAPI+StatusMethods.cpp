@@ -426,7 +426,7 @@ void PliroAPIStatusMethods::updated(const ObjectRef &result, const ObjectRef &in
 void PliroAPIStatusMethods::trendsResponse(const ObjectRef &result, const ObjectRef &) {
     const QJsonValue answer = PliroAPI::jsonValue(result);
     PliroCallbackRef caller = api().responseCallback();
-    foundation::dispatch::globalAsync([answer, caller] {
+    foundation::dispatch::globalAsync([answer, caller]() mutable {
         QStringList topics;
         const QJsonObject trends = answer.toObject().value(QStringLiteral("trends")).toObject();
         // The first key: an hourly answer holds one.
@@ -437,7 +437,8 @@ void PliroAPIStatusMethods::trendsResponse(const ObjectRef &result, const Object
             }
         }
         auto box = foundation::Box<QStringList>::make(std::move(topics));
-        foundation::dispatch::mainSync([&] {
+        // The caller may hold the last reference to its target: it goes on the main thread.
+        foundation::dispatch::mainAsync([box = std::move(box), caller = std::move(caller)] {
             if (caller) caller->invoke(box);
         });
     });
@@ -446,14 +447,14 @@ void PliroAPIStatusMethods::trendsResponse(const ObjectRef &result, const Object
 void PliroAPIStatusMethods::listsResponse(const ObjectRef &result, const ObjectRef &) {
     const QJsonValue answer = PliroAPI::jsonValue(result);
     PliroCallbackRef caller = api().responseCallback();
-    foundation::dispatch::globalAsync([answer, caller] {
+    foundation::dispatch::globalAsync([answer, caller]() mutable {
         auto lists = std::make_shared<foundation::ObjectArray>();
         const QJsonValue members = answer.toObject().value(QStringLiteral("lists"));
         if (members.isArray()) {
             for (const QJsonValue &element : members.toArray())
                 if (auto list = PliroList::listWithDictionary(element.toObject())) lists->append(list);
         }
-        foundation::dispatch::mainAsync([lists, caller] {
+        foundation::dispatch::mainAsync([lists = std::move(lists), caller = std::move(caller)] {
             if (caller) caller->invoke(lists);
         });
     });

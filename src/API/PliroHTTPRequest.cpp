@@ -56,7 +56,7 @@ PliroHTTPRequest::~PliroHTTPRequest() {
 
 QNetworkAccessManager &PliroHTTPRequest::sharedNetworkManager() {
     // Owned by the application object, so it goes away before Qt shuts down.
-    static QPointer<QNetworkAccessManager> manager;
+    static auto &manager = *new QPointer<QNetworkAccessManager>;
     if (!manager) {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
         manager->setCookieJar(new ForgetfulCookieJar(manager));

@@ -40,9 +40,9 @@ std::shared_ptr<PliroRequestError> unreadableAnswerError() {
 
 bool PliroHTTPResponse::isAcceptedJSONContentType(const QString &contentType) {
     const QString mediaType = contentType.section(u';', 0, 0).trimmed().toLower();
-    static const QStringList accepted = {QStringLiteral("application/json"), QStringLiteral("text/json"),
-                                         QStringLiteral("text/javascript"), QStringLiteral("text/plain"),
-                                         QStringLiteral("text/html")};
+    static const QStringList &accepted = *new QStringList{
+        QStringLiteral("application/json"), QStringLiteral("text/json"), QStringLiteral("text/javascript"),
+        QStringLiteral("text/plain"), QStringLiteral("text/html")};
     return accepted.contains(mediaType);
 }
 

@@ -54,7 +54,7 @@ struct KeychainServiceName {
 };
 
 KeychainServiceName &keychainServiceName() {
-    static KeychainServiceName stored;
+    static KeychainServiceName &stored = *new KeychainServiceName;
     return stored;
 }
 

@@ -122,14 +122,14 @@ std::shared_ptr<PliroAccount> PliroAccount::initWithUsername(const QString &user
 }
 
 const QStringList &PliroAccount::archiveKeys() {
-    static const QStringList keys = {"username",       "oauth-token",
-                                     "api-root",       "notification-options",
-                                     "user",           "keyword-filters",
-                                     "user-filters",   "user-highlighters",
-                                     "client-filters", "filter-advertisements",
-                                     "profile-image",  "superpower-token-expired",
-                                     "saved-searches", "lists",
-                                     "token",          "superpower-token"};
+    static const QStringList &keys = *new QStringList{"username",       "oauth-token",
+                                                      "api-root",       "notification-options",
+                                                      "user",           "keyword-filters",
+                                                      "user-filters",   "user-highlighters",
+                                                      "client-filters", "filter-advertisements",
+                                                      "profile-image",  "superpower-token-expired",
+                                                      "saved-searches", "lists",
+                                                      "token",          "superpower-token"};
     return keys;
 }
 
@@ -198,10 +198,10 @@ ObjectRef PliroAccount::initWithCoder(foundation::KeyedUnarchiver &coder, Object
     const QString advertisementsKey = QStringLiteral("filter-advertisements");
     filterAdvertisements_ = coder.containsKey(advertisementsKey) ? coder.decodeBool(advertisementsKey) : true;
     for (const char *key : {"keyword-filters", "user-filters", "user-highlighters", "client-filters"}) {
-        static const QHash<QString, QString> keyPaths = {{"keyword-filters", "keywordFilters"},
-                                                         {"user-filters", "userFilters"},
-                                                         {"user-highlighters", "userHighlighters"},
-                                                         {"client-filters", "clientFilters"}};
+        static const auto &keyPaths = *new QHash<QString, QString>{{"keyword-filters", "keywordFilters"},
+                                                                   {"user-filters", "userFilters"},
+                                                                   {"user-highlighters", "userHighlighters"},
+                                                                   {"client-filters", "clientFilters"}};
         const QString archiveKey = QString::fromLatin1(key);
         setFilterArray(decodeFilterArray(coder, archiveKey), keyPaths.value(archiveKey));
     }

@@ -23,7 +23,11 @@ PliroAccountStream::PliroAccountStream() {
         [this](const Notification &n) { userRemarkDidUpdateNotification(n); });
 }
 
-PliroAccountStream::~PliroAccountStream() = default;
+// First thing: a handler still running on another thread is waited for while
+// this part of the stream is whole.
+PliroAccountStream::~PliroAccountStream() {
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 std::shared_ptr<PliroAccount> PliroAccountStream::account() const {
     return account_ ? account_ : weakAccount_.lock();

@@ -22,7 +22,7 @@ bool PliroBaseStatus::updateWithJSONDictionary(const QJsonObject &d) {
     createdAt_ = R::timeForKey(d, "created_at", 0);
     text_ = R::stringForKey(d, "text", QLatin1String(""));
     const QJsonValue user = d.value(QLatin1StringView("user"));
-    if (user.isObject()) user_ = PliroModel::objectWithJSONObject<PliroUser>(user, account());
+    if (user.isObject()) user_ = PliroModel::objectWithJSONObject<PliroUser>(user, weakAccount());
     return true;
 }
 

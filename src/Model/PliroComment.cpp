@@ -15,12 +15,12 @@ bool PliroComment::updateWithJSONDictionary(const QJsonObject &d) {
     treatReplyingCommentAsQuoted_ = true;
     const QJsonValue status = d.value(QLatin1StringView("status"));
     if (!status.isUndefined()) {
-        replyToStatus_ = PliroModel::objectWithJSONObject<PliroStatus>(status, account());
+        replyToStatus_ = PliroModel::objectWithJSONObject<PliroStatus>(status, weakAccount());
         if (replyToStatus_) replyToStatus_->setQuoted(true);
     }
     const QJsonValue replied = d.value(QLatin1StringView("reply_comment"));
     if (!replied.isUndefined()) {
-        replyToComment_ = PliroModel::objectWithJSONObject<PliroComment>(replied, account());
+        replyToComment_ = PliroModel::objectWithJSONObject<PliroComment>(replied, weakAccount());
         if (replyToComment_) replyToComment_->setQuoted(true);
     }
     return true;

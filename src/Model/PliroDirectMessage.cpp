@@ -21,10 +21,10 @@ bool PliroDirectMessage::updateWithJSONDictionary(const QJsonObject &d) {
     senderID_ = uint64_t(R::longlongForKey(d, "sender_id", 0));
     recipientID_ = uint64_t(R::longlongForKey(d, "recipient_id", 0));
     const QJsonValue sender = d.value(QLatin1StringView("sender"));
-    if (!sender.isUndefined()) sender_ = PliroModel::objectWithJSONObject<PliroUser>(sender, account());
+    if (!sender.isUndefined()) sender_ = PliroModel::objectWithJSONObject<PliroUser>(sender, weakAccount());
     const QJsonValue recipient = d.value(QLatin1StringView("recipient"));
     if (!recipient.isUndefined())
-        recipient_ = PliroModel::objectWithJSONObject<PliroUser>(recipient, account());
+        recipient_ = PliroModel::objectWithJSONObject<PliroUser>(recipient, weakAccount());
     return true;
 }
 

@@ -21,8 +21,8 @@ PliroDirectMessageConversation::~PliroDirectMessageConversation() = default;
 bool PliroDirectMessageConversation::updateWithJSONDictionary(const QJsonObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
     correspondent_ =
-        PliroModel::objectWithJSONObject<PliroUser>(d.value(QLatin1StringView("user")), account());
-    addMessage(PliroModel::objectWithJSONObject<PliroDirectMessage>(d, account()));
+        PliroModel::objectWithJSONObject<PliroUser>(d.value(QLatin1StringView("user")), weakAccount());
+    addMessage(PliroModel::objectWithJSONObject<PliroDirectMessage>(d, weakAccount()));
     return true;
 }
 

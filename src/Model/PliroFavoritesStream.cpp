@@ -17,7 +17,10 @@ PliroFavoritesStream::PliroFavoritesStream() {
         [this](const foundation::Notification &n) { favoriteStateDidChangeNotification(n); });
 }
 
-PliroFavoritesStream::~PliroFavoritesStream() = default;
+PliroFavoritesStream::~PliroFavoritesStream() {
+    // Before this part goes, as in every stream that observes.
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 QString PliroFavoritesStream::autosaveName() const {
     return PliroAccountStream::autosaveName() + QStringLiteral("favorites.scrollPosition");

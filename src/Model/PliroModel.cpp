@@ -16,7 +16,7 @@ struct CodingRegistry {
 };
 
 CodingRegistry &codingRegistry() {
-    static CodingRegistry registry;
+    static CodingRegistry &registry = *new CodingRegistry;
     return registry;
 }
 
@@ -52,7 +52,7 @@ bool PliroModel::updateWithJSONDictionary(const QJsonObject &) {
 }
 
 const PliroCodingTable &PliroModel::instanceCodingTable() const {
-    static const PliroCodingTable empty;
+    static const PliroCodingTable &empty = *new PliroCodingTable;
     return empty;
 }
 

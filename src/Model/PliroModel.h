@@ -46,8 +46,11 @@ public:
     ~PliroModel() override;
 
     // --- account ---------------------------------------------------------------
-    // The account the object was parsed for; never archived.
+    // The account the object was parsed for; never archived. Main thread only:
+    // off it, a held account could be the last one and die on the wrong thread.
     std::shared_ptr<PliroAccount> account() const { return account_.lock(); }
+    // What parsing off the main thread hands to nested objects.
+    const std::weak_ptr<PliroAccount> &weakAccount() const { return account_; }
     void setAccount(const std::weak_ptr<PliroAccount> &account) { account_ = account; }
 
     virtual bool isMine() const { return false; }
@@ -235,8 +238,9 @@ PliroCodingProperty PliroModel::property(const char *name, Getter getter, Setter
 }
 
 template <class T> const PliroCodingTable &PliroModel::codingTable() {
-    // Function-local static: built once per class, thread-safely.
-    static const PliroCodingTable table = [] {
+    // Built once per class, thread-safely, and never destroyed (archiving may run
+    // off the main thread while the program exits).
+    static const PliroCodingTable &table = *new PliroCodingTable([] {
         PliroCodingTable all;
         if constexpr (!std::is_same_v<T, PliroModel>) {
             // Superclasses first, then the class's own declarations; the walk
@@ -257,7 +261,7 @@ template <class T> const PliroCodingTable &PliroModel::codingTable() {
             names << p.name;
         recordCodingProperties(T().className(), names);
         return all;
-    }();
+    }());
     return table;
 }
 

@@ -21,7 +21,8 @@ PliroShortURLManager::PliroShortURLManager() : shortURLs_(kCacheLimit) {}
 PliroShortURLManager::~PliroShortURLManager() = default;
 
 const std::shared_ptr<PliroShortURLManager> &PliroShortURLManager::defaultManager() {
-    static const std::shared_ptr<PliroShortURLManager> manager = std::make_shared<PliroShortURLManager>();
+    static const auto &manager =
+        *new std::shared_ptr<PliroShortURLManager>(std::make_shared<PliroShortURLManager>());
     return manager;
 }
 

@@ -82,12 +82,12 @@ bool PliroStatus::updateWithJSONDictionary(const QJsonObject &d) {
     if (!picUrls.isUndefined()) {
         // No root key: the array's elements are the pictures.
         if (auto parsed =
-                PliroModel::objectsWithJSONObject<PliroPicture>(picUrls, account(), QLatin1String("")))
+                PliroModel::objectsWithJSONObject<PliroPicture>(picUrls, weakAccount(), QLatin1String("")))
             pictures = parsed->as<PliroPicture>();
     }
     if (pictures.empty() && !thumbnailPic().isEmpty()) {
         auto picture = std::make_shared<PliroPicture>();
-        picture->setAccount(account());
+        picture->setAccount(weakAccount());
         picture->setThumbnailImage(thumbnailPic());
         picture->setMiddleImage(middlePic());
         picture->setOriginalImage(originalPic());
@@ -97,7 +97,7 @@ bool PliroStatus::updateWithJSONDictionary(const QJsonObject &d) {
 
     const QJsonValue retweeted = d.value(QLatin1StringView("retweeted_status"));
     if (!retweeted.isUndefined()) {
-        retweetedStatus_ = PliroModel::objectWithJSONObject<PliroStatus>(retweeted, account());
+        retweetedStatus_ = PliroModel::objectWithJSONObject<PliroStatus>(retweeted, weakAccount());
         if (retweetedStatus_) retweetedStatus_->setQuoted(true);
     }
     return true;

@@ -23,7 +23,7 @@ public:
     // the life of the program. Each class has its own, so asking the base first
     // never hands a plain filter to a screen that wants a search filter.
     template <class T = PliroStatusStreamFilter> static std::shared_ptr<T> defaultStatusStreamFilter() {
-        static const std::shared_ptr<T> instance = std::make_shared<T>();
+        static const auto &instance = *new std::shared_ptr<T>(std::make_shared<T>());
         return instance;
     }
 };

@@ -39,7 +39,7 @@ bool PliroUser::updateWithJSONDictionary(const QJsonObject &d) {
     verifiedType_ = verifiedType.isUndefined() ? -1 : R::longlongValue(verifiedType, -1);
     verifiedReason_ = R::stringForKey(d, "verified_reason", QString());
     const QJsonValue status = d.value(QLatin1StringView("status"));
-    if (!status.isUndefined()) status_ = PliroModel::objectWithJSONObject<PliroStatus>(status, account());
+    if (!status.isUndefined()) status_ = PliroModel::objectWithJSONObject<PliroStatus>(status, weakAccount());
     return true;
 }
 
@@ -56,7 +56,7 @@ bool PliroUser::isEqual(const foundation::Object *other) const {
 }
 
 const QStringList &PliroUser::archiveKeys() {
-    static const QStringList keys = {
+    static const QStringList &keys = *new QStringList{
         QStringLiteral("user-id"),
         QStringLiteral("screenname"),
         QStringLiteral("remark"),

@@ -8,7 +8,7 @@ static const foundation::ClassRegistration<PliroUserList> kRegistrationPliroUser
 PliroUserList::~PliroUserList() = default;
 
 const PliroUserList::Users &PliroUserList::users() const {
-    static const Users none;
+    static const Users &none = *new Users;
     return none;
 }
 

@@ -94,14 +94,15 @@ std::shared_ptr<desktop::UserNotificationCenter> PliroUserNotificationCenter::sy
 
 namespace {
 std::shared_ptr<PliroUserNotificationCenter> &replacementCenter() {
-    static std::shared_ptr<PliroUserNotificationCenter> center;
+    static auto &center = *new std::shared_ptr<PliroUserNotificationCenter>;
     return center;
 }
 } // namespace
 
 std::shared_ptr<PliroUserNotificationCenter> PliroUserNotificationCenter::defaultUserNotificationCenter() {
     if (const auto &replacement = replacementCenter()) return replacement;
-    static const auto shared = std::make_shared<PliroUserNotificationCenter>();
+    static const auto &shared =
+        *new std::shared_ptr<PliroUserNotificationCenter>(std::make_shared<PliroUserNotificationCenter>());
     const auto system = systemCenter();
     if (!system || !system->isAvailable()) return nullptr;
     // The desktop's centre may have been replaced (tests do); stay its delegate.

@@ -1,3 +1,4 @@
+#include "Dispatch.h"
 #include "PlatformSelection.h"
 
 #include <QApplication>
@@ -11,7 +12,12 @@ int main(int argc, char **argv) {
     QLabel label("Pliro");
     label.resize(320, 120);
     label.setAlignment(Qt::AlignCenter);
-    if (app.arguments().contains("--smoke")) return 0;
-    label.show();
-    return app.exec();
+    int code = 0;
+    if (!app.arguments().contains("--smoke")) {
+        label.show();
+        code = app.exec();
+    }
+    // Background work ends before the application object and the statics go.
+    foundation::dispatch::shutdown();
+    return code;
 }

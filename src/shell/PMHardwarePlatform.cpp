@@ -19,7 +19,8 @@ QString readValue(const QString &path) {
 }
 
 QString formatAddress(const QString &raw) {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9A-Fa-f]{2})(:[0-9A-Fa-f]{2}){5}$"));
+    static const QRegularExpression &pattern =
+        *new QRegularExpression(QStringLiteral("^([0-9A-Fa-f]{2})(:[0-9A-Fa-f]{2}){5}$"));
     if (!pattern.match(raw).hasMatch()) return QString();
     QStringList bytes = raw.split(u':');
     bool allZero = true;
@@ -62,21 +63,21 @@ QString PMHardwarePlatform::uniqueIdentifierForRoot(const QString &root) {
 }
 
 QString PMHardwarePlatform::uniqueIdentifier() {
-    static const QString value = uniqueIdentifierForRoot(QString());
+    static const QString &value = *new QString(uniqueIdentifierForRoot(QString()));
     return value;
 }
 
 QString PMHardwarePlatform::UUID() {
-    static const QString value = UUIDForRoot(QString());
+    static const QString &value = *new QString(UUIDForRoot(QString()));
     return value;
 }
 
 QString PMHardwarePlatform::SN() {
-    static const QString value = SNForRoot(QString());
+    static const QString &value = *new QString(SNForRoot(QString()));
     return value;
 }
 
 QString PMHardwarePlatform::MAC() {
-    static const QString value = MACForRoot(QString());
+    static const QString &value = *new QString(MACForRoot(QString()));
     return value;
 }

@@ -39,9 +39,9 @@ std::shared_ptr<LocalAutocompleteDB> &gShared = *new std::shared_ptr<LocalAutoco
 
 // Inserts are positional, so a table of another shape cannot be written to.
 bool hasOurColumns(const QStringList &columns) {
-    static const QStringList kLeading = {QStringLiteral("id"), QStringLiteral("priority"),
-                                         QStringLiteral("username"), QStringLiteral("full_name"),
-                                         QStringLiteral("avatar_url")};
+    static const QStringList &kLeading =
+        *new QStringList{QStringLiteral("id"), QStringLiteral("priority"), QStringLiteral("username"),
+                         QStringLiteral("full_name"), QStringLiteral("avatar_url")};
     if (columns.size() != 6) return false;
     for (int i = 0; i < kLeading.size(); ++i)
         if (columns.at(i).compare(kLeading.at(i), Qt::CaseInsensitive) != 0) return false;
@@ -174,11 +174,14 @@ void LocalAutocompleteDB::loadSchema() {
     const QString script = QString::fromUtf8(file.readAll());
     if (!beginWork()) return;
     auto db = self();
-    foundation::dispatch::globalAsync(foundation::dispatch::Priority::Background, [db, script] {
-        // Errors of the script leave the database not ready; nothing more to do.
-        db->dbQueue_->inDatabase([&](SQLiteDatabase &database) { database.executeScript(script); });
-        db->endWork();
-    });
+    const bool queued =
+        foundation::dispatch::globalAsync(foundation::dispatch::Priority::Background, [db, script] {
+            // Errors of the script leave the database not ready; nothing more to do.
+            db->dbQueue_->inDatabase([&](SQLiteDatabase &database) { database.executeScript(script); });
+            db->endWork();
+        });
+    // Dropped while the program quits: close() must not wait for it.
+    if (!queued) endWork();
 }
 
 // --- seeding ---------------------------------------------------------------------------
@@ -236,7 +239,7 @@ void LocalAutocompleteDB::addUser(const std::shared_ptr<PliroUser> &user) {
 void LocalAutocompleteDB::addUsers(const std::vector<std::shared_ptr<PliroUser>> &users) {
     if (users.empty() || !beginWork()) return;
     auto db = self();
-    foundation::dispatch::globalAsync(foundation::dispatch::Priority::Low, [db, users] {
+    const bool queued = foundation::dispatch::globalAsync(foundation::dispatch::Priority::Low, [db, users] {
         db->dbQueue_->inTransaction([&](SQLiteDatabase &database, bool &) {
             QSet<QString> inserted;
             for (const auto &user : users) {
@@ -248,6 +251,7 @@ void LocalAutocompleteDB::addUsers(const std::vector<std::shared_ptr<PliroUser>>
         });
         db->endWork();
     });
+    if (!queued) endWork();
 }
 
 void LocalAutocompleteDB::assimilateFromStatuses(

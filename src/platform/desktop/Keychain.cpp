@@ -8,20 +8,25 @@ namespace desktop {
 
 namespace {
 std::mutex gMutex;
-std::shared_ptr<Keychain> gShared;
+
+std::shared_ptr<Keychain> &sharedKeychain() {
+    static auto &keychain = *new std::shared_ptr<Keychain>;
+    return keychain;
+}
 } // namespace
 
 Keychain::~Keychain() = default;
 
 std::shared_ptr<Keychain> Keychain::shared() {
     std::lock_guard lock(gMutex);
-    if (!gShared) gShared = std::make_shared<SystemKeychain>();
-    return gShared;
+    auto &keychain = sharedKeychain();
+    if (!keychain) keychain = std::make_shared<SystemKeychain>();
+    return keychain;
 }
 
 void Keychain::setShared(std::shared_ptr<Keychain> keychain) {
     std::lock_guard lock(gMutex);
-    gShared = std::move(keychain);
+    sharedKeychain() = std::move(keychain);
 }
 
 } // namespace desktop

@@ -7,7 +7,7 @@ namespace desktop {
 
 namespace {
 std::shared_ptr<LauncherBadge> &sharedBadge() {
-    static std::shared_ptr<LauncherBadge> badge;
+    static auto &badge = *new std::shared_ptr<LauncherBadge>;
     return badge;
 }
 } // namespace

@@ -10,7 +10,7 @@ namespace desktop {
 
 namespace {
 std::shared_ptr<UserNotificationCenter> &sharedCenter() {
-    static std::shared_ptr<UserNotificationCenter> center;
+    static auto &center = *new std::shared_ptr<UserNotificationCenter>;
     return center;
 }
 } // namespace

@@ -14,9 +14,10 @@ struct Registry {
 };
 
 // Function-local, so registrations made during static initialisation of any
-// library find it constructed.
+// library find it constructed; never destroyed, so unarchiving off the main
+// thread finds it at exit too.
 Registry &registry() {
-    static Registry r;
+    static Registry &r = *new Registry;
     return r;
 }
 

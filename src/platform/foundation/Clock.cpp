@@ -13,7 +13,7 @@ namespace foundation {
 namespace {
 
 class SystemClock : public Clock {
-  public:
+public:
     double now() const override { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 };
 
@@ -23,12 +23,12 @@ std::mutex gInstallMutex;
 // Every clock ever installed stays alive: current() hands out references that a
 // worker thread may still hold while a test installs the next clock.
 std::vector<std::shared_ptr<Clock>> &installedClocks() {
-    static std::vector<std::shared_ptr<Clock>> clocks;
+    static auto &clocks = *new std::vector<std::shared_ptr<Clock>>;
     return clocks;
 }
 
 Clock &systemClock() {
-    static SystemClock clock;
+    static SystemClock &clock = *new SystemClock;
     return clock;
 }
 

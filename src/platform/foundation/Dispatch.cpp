@@ -25,17 +25,22 @@ namespace {
 const std::thread::id gLoadThread = std::this_thread::get_id();
 
 // The main queue and the count of pool and serial work not yet finished share
-// one lock, so that drainForTests can wait for either with one condition.
+// one lock, so that drainForTests and shutdown can wait for either with one
+// condition.
 struct State {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Task> mainQueue;
     bool mainTurnPosted = false;
     size_t pendingWork = 0;
+    bool shuttingDown = false;
 };
 
+// Like every process-wide object that work off the main thread may reach, the
+// state and the pools are never destroyed: a task that outlived shutdown's wait
+// still finds them at exit.
 State &state() {
-    static State s;
+    static State &s = *new State;
     return s;
 }
 
@@ -75,7 +80,23 @@ void runMainQueueTurn() {
     if (!s.mainQueue.empty()) postMainTurnLocked(s);
 }
 
-void beginWork() {
+// Counts the task in, unless shutdown has begun: then it is dropped with a log
+// line. A dropped task's captures are released on the main thread.
+bool beginWork(const char *queue, Task &task) {
+    State &s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.shuttingDown) {
+            ++s.pendingWork;
+            return true;
+        }
+    }
+    log(QStringLiteral("shutting down: dropped a task for %1").arg(QString::fromUtf8(queue)));
+    releaseOnMain(std::make_shared<Task>(std::move(task)));
+    return false;
+}
+
+void beginWorkUnconditionally() {
     State &s = state();
     std::lock_guard lock(s.mutex);
     ++s.pendingWork;
@@ -104,13 +125,29 @@ QThread::Priority threadPriority(Priority p) {
     return QThread::NormalPriority;
 }
 
+constexpr Priority kPriorities[] = {Priority::High, Priority::Default, Priority::Low, Priority::Background};
+
+const char *queueName(Priority p) {
+    switch (p) {
+    case Priority::High:
+        return "the high-priority queue";
+    case Priority::Default:
+        return "the default-priority queue";
+    case Priority::Low:
+        return "the low-priority queue";
+    case Priority::Background:
+        return "the background queue";
+    }
+    return "a global queue";
+}
+
 QThreadPool &globalPool(Priority p) {
-    static QThreadPool pools[4];
-    static std::once_flag configured;
-    std::call_once(configured, [] {
-        for (Priority q : {Priority::High, Priority::Default, Priority::Low, Priority::Background})
-            pools[int(q)].setThreadPriority(threadPriority(q));
-    });
+    static QThreadPool *pools = [] {
+        auto *made = new QThreadPool[4];
+        for (Priority q : kPriorities)
+            made[int(q)].setThreadPriority(threadPriority(q));
+        return made;
+    }();
     return pools[int(p)];
 }
 
@@ -118,10 +155,35 @@ QThreadPool &globalPool(Priority p) {
 // task that waits in SerialQueue::sync must never keep the queue's own work
 // from finding a thread.
 QThreadPool &serialPool() {
-    static QThreadPool pool;
-    static std::once_flag configured;
-    std::call_once(configured, [] { pool.setMaxThreadCount(256); });
+    static QThreadPool &pool = []() -> QThreadPool & {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(256);
+        return *made;
+    }();
     return pool;
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+SteadyClock::time_point deadlineIn(double seconds) {
+    return SteadyClock::now() +
+           std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Runs main-queue turns until no pool or serial work is pending (and, when
+// `emptyMainQueue`, the main queue is empty too), or until the deadline.
+bool waitForWork(SteadyClock::time_point deadline, bool processEvents, bool emptyMainQueue) {
+    State &s = state();
+    for (;;) {
+        if (processEvents) QCoreApplication::processEvents();
+        runMainQueueTurn();
+        std::unique_lock lock(s.mutex);
+        const auto idle = [&] { return s.pendingWork == 0 && (!emptyMainQueue || s.mainQueue.empty()); };
+        if (idle()) return true;
+        // Wait for pool work to finish or for it to queue work on the main thread.
+        if (!s.changed.wait_until(lock, deadline, [&] { return !s.mainQueue.empty() || idle(); }))
+            return false;
+    }
 }
 
 } // namespace
@@ -168,12 +230,17 @@ void mainSync(const Task &task) {
     if (error) std::rethrow_exception(error);
 }
 
-void globalAsync(Priority priority, Task task) {
-    beginWork();
-    globalPool(priority).start([task = std::move(task)] {
-        task();
+bool globalAsync(Priority priority, Task task) {
+    if (!beginWork(queueName(priority), task)) return false;
+    globalPool(priority).start([task = std::move(task)]() mutable {
+        // The captures go before the task counts as done, so that shutdown's
+        // wait covers them too.
+        Task run = std::move(task);
+        run();
+        run = nullptr;
         endWork();
     });
+    return true;
 }
 
 void after(double seconds, Task task) {
@@ -189,8 +256,12 @@ struct SerialQueue::Impl : std::enable_shared_from_this<SerialQueue::Impl> {
 
     static thread_local const Impl *current;
 
-    void enqueue(Task task) {
-        beginWork();
+    // `waited`: a sync, whose caller waits for it, so it is taken during shutdown too.
+    bool enqueue(Task task, bool waited) {
+        if (waited)
+            beginWorkUnconditionally();
+        else if (!beginWork(label.constData(), task))
+            return false;
         bool start;
         {
             std::lock_guard lock(mutex);
@@ -199,6 +270,7 @@ struct SerialQueue::Impl : std::enable_shared_from_this<SerialQueue::Impl> {
             draining = true;
         }
         if (start) serialPool().start([self = shared_from_this()] { self->drain(); });
+        return true;
     }
 
     // One drain at a time per queue; it owns the queue until it finds it empty.
@@ -217,6 +289,7 @@ struct SerialQueue::Impl : std::enable_shared_from_this<SerialQueue::Impl> {
                 tasks.pop_front();
             }
             task();
+            task = nullptr;
             endWork();
         }
         current = outer;
@@ -232,8 +305,8 @@ SerialQueue::SerialQueue(const char *label) : impl_(std::make_shared<Impl>()) {
 // Queued work keeps the queue's state alive and still runs.
 SerialQueue::~SerialQueue() = default;
 
-void SerialQueue::async(Task task) {
-    impl_->enqueue(std::move(task));
+bool SerialQueue::async(Task task) {
+    return impl_->enqueue(std::move(task), false);
 }
 
 void SerialQueue::sync(const Task &task) {
@@ -248,18 +321,20 @@ void SerialQueue::sync(const Task &task) {
     std::condition_variable cv;
     bool done = false;
     std::exception_ptr error;
-    impl_->enqueue([&] {
-        try {
-            task();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        {
-            std::lock_guard lock(m);
-            done = true;
-        }
-        cv.notify_one();
-    });
+    impl_->enqueue(
+        [&] {
+            try {
+                task();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(m);
+                done = true;
+            }
+            cv.notify_one();
+        },
+        true);
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return done; });
     if (error) std::rethrow_exception(error);
@@ -270,19 +345,38 @@ bool SerialQueue::isCurrent() const {
 }
 
 bool drainForTests(double timeoutSeconds) {
-    using SteadyClock = std::chrono::steady_clock;
-    const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                                   std::chrono::duration<double>(timeoutSeconds));
+    return waitForWork(deadlineIn(timeoutSeconds), true, true);
+}
+
+bool shutdown(double timeoutSeconds) {
     State &s = state();
-    for (;;) {
-        QCoreApplication::processEvents();
-        runMainQueueTurn();
-        std::unique_lock lock(s.mutex);
-        if (s.mainQueue.empty() && s.pendingWork == 0) return true;
-        // Wait for pool work to finish or for it to queue work on the main thread.
-        if (!s.changed.wait_until(lock, deadline, [&] { return !s.mainQueue.empty() || s.pendingWork == 0; }))
-            return false;
+    {
+        std::lock_guard lock(s.mutex);
+        s.shuttingDown = true;
     }
+    if (!waitForWork(deadlineIn(timeoutSeconds), false, false)) {
+        size_t left;
+        {
+            std::lock_guard lock(s.mutex);
+            left = s.pendingWork;
+        }
+        log(QStringLiteral(
+                "shutting down: %1 background tasks still running after %2 s; quitting without them")
+                .arg(left)
+                .arg(timeoutSeconds));
+        return false;
+    }
+    // Idle pool threads end now instead of lingering while the program exits.
+    for (Priority p : kPriorities)
+        globalPool(p).waitForDone(1000);
+    serialPool().waitForDone(1000);
+    return true;
+}
+
+bool isShuttingDown() {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    return s.shuttingDown;
 }
 
 } // namespace foundation::dispatch

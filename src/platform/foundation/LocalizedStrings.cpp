@@ -9,7 +9,7 @@ namespace {
 
 // Keys that are not English text themselves.
 const QHash<QString, QString> &bundleTable() {
-    static const QHash<QString, QString> table{
+    static const QHash<QString, QString> &table = *new QHash<QString, QString>{
         {QStringLiteral("composer_send_key"), QStringLiteral("Send")},
         {QStringLiteral("composer_reply_key"), QStringLiteral("Reply")},
         {QStringLiteral("composer_repost_key"), QStringLiteral("Repost")},

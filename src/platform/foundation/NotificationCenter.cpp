@@ -1,6 +1,7 @@
 #include "NotificationCenter.h"
 
-#include <atomic>
+#include "HandlerGate.h"
+
 #include <mutex>
 #include <vector>
 
@@ -14,8 +15,9 @@ struct Registration {
     std::weak_ptr<Object> senderLife;
     const void *owner;
     std::shared_ptr<const NotificationCenter::Handler> handler;
-    // Cleared on removal, so a delivery already under way skips this observer.
-    std::shared_ptr<std::atomic<bool>> active;
+    // Closed on removal: a delivery already under way skips this observer, and
+    // the removal waits for the handler where another thread is running it.
+    std::shared_ptr<HandlerGate> gate;
 
     bool matches(const QString &n, const Object *object) const {
         if (!name.isEmpty() && name != n) return false;
@@ -31,12 +33,18 @@ struct NotificationCenter::Impl {
     std::vector<Registration> registrations;
     uint64_t nextId = 1;
 
+    // Outside the lock: a handler being waited for may post, add or remove.
+    static void close(const std::vector<Registration> &removed) {
+        for (const Registration &r : removed)
+            r.gate->close();
+    }
+
     uint64_t add(const QString &name, const ObjectRef &sender, Handler handler, const void *owner) {
         std::lock_guard lock(mutex);
         const uint64_t id = nextId++;
         registrations.push_back(Registration{id, name, sender.get(), sender, owner,
                                              std::make_shared<const Handler>(std::move(handler)),
-                                             std::make_shared<std::atomic<bool>>(true)});
+                                             std::make_shared<HandlerGate>()});
         return id;
     }
 };
@@ -45,8 +53,10 @@ NotificationCenter::NotificationCenter() : impl_(std::make_unique<Impl>()) {}
 NotificationCenter::~NotificationCenter() = default;
 
 NotificationCenter &NotificationCenter::defaultCenter() {
-    // Lives in a shared_ptr so that tokens can tell when it is gone at exit.
-    static const std::shared_ptr<NotificationCenter> center = std::make_shared<NotificationCenter>();
+    // In a shared_ptr, as tokens hold their centre weakly; never destroyed, since
+    // any thread may post while the program exits.
+    static const auto &center =
+        *new std::shared_ptr<NotificationCenter>(std::make_shared<NotificationCenter>());
     return *center;
 }
 
@@ -69,7 +79,6 @@ void NotificationCenter::removeObserver(const void *owner) {
         auto &regs = impl_->registrations;
         for (auto it = regs.begin(); it != regs.end();) {
             if (it->owner == owner) {
-                it->active->store(false);
                 removed.push_back(std::move(*it));
                 it = regs.erase(it);
             } else {
@@ -77,6 +86,7 @@ void NotificationCenter::removeObserver(const void *owner) {
             }
         }
     }
+    Impl::close(removed);
 }
 
 void NotificationCenter::remove(uint64_t id) {
@@ -86,19 +96,19 @@ void NotificationCenter::remove(uint64_t id) {
         auto &regs = impl_->registrations;
         for (auto it = regs.begin(); it != regs.end(); ++it) {
             if (it->id == id) {
-                it->active->store(false);
                 removed.push_back(std::move(*it));
                 regs.erase(it);
                 break;
             }
         }
     }
+    Impl::close(removed);
 }
 
 void NotificationCenter::post(const QString &name, const ObjectRef &object, const QVariantMap &userInfo) {
     struct Target {
         std::shared_ptr<const Handler> handler;
-        std::shared_ptr<std::atomic<bool>> active;
+        std::shared_ptr<HandlerGate> gate;
     };
     // Observers are chosen when the post begins; the lock is not held while
     // they run, so they may post, add and remove freely.
@@ -106,12 +116,12 @@ void NotificationCenter::post(const QString &name, const ObjectRef &object, cons
     {
         std::lock_guard lock(impl_->mutex);
         for (const Registration &r : impl_->registrations)
-            if (r.matches(name, object.get())) targets.push_back(Target{r.handler, r.active});
+            if (r.matches(name, object.get())) targets.push_back(Target{r.handler, r.gate});
     }
     if (targets.empty()) return;
     const Notification n{name, object, userInfo};
     for (const Target &t : targets)
-        if (t.active->load() && *t.handler) (*t.handler)(n);
+        if (*t.handler) t.gate->run([&] { (*t.handler)(n); });
 }
 
 ObserverToken::ObserverToken(ObserverToken &&other) noexcept

@@ -2,7 +2,10 @@
 
 // Named notifications delivered synchronously on the posting thread. Observers
 // are registered with a name (or all names) and a sender (or any sender),
-// compared by identity; registrations are released by their token.
+// compared by identity; registrations are released by their token. A removal
+// returns only once no other thread is running the observer's handler, so a
+// handler may capture a raw `this` that its owner removes in its destructor (a
+// handler run off the main thread must then never wait for the main thread).
 
 #include "Object.h"
 
@@ -53,7 +56,8 @@ public:
     [[nodiscard]] ObserverToken addObserver(const QString &name, const ObjectRef &sender, Handler handler,
                                             const void *owner = nullptr);
     // Registration that lives until removeObserver(owner) (no token).
-    void addObserverForOwner(const void *owner, const QString &name, const ObjectRef &sender, Handler handler);
+    void addObserverForOwner(const void *owner, const QString &name, const ObjectRef &sender,
+                             Handler handler);
     void removeObserver(const void *owner);
 
     void post(const QString &name, const ObjectRef &object = nullptr, const QVariantMap &userInfo = {});

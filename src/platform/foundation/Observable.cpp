@@ -1,6 +1,7 @@
 #include "Observable.h"
 
-#include <atomic>
+#include "HandlerGate.h"
+
 #include <mutex>
 #include <vector>
 
@@ -9,7 +10,8 @@ namespace foundation {
 struct ObservationToken::Entry {
     QString key;
     Observable::Handler handler;
-    std::atomic<bool> active{true};
+    // Closed when the observation ends; the end waits for a call on another thread.
+    HandlerGate gate;
 };
 
 struct ObservationToken::Registry {
@@ -43,23 +45,27 @@ ObservationToken::~ObservationToken() {
 
 void ObservationToken::reset() {
     if (!entry_) return;
-    // Cleared first, so a delivery already under way skips the handler.
-    entry_->active = false;
+    // Closed first, so a delivery already under way skips the handler.
+    entry_->gate.close();
     if (auto registry = registry_.lock()) registry->remove(entry_);
     registry_.reset();
     entry_.reset();
 }
 
 bool ObservationToken::isActive() const {
-    return entry_ && entry_->active && !registry_.expired();
+    return entry_ && entry_->gate.isOpen() && !registry_.expired();
 }
 
 Observable::Observable() : registry_(std::make_shared<ObservationToken::Registry>()) {}
 
 Observable::~Observable() {
-    std::lock_guard lock(registry_->mutex);
-    for (auto &e : registry_->entries)
-        e->active = false;
+    std::vector<std::shared_ptr<ObservationToken::Entry>> entries;
+    {
+        std::lock_guard lock(registry_->mutex);
+        entries = registry_->entries;
+    }
+    for (auto &e : entries)
+        e->gate.close();
 }
 
 ObservationToken Observable::observe(const QString &key, Handler handler, bool initial) {
@@ -85,7 +91,7 @@ void Observable::didChange(const QString &key, const QVariant &oldValue, const Q
             if (e->key == key) targets.push_back(e);
     }
     for (const auto &e : targets)
-        if (e->active && e->handler) e->handler(oldValue, newValue);
+        if (e->handler) e->gate.run([&] { e->handler(oldValue, newValue); });
 }
 
 QVariant Observable::valueForKey(const QString &key) const {
@@ -99,7 +105,7 @@ void Observable::setValueProvider(ValueProvider provider) {
 bool Observable::hasObservers(const QString &key) const {
     std::lock_guard lock(registry_->mutex);
     for (const auto &e : registry_->entries)
-        if (e->key == key && e->active) return true;
+        if (e->key == key && e->gate.isOpen()) return true;
     return false;
 }
 

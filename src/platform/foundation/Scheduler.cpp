@@ -25,7 +25,7 @@ QPointer<QTimer> gWakeTimer;
 } // namespace
 
 Scheduler &Scheduler::shared() {
-    static Scheduler s;
+    static Scheduler &s = *new Scheduler;
     return s;
 }
 

@@ -147,8 +147,17 @@ QJsonObject fileOverrides() {
 }
 
 std::mutex gMutex;
-std::shared_ptr<const ServiceSettings> gCurrent;
-QJsonObject gTestOverrides;
+
+// Never destroyed: workers read the settings until the program ends.
+struct Shared {
+    std::shared_ptr<const ServiceSettings> current;
+    QJsonObject testOverrides;
+};
+
+Shared &shared() {
+    static Shared &s = *new Shared;
+    return s;
+}
 
 } // namespace
 
@@ -162,19 +171,22 @@ ServiceSettings::ServiceSettings(const QJsonObject &overrides) : values_(builtIn
 
 std::shared_ptr<const ServiceSettings> ServiceSettings::current() {
     std::lock_guard lock(gMutex);
-    if (!gCurrent) gCurrent = std::make_shared<const ServiceSettings>(gTestOverrides);
-    return gCurrent;
+    Shared &s = shared();
+    if (!s.current) s.current = std::make_shared<const ServiceSettings>(s.testOverrides);
+    return s.current;
 }
 
 void ServiceSettings::reloadForTests() {
     std::lock_guard lock(gMutex);
-    gCurrent = std::make_shared<const ServiceSettings>(gTestOverrides);
+    Shared &s = shared();
+    s.current = std::make_shared<const ServiceSettings>(s.testOverrides);
 }
 
 void ServiceSettings::overrideForTests(const QJsonObject &values) {
     std::lock_guard lock(gMutex);
-    gTestOverrides = values;
-    gCurrent = std::make_shared<const ServiceSettings>(gTestOverrides);
+    Shared &s = shared();
+    s.testOverrides = values;
+    s.current = std::make_shared<const ServiceSettings>(s.testOverrides);
 }
 
 QString ServiceSettings::text(const char *key) const {

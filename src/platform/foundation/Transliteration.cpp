@@ -17,8 +17,10 @@ struct Entry {
 };
 
 std::shared_ptr<Entry> entryFor(const QString &id) {
+    // Never destroyed: a background task may still transliterate while the
+    // program's statics go.
     static std::mutex mutex;
-    static std::map<QString, std::shared_ptr<Entry>> cache;
+    static auto &cache = *new std::map<QString, std::shared_ptr<Entry>>;
     std::lock_guard guard(mutex);
     if (auto it = cache.find(id); it != cache.end()) return it->second;
     UErrorCode status = U_ZERO_ERROR;

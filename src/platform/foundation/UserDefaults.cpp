@@ -175,7 +175,10 @@ QString defaultFolder() {
 }
 
 std::mutex gOverrideMutex;
-QString gFolderOverride;
+QString &folderOverride() {
+    static QString &folder = *new QString;
+    return folder;
+}
 
 } // namespace
 
@@ -301,7 +304,7 @@ UserDefaults &UserDefaults::standard() {
 void UserDefaults::setFolderOverrideForTests(const QString &folder) {
     {
         std::lock_guard lock(gOverrideMutex);
-        gFolderOverride = folder;
+        folderOverride() = folder;
     }
     UserDefaults &s = standard();
     std::shared_ptr<State> old;
@@ -318,7 +321,7 @@ std::shared_ptr<UserDefaults::State> UserDefaults::state() const {
         QString folder;
         {
             std::lock_guard overrideLock(gOverrideMutex);
-            folder = gFolderOverride;
+            folder = folderOverride();
         }
         if (folder.isEmpty()) folder = defaultFolder();
         state_ = std::make_shared<State>(folder + QStringLiteral("/defaults.json"));

@@ -407,7 +407,11 @@ namespace {
 // stopped then, while Qt can still end their event loops; the shared
 // downloader is never destroyed, so this is where its thread ends.
 std::mutex gLiveMutex;
-std::vector<std::weak_ptr<ImageDownloader::State>> gLive;
+
+std::vector<std::weak_ptr<ImageDownloader::State>> &liveStates() {
+    static auto &live = *new std::vector<std::weak_ptr<ImageDownloader::State>>;
+    return live;
+}
 
 void stopLiveWorkers();
 
@@ -416,8 +420,8 @@ void registerLive(const std::shared_ptr<ImageDownloader::State> &state) {
     if (QCoreApplication::instance() && foundation::dispatch::isMainThread())
         std::call_once(routine, [] { qAddPostRoutine(stopLiveWorkers); });
     std::lock_guard lock(gLiveMutex);
-    std::erase_if(gLive, [](const auto &weak) { return weak.expired(); });
-    gLive.push_back(state);
+    std::erase_if(liveStates(), [](const auto &weak) { return weak.expired(); });
+    liveStates().push_back(state);
 }
 
 } // namespace
@@ -480,9 +484,9 @@ void stopLiveWorkers() {
     std::vector<std::shared_ptr<ImageDownloader::State>> live;
     {
         std::lock_guard lock(gLiveMutex);
-        for (const auto &weak : gLive)
+        for (const auto &weak : liveStates())
             if (auto state = weak.lock()) live.push_back(std::move(state));
-        gLive.clear();
+        liveStates().clear();
     }
     for (const auto &state : live)
         state->stopWorker();

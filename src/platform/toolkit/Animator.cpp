@@ -8,7 +8,7 @@
 namespace toolkit {
 
 Animator &Animator::shared() {
-    static Animator a;
+    static Animator &a = *new Animator;
     return a;
 }
 

@@ -16,7 +16,7 @@ using foundation::Rect;
 namespace {
 // Main thread only, like every view.
 std::vector<std::weak_ptr<View>> &registry() {
-    static std::vector<std::weak_ptr<View>> list;
+    static auto &list = *new std::vector<std::weak_ptr<View>>;
     return list;
 }
 

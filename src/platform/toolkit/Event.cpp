@@ -7,8 +7,12 @@
 namespace toolkit {
 
 namespace {
-std::shared_ptr<Event> gCurrent;
 int64_t gModifierOverride = -1;
+
+std::shared_ptr<Event> &current() {
+    static auto &event = *new std::shared_ptr<Event>;
+    return event;
+}
 } // namespace
 
 std::vector<Touch> Event::touchesMatchingPhase(uint32_t phaseMask) const {
@@ -24,10 +28,10 @@ uint64_t Event::currentModifierFlags() {
 }
 
 std::shared_ptr<Event> Event::currentEvent() {
-    return gCurrent;
+    return current();
 }
 void Event::setCurrentEvent(std::shared_ptr<Event> e) {
-    gCurrent = std::move(e);
+    current() = std::move(e);
 }
 void Event::setCurrentModifierFlagsForTesting(int64_t flags) {
     gModifierOverride = flags;

@@ -20,12 +20,13 @@ using foundation::Size;
 namespace {
 std::mutex gCacheMutex;
 QHash<QString, ImageRef> &cache() {
-    static QHash<QString, ImageRef> c;
+    static auto &c = *new QHash<QString, ImageRef>;
     return c;
 }
 
 QStringList &searchPaths() {
-    static QStringList p{QStringLiteral(":/"), QStringLiteral(":/images/"), QStringLiteral(":/resources/")};
+    static auto &p =
+        *new QStringList{QStringLiteral(":/"), QStringLiteral(":/images/"), QStringLiteral(":/resources/")};
     return p;
 }
 

@@ -17,7 +17,7 @@ uint64_t QtEventTranslator::modifierFlags(Qt::KeyboardModifiers mods) {
 }
 
 uint16_t QtEventTranslator::keyCode(int key) {
-    static const std::unordered_map<int, uint16_t> table = {
+    static const auto &table = *new std::unordered_map<int, uint16_t>{
         {Qt::Key_A, 0},          {Qt::Key_S, 1},          {Qt::Key_D, 2},
         {Qt::Key_F, 3},          {Qt::Key_H, 4},          {Qt::Key_G, 5},
         {Qt::Key_Z, 6},          {Qt::Key_X, 7},          {Qt::Key_C, 8},

@@ -44,7 +44,7 @@ bool isTruncating(LineBreakMode m) {
 }
 
 const Font &defaultFont() {
-    static const Font f = Font::systemFont(13);
+    static const Font &f = *new Font(Font::systemFont(13));
     return f;
 }
 } // namespace

@@ -414,7 +414,8 @@ void View::displayLayer(Layer &layer) {
 }
 
 std::shared_ptr<foundation::dispatch::SerialQueue> View::sharedDrawingQueue() {
-    static auto q = std::make_shared<foundation::dispatch::SerialQueue>("toolkit.drawing");
+    static const auto &q = *new std::shared_ptr<foundation::dispatch::SerialQueue>(
+        std::make_shared<foundation::dispatch::SerialQueue>("toolkit.drawing"));
     return q;
 }
 

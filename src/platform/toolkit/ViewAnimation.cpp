@@ -28,7 +28,10 @@ struct Context {
     bool disabled;
 };
 
-std::vector<Context> gStack;
+std::vector<Context> &contextStack() {
+    static auto &stack = *new std::vector<Context>;
+    return stack;
+}
 } // namespace
 
 void ViewAnimation::animate(double duration, const std::function<void()> &animations, Completion completion,
@@ -36,9 +39,9 @@ void ViewAnimation::animate(double duration, const std::function<void()> &animat
     auto group = std::make_shared<Group>();
     group->completion = std::move(completion);
     group->pending = 1; // held until the block has run
-    gStack.push_back({duration, delay, curve, group, duration <= 0});
+    contextStack().push_back({duration, delay, curve, group, duration <= 0});
     if (animations) animations();
-    gStack.pop_back();
+    contextStack().pop_back();
     if (group->pending == 1) {
         // Nothing animated: complete on the next turn, as a real animation would.
         group->pending = 0;
@@ -52,13 +55,13 @@ void ViewAnimation::animate(double duration, const std::function<void()> &animat
 }
 
 void ViewAnimation::performWithoutAnimation(const std::function<void()> &changes) {
-    gStack.push_back({0, 0, AnimationCurve::Linear, nullptr, true});
+    contextStack().push_back({0, 0, AnimationCurve::Linear, nullptr, true});
     if (changes) changes();
-    gStack.pop_back();
+    contextStack().pop_back();
 }
 
 bool ViewAnimation::isActive() {
-    return !gStack.empty() && !gStack.back().disabled;
+    return !contextStack().empty() && !contextStack().back().disabled;
 }
 
 void ViewAnimation::record(
@@ -66,7 +69,7 @@ void ViewAnimation::record(
     AnimatableProperty::Values to,
     std::function<void(foundation::Object &, const AnimatableProperty::Values &)> present) {
     if (!isActive() || !target) return;
-    const Context &ctx = gStack.back();
+    const Context &ctx = contextStack().back();
     AnimatableProperty prop(
         key, [](foundation::Object &) { return AnimatableProperty::Values(); }, present);
     auto anim = BasicAnimation::make(prop, std::move(to), ctx.duration, ctx.curve);

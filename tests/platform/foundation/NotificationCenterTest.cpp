@@ -187,6 +187,58 @@ TEST(NotificationCenter, PostsFromWorkersAreDeliveredOnThePostingThread) {
     EXPECT_EQ(onWrongThread, 0);
 }
 
+// A stream removes its observers in its destructor while another thread may be
+// running one of its handlers, which use the stream through a raw `this`.
+TEST(NotificationCenter, RemovalWaitsForAHandlerRunningOnAnotherThread) {
+    auto center = makeCenter();
+    for (int round = 0; round < 20; ++round) {
+        int owner = 0;
+        std::atomic<bool> entered{false}, removing{false}, finished{false};
+        std::atomic<int> work{0}, calls{0};
+        center->addObserverForOwner(&owner, kA, nullptr, [&](const Notification &) {
+            ++calls;
+            entered = true;
+            entered.notify_all();
+            removing.wait(false);
+            for (int i = 0; i < 5000; ++i)
+                work.fetch_add(1); // still running while the removal begins
+            finished = true;
+        });
+        dispatch::globalAsync([&] { center->post(kA); });
+        entered.wait(false);
+        removing = true;
+        removing.notify_all();
+        center->removeObserver(&owner);
+        EXPECT_TRUE(finished) << "round " << round;
+        center->post(kA);
+        ASSERT_TRUE(dispatch::drainForTests());
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+TEST(NotificationCenter, AHandlerOnAWorkerMayRemoveItselfWithoutWaitingForItself) {
+    auto center = makeCenter();
+    int owner = 0;
+    std::atomic<int> calls{0};
+    ObserverToken token;
+    center->addObserverForOwner(&owner, kA, nullptr, [&](const Notification &) {
+        ++calls;
+        center->removeObserver(&owner);
+    });
+    token = center->addObserver(kB, nullptr, [&](const Notification &) {
+        ++calls;
+        token.reset();
+    });
+    dispatch::globalAsync([&] {
+        center->post(kA);
+        center->post(kB);
+        center->post(kA);
+        center->post(kB);
+    });
+    ASSERT_TRUE(dispatch::drainForTests());
+    EXPECT_EQ(calls, 2);
+}
+
 TEST(NotificationCenter, DefaultCenterIsOneSharedInstance) {
     EXPECT_EQ(&NotificationCenter::defaultCenter(), &NotificationCenter::defaultCenter());
     int calls = 0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 using namespace foundation;
 
@@ -10,7 +12,7 @@ namespace {
 
 // An object that derives from Observable and announces its one property.
 class Counter : public Observable {
-  public:
+public:
     int value() const { return value_; }
     void setValue(int v) {
         const int old = value_;
@@ -21,7 +23,7 @@ class Counter : public Observable {
         return key == QLatin1String("value") ? QVariant(value_) : QVariant();
     }
 
-  private:
+private:
     int value_ = 1;
 };
 
@@ -104,4 +106,25 @@ TEST(Observable, ObservedObjectMayGoAwayDuringDeliveryOrBeforeItsTokens) {
     EXPECT_EQ(later, 0); // its object is gone, so it is not called
     EXPECT_FALSE(after.isActive());
     after.reset(); // tokens outlive the object without harm
+}
+
+TEST(Observable, EndingAnObservationWaitsForItsHandlerOnAnotherThread) {
+    Counter counter;
+    std::atomic<bool> entered{false}, ending{false}, finished{false};
+    std::atomic<int> work{0};
+    auto token = counter.observe(QStringLiteral("value"), [&](const QVariant &, const QVariant &) {
+        entered = true;
+        entered.notify_all();
+        ending.wait(false);
+        for (int i = 0; i < 5000; ++i)
+            work.fetch_add(1); // still running while the token goes
+        finished = true;
+    });
+    std::thread worker([&] { counter.setValue(2); });
+    entered.wait(false);
+    ending = true;
+    ending.notify_all();
+    token.reset();
+    EXPECT_TRUE(finished);
+    worker.join();
 }

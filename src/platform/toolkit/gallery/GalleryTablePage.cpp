@@ -16,7 +16,7 @@ using foundation::Size;
 
 namespace {
 
-const QStringList kTexts = {
+const QStringList &kTexts = *new QStringList{
     QStringLiteral("Morning walk with @river by the lake :) #weekend#"),
     QStringLiteral("混合文字 and Latin text wrap together on one line 😀 @小明"),
     QStringLiteral("Attachments sit on the baseline :) like this :) and this"),

@@ -2,6 +2,7 @@
 // scrolling table of attributed text. With --screenshot FILE it renders the
 // window (editors included) into a PNG file and exits.
 
+#include "Dispatch.h"
 #include "GalleryTablePage.h"
 #include "Window.h"
 
@@ -19,6 +20,10 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         if (QByteArray(argv[i]) == "--screenshot") setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    // Background drawing ends before the application object and the statics go.
+    struct EndBackgroundWork {
+        ~EndBackgroundWork() { foundation::dispatch::shutdown(); }
+    } endBackgroundWork;
     QApplication::setApplicationName(QStringLiteral("toolkit-gallery-tables"));
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -5,6 +5,7 @@
 #include "Animator.h"
 #include "BasicAnimation.h"
 #include "Button.h"
+#include "Dispatch.h"
 #include "DrawingContext.h"
 #include "ImageView.h"
 #include "Label.h"
@@ -65,6 +66,10 @@ int main(int argc, char **argv) {
     else
         PlatformSelection::preferXcb();
     QApplication app(argc, argv);
+    // Background drawing ends before the application object and the statics go.
+    struct EndBackgroundWork {
+        ~EndBackgroundWork() { foundation::dispatch::shutdown(); }
+    } endBackgroundWork;
     QApplication::setApplicationName(QStringLiteral("toolkit-gallery"));
     QCommandLineParser parser;
     parser.addHelpOption();
