@@ -20,6 +20,9 @@ const QHash<QString, QString> &bundleTable() {
         {QStringLiteral("status_bar_comments_key"), QStringLiteral("Comments")},
         {QStringLiteral("status_bar_messages_key"), QStringLiteral("Messages")},
         {QStringLiteral("status_bar_followers_key"), QStringLiteral("New Followers")},
+        {QStringLiteral("emoticon_groupname_Default"), QStringLiteral("Default")},
+        {QStringLiteral("emoticon_groupname_Emoji"), QStringLiteral("Emoji")},
+        {QStringLiteral("emoticon_groupname_Tamsel"), QStringLiteral("Tamsel")},
     };
     return table;
 }

@@ -80,6 +80,10 @@ void AttributedString::setParagraphStyle(const ParagraphStyle &style, Range rang
     apply(range, [&](Attributes &a) { a.paragraphStyle = shared; });
 }
 
+void AttributedString::setParagraphStyle(std::shared_ptr<const ParagraphStyle> style, Range range) {
+    apply(range, [&](Attributes &a) { a.paragraphStyle = style; });
+}
+
 void AttributedString::replaceWithAttachment(Range range, const TextAttachmentRef &attachment) {
     const Range r = clip(range);
     Attributes attrs = r.location < text_.size() ? attributesAt(r.location)

@@ -46,6 +46,8 @@ public:
     void setColor(const QColor &color) { setColor(color, wholeRange()); }
     void setColor(const QColor &color, foundation::Range range);
     void setParagraphStyle(const ParagraphStyle &style, foundation::Range range);
+    // A style shared with other strings (never changed once made).
+    void setParagraphStyle(std::shared_ptr<const ParagraphStyle> style, foundation::Range range);
     // The characters of `range` become one attachment character that keeps the
     // attributes of the range's first character. Out-of-range parts are cut off.
     void replaceWithAttachment(foundation::Range range, const TextAttachmentRef &attachment);

@@ -1,0 +1,151 @@
+// Status text becomes attributed text once per status: emoticon attachments,
+// link tokens queued for expansion, coloured mentions and topics. Building the
+// 200 texts of a timeline page (fresh objects each round, the status options)
+// runs beside a plain scan of the same texts with the same patterns, which is
+// the least any build must do; the target is a ratio of at most 2. Reading an
+// object whose inputs did not change must rebuild nothing.
+
+#include "PUIAttributedText.h"
+#include "PliroEmoticonManager.h"
+#include "PliroStatus.h"
+#include "RegularExpression.h"
+#include "ServiceSettings.h"
+#include "TimelinePageGenerator.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+
+#include "MedianReporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using foundation::RegularExpression;
+
+const std::vector<QString> &pageTexts() {
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> out;
+        const QJsonDocument doc = QJsonDocument::fromJson(TimelinePageGenerator::page(200));
+        const auto parsed = PliroModel::objectsWithJSONObject<PliroStatus>(doc.object(), {});
+        for (const auto &status : parsed->as<PliroStatus>())
+            out.push_back(status->text());
+        return out;
+    }();
+    return texts;
+}
+
+const toolkit::Font &statusFont() {
+    static const toolkit::Font font = *toolkit::Font::named(QStringLiteral("HelveticaNeue"), 14);
+    return font;
+}
+
+void BM_BuildAttributedText(benchmark::State &state) {
+    const auto &texts = pageTexts();
+    for (auto _ : state) {
+        for (const QString &text : texts) {
+            auto t = PUIAttributedText::initWithPlainText(text);
+            t->setFont(statusFont());
+            t->setParseOptions(PUIAttributedText::kStatusParseOptions);
+            benchmark::DoNotOptimize(t->attributedString().get());
+            benchmark::DoNotOptimize(t->activeRanges().get());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(texts.size()));
+}
+
+// The same patterns over the same texts, keeping the matches and asking the
+// catalogue about each bracketed phrase; no string, attachment or colour.
+void BM_PlainScan(benchmark::State &state) {
+    const auto &texts = pageTexts();
+    const auto emoticons = RegularExpression::create(QStringLiteral("\\[([^ \\[]*?)]"));
+    const auto links = RegularExpression::create(
+        QStringLiteral("(http://%1/)([a-zA-Z0-9]+)")
+            .arg(QString(foundation::ServiceSettings::current()->shortLinkHost()).replace(".", "\\.")));
+    const auto mentions = RegularExpression::create(QStringLiteral("@([\\x{4e00}-\\x{9fa5}A-Za-z0-9_\\-]+)"));
+    const auto topics = RegularExpression::create(QStringLiteral("#(.+?)#"));
+    const auto &catalogue = PliroEmoticonManager::sharedManager();
+    std::vector<foundation::Range> found;
+    for (auto _ : state) {
+        for (const QString &text : texts) {
+            found.clear();
+            emoticons->enumerateMatches(text, [&](const RegularExpression::Match &m) {
+                if (catalogue->phraseExists(text.mid(m.range.location, m.range.length)))
+                    found.push_back(m.range);
+                return true;
+            });
+            for (const auto *re : {links.get(), mentions.get(), topics.get()})
+                re->enumerateMatches(text, [&](const RegularExpression::Match &m) {
+                    found.push_back(m.range);
+                    return true;
+                });
+            benchmark::DoNotOptimize(found.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(texts.size()));
+}
+
+std::vector<PUIAttributedTextRef> &builtPage() {
+    static std::vector<PUIAttributedTextRef> page = [] {
+        std::vector<PUIAttributedTextRef> out;
+        for (const QString &text : pageTexts()) {
+            auto t = PUIAttributedText::initWithPlainText(text);
+            t->setFont(statusFont());
+            t->setParseOptions(PUIAttributedText::kStatusParseOptions);
+            t->attributedString();
+            out.push_back(std::move(t));
+        }
+        return out;
+    }();
+    return page;
+}
+
+uint64_t rebuildsOf(const std::vector<PUIAttributedTextRef> &page) {
+    uint64_t n = 0;
+    for (const auto &t : page)
+        n += t->rebuildCount();
+    return n;
+}
+
+// A timeline scrolling by: every cell reads its status's text again.
+void BM_ReadUnchanged(benchmark::State &state) {
+    auto &page = builtPage();
+    for (auto _ : state)
+        for (const auto &t : page) {
+            benchmark::DoNotOptimize(t->attributedString().get());
+            benchmark::DoNotOptimize(t->activeRanges().get());
+        }
+    state.SetItemsProcessed(state.iterations() * int64_t(page.size()));
+}
+
+BENCHMARK(BM_BuildAttributedText)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadUnchanged)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchsupport::MedianReporter reporter;
+    const uint64_t before = rebuildsOf(builtPage());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const uint64_t after = rebuildsOf(builtPage());
+    auto get = [&](const char *name) {
+        const auto it = reporter.medians.find(name);
+        return it == reporter.medians.end() ? -1.0 : it->second;
+    };
+    const double build = get("BM_BuildAttributedText/"), scan = get("BM_PlainScan/");
+    if (build > 0 && scan > 0)
+        std::printf(
+            "\n200 status texts: attributed text %.1f us, plain scan %.1f us, ratio %.2f (target <= 2)\n",
+            build, scan, build / scan);
+    std::printf("reading 200 unchanged texts again: %.1f us, rebuilds %llu (target 0)\n",
+                get("BM_ReadUnchanged/"), static_cast<unsigned long long>(after - before));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,344 @@
+#include "PUIAttributedText.h"
+
+#include "Log.h"
+#include "PUITextAttachmentType.h"
+#include "PliroEmoticonManager.h"
+#include "PliroShortURLManager.h"
+#include "RegularExpression.h"
+#include "ServiceSettings.h"
+#include "TextAttachment.h"
+
+#include <QHash>
+
+#include <cmath>
+#include <map>
+
+using foundation::Range;
+using foundation::RegularExpression;
+
+namespace {
+
+std::shared_ptr<RegularExpression> compile(const QString &pattern) {
+    QString error;
+    auto re = RegularExpression::create(pattern, RegularExpression::None, &error);
+    if (!re)
+        foundation::log(
+            QStringLiteral("attributed text: pattern %1 does not compile: %2").arg(pattern, error));
+    return re;
+}
+
+const std::shared_ptr<RegularExpression> &emoticonPattern() {
+    static const auto re = compile(QStringLiteral("\\[([^ \\[]*?)]"));
+    return re;
+}
+const std::shared_ptr<RegularExpression> &webLinkPattern() {
+    static const auto re = compile(QStringLiteral(
+        "(?i)https?://[a-zA-Z0-9]+(\\.[a-zA-Z0-9]+)+([-A-Z0-9a-z_\\$\\.\\+!\\*\\(\\)/,:;@&=\\?~#%]*)*"));
+    return re;
+}
+const std::shared_ptr<RegularExpression> &mentionPattern() {
+    static const auto re = compile(QStringLiteral("@([\\x{4e00}-\\x{9fa5}A-Za-z0-9_\\-]+)"));
+    return re;
+}
+const std::shared_ptr<RegularExpression> &topicPattern() {
+    static const auto re = compile(QStringLiteral("#(.+?)#"));
+    return re;
+}
+
+// Every ASCII character but letters and digits escaped, so the host matches only itself.
+QString quoted(const QString &text) {
+    QString out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool plain =
+            (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u > 0x7F;
+        if (!plain) out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+// The short-link pattern for the host of the current settings; compiled again
+// only when the host changes.
+std::shared_ptr<RegularExpression> shortLinkPattern() {
+    static std::mutex mutex;
+    static QString host;
+    static std::shared_ptr<RegularExpression> re;
+    const QString current = foundation::ServiceSettings::current()->shortLinkHost();
+    std::lock_guard lock(mutex);
+    if (!re || current != host) {
+        host = current;
+        re = compile(QStringLiteral("(http://%1/)([a-zA-Z0-9]+)").arg(quoted(current)));
+    }
+    return re;
+}
+
+struct EmojiMetrics {
+    double ascender = 0;
+    double descender = 0;
+};
+
+// The emoji font's metrics at a whole size, measured once per size.
+EmojiMetrics emojiMetrics(int size) {
+    static std::mutex mutex;
+    static std::map<int, EmojiMetrics> table;
+    {
+        std::lock_guard lock(mutex);
+        auto it = table.find(size);
+        if (it != table.end()) return it->second;
+    }
+    EmojiMetrics m;
+    if (const auto emoji = toolkit::Font::named(QStringLiteral("AppleColorEmoji"), size)) {
+        m.ascender = emoji->ascender();
+        m.descender = emoji->descender();
+    }
+    std::lock_guard lock(mutex);
+    return table.emplace(size, m).first->second;
+}
+
+bool sameFont(const std::optional<toolkit::Font> &a, const std::optional<toolkit::Font> &b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->name() == b->name() && a->pointSize() == b->pointSize() && a->qfont() == b->qfont());
+}
+
+void appendMatches(const std::shared_ptr<RegularExpression> &re, const QString &text, int32_t flavor,
+                   PUIActiveTextRangeList &out) {
+    if (!re) return;
+    re->enumerateMatches(text, [&](const RegularExpression::Match &m) {
+        out.push_back(PUIActiveTextRange::rangeWithRange(m.range, flavor));
+        return true;
+    });
+}
+
+} // namespace
+
+const QColor &PUIAttributedText::statusNormalTextColor() {
+    static const QColor c(64, 64, 64);
+    return c;
+}
+const QColor &PUIAttributedText::statusLinkTextColor() {
+    static const QColor c(87, 108, 121);
+    return c;
+}
+const QColor &PUIAttributedText::statusHashtagTextColor() {
+    static const QColor c(153, 153, 153);
+    return c;
+}
+
+PUIAttributedText::PUIAttributedText() = default;
+
+PUIAttributedText::PUIAttributedText(const QString &plainText)
+    : parseOptions_(kDefaultParseOptions), plainText_(plainText), textColor_(statusNormalTextColor()),
+      linkColor_(statusLinkTextColor()), hashtagColor_(statusHashtagTextColor()) {}
+
+QString PUIAttributedText::plainText() const {
+    std::lock_guard lock(mutex_);
+    return plainText_;
+}
+void PUIAttributedText::setPlainText(const QString &text) {
+    std::lock_guard lock(mutex_);
+    // A null text differs from an empty one: only the latter builds.
+    if (text == plainText_ && text.isNull() == plainText_.isNull()) return;
+    plainText_ = text;
+    mark();
+}
+
+std::optional<toolkit::Font> PUIAttributedText::font() const {
+    std::lock_guard lock(mutex_);
+    return font_;
+}
+void PUIAttributedText::setFont(const std::optional<toolkit::Font> &font) {
+    std::lock_guard lock(mutex_);
+    if (sameFont(font, font_)) return;
+    font_ = font;
+    mark();
+}
+
+QColor PUIAttributedText::textColor() const {
+    std::lock_guard lock(mutex_);
+    return textColor_;
+}
+void PUIAttributedText::setTextColor(const QColor &color) {
+    std::lock_guard lock(mutex_);
+    if (color == textColor_) return;
+    textColor_ = color;
+    mark();
+}
+
+QColor PUIAttributedText::linkColor() const {
+    std::lock_guard lock(mutex_);
+    return linkColor_;
+}
+void PUIAttributedText::setLinkColor(const QColor &color) {
+    std::lock_guard lock(mutex_);
+    if (color == linkColor_) return;
+    linkColor_ = color;
+    mark();
+}
+
+QColor PUIAttributedText::hashtagColor() const {
+    std::lock_guard lock(mutex_);
+    return hashtagColor_;
+}
+void PUIAttributedText::setHashtagColor(const QColor &color) {
+    std::lock_guard lock(mutex_);
+    if (color == hashtagColor_) return;
+    hashtagColor_ = color;
+    mark();
+}
+
+uint64_t PUIAttributedText::parseOptions() const {
+    std::lock_guard lock(mutex_);
+    return parseOptions_;
+}
+void PUIAttributedText::setParseOptions(uint64_t options) {
+    std::lock_guard lock(mutex_);
+    if (options == parseOptions_) return;
+    parseOptions_ = options;
+    mark();
+}
+
+int32_t PUIAttributedText::textAlignment() const {
+    std::lock_guard lock(mutex_);
+    return textAlignment_;
+}
+void PUIAttributedText::setTextAlignment(int32_t alignment) {
+    std::lock_guard lock(mutex_);
+    if (alignment == textAlignment_) return;
+    textAlignment_ = alignment;
+    mark();
+}
+
+toolkit::AttributedStringRef PUIAttributedText::attributedString() {
+    std::lock_guard lock(mutex_);
+    if (needsRebuild_) rebuildLocked();
+    return attributedString_;
+}
+
+std::shared_ptr<const PUIActiveTextRangeList> PUIAttributedText::activeRanges() {
+    std::lock_guard lock(mutex_);
+    if (needsRebuild_) rebuildLocked();
+    return activeRanges_;
+}
+
+void PUIAttributedText::rebuildIfNeeded() {
+    std::lock_guard lock(mutex_);
+    if (needsRebuild_) rebuildLocked();
+}
+
+void PUIAttributedText::rebuild() {
+    std::lock_guard lock(mutex_);
+    rebuildLocked();
+}
+
+bool PUIAttributedText::needsRebuild() const {
+    std::lock_guard lock(mutex_);
+    return needsRebuild_;
+}
+
+uint64_t PUIAttributedText::rebuildCount() const {
+    std::lock_guard lock(mutex_);
+    return rebuilds_;
+}
+
+void PUIAttributedText::rebuildLocked() {
+    needsRebuild_ = false;
+    const uint64_t options = parseOptions_;
+    const QString plain = plainText_;
+    if (plain.isNull()) return;
+    ++rebuilds_;
+
+    auto s = std::make_shared<toolkit::AttributedString>(plain);
+    if (font_) s->setFont(*font_);
+    s->setColor(textColor_);
+
+    // Whole points; a size that is no number counts as none.
+    const double size = font_ ? font_->pointSize() : 0;
+    const int p = std::isfinite(size) ? int(std::clamp(std::trunc(size), 0.0, 4096.0)) : 0;
+
+    if ((options & ReplaceEmoticons) && emoticonPattern()) {
+        const auto &catalogue = PliroEmoticonManager::sharedManager();
+        const EmojiMetrics emoji = emojiMetrics(p);
+        const double n = p + 4;
+        qsizetype shift = 0;
+        emoticonPattern()->enumerateMatches(plain, [&](const RegularExpression::Match &m) {
+            const QString phrase = plain.mid(m.range.location, m.range.length);
+            if (!catalogue->phraseExists(phrase)) return true;
+            auto a = std::make_shared<toolkit::TextAttachment>();
+            a->setContentSize(foundation::Size(n, n));
+            a->setPlaceholderSize(foundation::Size(n + 2, n));
+            a->setFontAscent(emoji.ascender);
+            a->setFontDescent(emoji.descender);
+            a->setContents(foundation::Box<QString>::make(phrase));
+            PUITextAttachmentType::setAttachmentType(*a, PUITextAttachmentType::Emoticon);
+            s->replaceWithAttachment(Range(m.range.location - shift, m.range.length), a);
+            shift += m.range.length - 1;
+            return true;
+        });
+    }
+
+    QString t = s->string();
+    auto ranges = std::make_shared<PUIActiveTextRangeList>();
+
+    if (options & FindLinks) {
+        appendMatches((options & AnyWebLink) ? webLinkPattern() : shortLinkPattern(), t,
+                      PUIActiveTextRange::Link, *ranges);
+        if ((options & LinkTokens) && !ranges->empty()) {
+            const auto &links = PliroShortURLManager::defaultManager();
+            // Last to first, so the earlier ranges still point at their links.
+            for (auto it = ranges->rbegin(); it != ranges->rend(); ++it) {
+                const Range r = (*it)->rangeValue();
+                const QString link = t.mid(r.location, r.length);
+                auto a = std::make_shared<toolkit::TextAttachment>();
+                a->setContentSize(foundation::Size(68, 16));
+                a->setPlaceholderSize(foundation::Size(70, 16));
+                a->setFontDescent(5);
+                a->setFontAscent(14);
+                a->setContents(foundation::Box<QString>::make(link));
+                a->setUserInteractionEnabled(true);
+                PUITextAttachmentType::setAttachmentType(*a, PUITextAttachmentType::LinkToken);
+                s->replaceWithAttachment(r, a);
+                links->enqueueShortURL(link);
+            }
+            t = s->string();
+            ranges->clear();
+        }
+    }
+    if (options & FindMentions) appendMatches(mentionPattern(), t, PUIActiveTextRange::Mention, *ranges);
+    if (options & FindTopics) appendMatches(topicPattern(), t, PUIActiveTextRange::Topic, *ranges);
+
+    for (const auto &r : *ranges)
+        s->setColor(r->rangeFlavor() == PUIActiveTextRange::Topic ? hashtagColor_ : linkColor_,
+                    r->rangeValue());
+
+    activeRanges_ = std::move(ranges);
+    s->setParagraphStyle(paragraphStyleWithFontSize(double(p), textAlignment_), s->wholeRange());
+    attributedString_ = std::move(s);
+}
+
+std::shared_ptr<const toolkit::ParagraphStyle>
+PUIAttributedText::paragraphStyleWithFontSize(double size, int32_t alignment) {
+    static std::mutex mutex;
+    static QHash<QString, std::shared_ptr<const toolkit::ParagraphStyle>> table;
+    const QString key = QString::asprintf("%f-%d", size, int(alignment));
+    {
+        std::lock_guard lock(mutex);
+        if (auto found = table.value(key)) return found;
+    }
+    auto style = std::make_shared<toolkit::ParagraphStyle>();
+    style->lineBreakMode = toolkit::LineBreakMode::WordWrap;
+    style->alignment = (alignment >= 1 && alignment <= 3) ? alignment : 0;
+    style->baseWritingDirection = toolkit::WritingDirection::LeftToRight;
+    style->minimumLineHeight = std::ceil(1.25 * size);
+    style->maximumLineHeight = std::ceil(1.5 * size);
+    style->maximumLineSpacing = 0;
+    style->minimumLineSpacing = 0;
+    style->lineSpacing = 0;
+    std::lock_guard lock(mutex);
+    // Two threads may miss at once: the first insertion wins, so a key has one style.
+    auto it = table.constFind(key);
+    if (it != table.constEnd()) return it.value();
+    table.insert(key, style);
+    return style;
+}

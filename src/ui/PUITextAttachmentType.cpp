@@ -1,0 +1,1 @@
+#include "PUITextAttachmentType.h"
