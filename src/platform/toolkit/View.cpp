@@ -386,24 +386,24 @@ void View::redrawWithCrossfade(double duration) {
 }
 
 void View::displayNow(bool partial) {
-    const std::optional<Rect> dirty = partial ? dirty_ : std::nullopt;
+    displayingDirty_ = partial ? dirty_ : std::nullopt;
     needsDisplay_ = false;
     dirty_.reset();
-    if (dirty) {
-        // A partial redraw draws over the current contents.
-        const uint64_t generation = ++drawingCount_;
-        const QImage base = layer_->contents() ? layer_->contents()->qimage() : QImage();
-        if (!drawsInBackground_ && !base.isNull()) {
-            QImage img = renderContents(frame_.size, layer_->contentsScale(), opaque_, *dirty, base);
-            if (!img.isNull() && drawingCount_ == generation) applyContents(img, layer_->contentsScale());
-            return;
-        }
-        --drawingCount_;
-    }
     displayLayer(layer());
+    displayingDirty_.reset();
 }
 
 void View::displayLayer(Layer &layer) {
+    const std::optional<Rect> dirty = displayingDirty_;
+    displayingDirty_.reset();
+    if (dirty && !drawsInBackground_ && layer.contents()) {
+        // A partial redraw draws over the current contents.
+        const uint64_t generation = ++drawingCount_;
+        const QImage base = layer.contents()->qimage();
+        QImage img = renderContents(frame_.size, layer.contentsScale(), opaque_, *dirty, base);
+        if (!img.isNull() && drawingCount_ == generation) applyContents(img, layer.contentsScale());
+        return;
+    }
     const uint64_t generation = ++drawingCount_;
     if (drawsInBackground_) {
         drawInBackground(generation);

@@ -126,18 +126,20 @@ public:
     // The base runs the drawing closure.
     virtual void drawRect(const foundation::Rect &dirty);
     void setDrawingClosure(DrawingClosure c);
-    void setNeedsDisplay();
-    void setNeedsDisplayInRect(const foundation::Rect &r);
+    // Virtual so that a view drawn by another view (a cell's content view) is marked too.
+    virtual void setNeedsDisplay();
+    virtual void setNeedsDisplayInRect(const foundation::Rect &r);
     bool needsDisplay() const { return needsDisplay_; }
     // Displays at once when marked.
     void displayIfNeeded();
     // Displays at once (the immediate redraw).
-    void redraw();
+    virtual void redraw();
     // Redraws and fades from the old contents to the new over `duration` seconds.
     void redrawWithCrossfade(double duration);
     // The display hook: the layer asks its view to fill it. The base draws drawRect
-    // (in the background when the view draws in the background). Subclasses that
-    // make their own contents replace it.
+    // (in the background when the view draws in the background; over the current
+    // contents when only a part was marked). Subclasses that make their own
+    // contents replace it; every display goes through it.
     virtual void displayLayer(Layer &layer);
     // Incremented on the main thread for every display; drawings check it.
     uint64_t drawingCount() const { return drawingCount_.load(); }
@@ -247,6 +249,7 @@ private:
     bool needsLayout_ = true;
     bool needsDisplay_ = true;
     std::optional<foundation::Rect> dirty_;
+    std::optional<foundation::Rect> displayingDirty_; // the marked part while displayLayer runs
     std::atomic<uint64_t> drawingCount_{0};
     bool drawsInBackground_ = false;
     std::shared_ptr<foundation::dispatch::SerialQueue> drawingQueue_;

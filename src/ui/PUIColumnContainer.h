@@ -1,0 +1,25 @@
+#pragma once
+
+// What a screen reaches of the column that shows it. The shell's column
+// controller (a PUIViewController itself) implements it and adds what else
+// screens call of their column, so this layer never depends on the shell.
+
+#include "Geometry.h"
+
+#include <memory>
+
+class PUIViewController;
+
+class PUIColumnContainer {
+public:
+    virtual ~PUIColumnContainer() = default;
+    // The last controller of the stack; null when empty.
+    virtual std::shared_ptr<PUIViewController> topViewController() const = 0;
+    // Whether the stack is not empty and its first controller is that very controller.
+    virtual bool isRoot(const PUIViewController &controller) const = 0;
+    // False, doing nothing, during a transition or with one controller or none.
+    virtual bool popViewControllerAnimated(bool animated) = 0;
+    // True exactly for a secondary column.
+    virtual bool needsToolbar() const = 0;
+    virtual foundation::EdgeInsets toolbarContentInsets() const = 0;
+};
