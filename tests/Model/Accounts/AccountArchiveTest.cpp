@@ -249,14 +249,18 @@ TEST_F(AccountArchiveTest, AvatarIsFittedInto100AndShownAt50WithTheImageAsObject
             url("/pictures/avatar/" + std::to_string(side) + "/" + std::to_string(uid) + ".png"));
         account->setUser(user);
         EXPECT_TRUE(account->isRequestingAvatar());
-        ASSERT_TRUE(waitFor([&] { return !avatars.posted.empty(); }));
-        auto box = std::dynamic_pointer_cast<foundation::Box<QImage>>(avatars.posted[0].object);
-        ASSERT_TRUE(box);
+        ASSERT_TRUE(waitFor([&] { return !account->isRequestingAvatar(); }));
         const QImage image = account->profileImage();
-        EXPECT_FALSE(account->isRequestingAvatar());
         EXPECT_EQ(image.size(), side > 100 ? QSize(100, 100) : QSize(side, side));
         EXPECT_EQ(image.deviceIndependentSize(), QSizeF(50, 50));
-        EXPECT_EQ(box->value().size(), image.size());
+        // The notification carries the image itself; other accounts of earlier rounds
+        // may post too (the notification names no account), so look for this one's.
+        ASSERT_TRUE(waitFor([&] {
+            return std::any_of(avatars.posted.begin(), avatars.posted.end(), [&](const auto &note) {
+                auto box = std::dynamic_pointer_cast<foundation::Box<QImage>>(note.object);
+                return box && box->value() == image;
+            });
+        }));
 
         // The avatar travels in the archive.
         auto back = KeyedUnarchiver::unarchive<PliroAccount>(KeyedArchiver::archivedData(account));
