@@ -117,8 +117,17 @@ Rect Window::frame() const {
 
 void Window::setFrame(const Rect &frame, bool display) {
     const QRectF q = QtGeometry::screenToQt(frame);
-    widget_->setGeometry(QRect(int(std::round(q.x())), int(std::round(q.y())), int(std::round(q.width())),
-                               int(std::round(q.height()))));
+    // frame() of a shown window includes its decorations: take them off again, so
+    // that setFrame(frame()) keeps the window where and as large as it is.
+    QMargins m;
+    if (widget_->isVisible()) {
+        const QRect outer = widget_->frameGeometry(), inner = widget_->geometry();
+        m = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                     outer.bottom() - inner.bottom());
+    }
+    widget_->setGeometry(QRect(int(std::round(q.x())) + m.left(), int(std::round(q.y())) + m.top(),
+                               int(std::round(q.width())) - m.left() - m.right(),
+                               int(std::round(q.height())) - m.top() - m.bottom()));
     if (display && widget_->isVisible()) widget_->repaint();
 }
 

@@ -59,7 +59,8 @@ void drawTitle(DrawingContext &ctx, const Rect &b, const Row &row, bool light) {
     use.color = light ? QColor(Qt::white) : PUIColorAdditions::pui_statusLinkTextColor();
     const double top = b.height() - (b.height() - 16) / 2;
     toolkit::StringDrawing::draw(ctx, QString::fromLatin1(row.title), Rect(12, top - 16, 70, 16), title);
-    toolkit::StringDrawing::draw(ctx, QString::fromLatin1(row.use), Rect(84, top - 16, b.width() - 96, 16), use);
+    toolkit::StringDrawing::draw(ctx, QString::fromLatin1(row.use), Rect(84, top - 16, b.width() - 96, 16),
+                                 use);
 }
 
 class StyleCell : public PUITableViewCell {
@@ -135,7 +136,7 @@ public:
         style.alignment = toolkit::TextAlignment::Center;
         style.shadowColor = Qt::white;
         toolkit::StringDrawing::draw(ctx, QStringLiteral("Rows drawn in the background"),
-                            Rect(0, bounds().height() - 26, bounds().width(), 18), style);
+                                     Rect(0, bounds().height() - 26, bounds().width(), 18), style);
         return true;
     }
 };

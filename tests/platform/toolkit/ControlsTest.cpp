@@ -305,4 +305,14 @@ TEST(WindowTest, AWindowGoingAwayWithItsSheetAttachedLeavesTheSheetIntact) {
     sheet->orderOut();
 }
 
+TEST(WindowTest, SettingTheFrameItAnswersKeepsAShownWindowAsItIs) {
+    auto w = Window::create(Rect(100, 100, 401, 200));
+    w->orderFront();
+    const Rect before = w->frame(); // decorations included
+    w->setFrame(before, false);
+    EXPECT_EQ(w->frame(), before);
+    w->setFrameOrigin(foundation::Point(150, 120));
+    EXPECT_EQ(w->frame(), Rect(150, 120, before.width(), before.height()));
+}
+
 } // namespace
