@@ -821,7 +821,6 @@ void Api::addRoutes() {
         const uint64_t id = requiredId(c, "id");
         const auto it = favoriteOf(c.uid, id);
         if (it == st.favorites.end()) throw Error(400, 20705, "not a favourite");
-        const int64_t at = it->createdAt;
         st.favorites.erase(it);
         return json{{"status", renderStatus(id, c.uid)}};
     });
