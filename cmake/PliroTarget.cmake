@@ -62,6 +62,8 @@ function(pliro_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    # Parameterised tests are named by their name generators, not by raw bytes.
+    NO_PRETTY_VALUES
     # Sanitizer options come from the environment (scripts/test): shared caches
     # live until exit on purpose, so leak checking stays off there.
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

@@ -27,11 +27,11 @@ std::vector<std::string> all(const Api::Call &call, const std::string &key) {
 }
 
 Api::Error missing(const std::string &key) {
-    return Api::Error(400, 10016, "miss required parameter (" + key + "), see doc for more info.");
+    return Api::Error(400, 10016, "missing parameter: " + key);
 }
 
 Api::Error invalid(const std::string &key) {
-    return Api::Error(400, 10017, "parameter (" + key + ")'s value invalid, see doc for more info.");
+    return Api::Error(400, 10017, "invalid parameter: " + key);
 }
 
 std::string required(const Api::Call &call, const std::string &key) {
@@ -118,10 +118,10 @@ bool Api::needsPrivilege(const std::string &path) const {
 json Api::handle(const Call &call) {
     const Route &r = routes_.at(call.path);
     if (r.method != call.method) {
-        throw Error(400, 10021, "HTTP method is not suported for this request!");
+        throw Error(400, 10021, "method not allowed here");
     }
     if (needsPrivilege(call.path) && !call.privileged) {
-        throw Error(403, 10014, "Insufficient app permissions!");
+        throw Error(403, 10014, "not permitted with this token");
     }
     return r.handler(call);
 }
@@ -190,8 +190,7 @@ json Api::renderStatus(uint64_t id, uint64_t viewer, bool nested) const {
         return {{"created_at", Codec::serviceDate(s.createdAt)},
                 {"id", s.id},
                 {"idstr", std::to_string(s.id)},
-                {"text", "此微博已被作者删除。"},
-                {"deleted", "1"}};
+                {"text", "这条内容已被作者删除。"}};
     }
     const bool favorited =
         std::any_of(store_.favorites.begin(), store_.favorites.end(),
@@ -246,16 +245,12 @@ json Api::renderDirectMessage(uint64_t id, uint64_t viewer) const {
     const auto it = store_.directMessages.find(id);
     if (it == store_.directMessages.end()) return nullptr;
     const Store::DirectMessage &m = it->second;
-    const Store::User *sender = store_.user(m.senderId);
-    const Store::User *recipient = store_.user(m.recipientId);
     return {{"id", m.id},
             {"idstr", std::to_string(m.id)},
             {"created_at", Codec::serviceDate(m.createdAt)},
             {"text", m.text},
             {"sender_id", m.senderId},
             {"recipient_id", m.recipientId},
-            {"sender_screen_name", sender ? sender->screenName : ""},
-            {"recipient_screen_name", recipient ? recipient->screenName : ""},
             {"sender", renderUser(m.senderId, viewer)},
             {"recipient", renderUser(m.recipientId, viewer)}};
 }
@@ -298,13 +293,9 @@ json Api::statusPage(const Call &call, std::vector<uint64_t> ids, const char *ro
     for (uint64_t id : s.ids) {
         list.push_back(renderStatus(id, call.uid));
         if (store_.homeMarks.count(id)) marks.push_back(std::to_string(id));
-        if (store_.homeAds.count(id)) ads.push_back({{"id", id}, {"mark", ""}});
+        if (store_.homeAds.count(id)) ads.push_back({{"id", id}});
     }
-    json page = {{root, list},
-                 {"previous_cursor", 0},
-                 {"next_cursor", s.next},
-                 {"total_number", s.total},
-                 {"hasvisible", false}};
+    json page = {{root, list}, {"next_cursor", s.next}, {"total_number", s.total}};
     if (withMarks) {
         page["marks"] = marks;
         page["ad"] = ads;
@@ -318,11 +309,7 @@ json Api::commentPage(const Call &call, std::vector<uint64_t> ids) const {
     json list = json::array();
     for (uint64_t id : s.ids)
         list.push_back(renderComment(id, call.uid));
-    return {{"comments", list},
-            {"previous_cursor", 0},
-            {"next_cursor", s.next},
-            {"total_number", s.total},
-            {"hasvisible", false}};
+    return {{"comments", list}, {"next_cursor", s.next}, {"total_number", s.total}};
 }
 
 json Api::directMessagePage(const Call &call, std::vector<uint64_t> ids) const {
@@ -331,10 +318,7 @@ json Api::directMessagePage(const Call &call, std::vector<uint64_t> ids) const {
     json list = json::array();
     for (uint64_t id : s.ids)
         list.push_back(renderDirectMessage(id, call.uid));
-    return {{"direct_messages", list},
-            {"previous_cursor", 0},
-            {"next_cursor", s.next},
-            {"total_number", s.total}};
+    return {{"direct_messages", list}, {"next_cursor", s.next}, {"total_number", s.total}};
 }
 
 // Cursor = the number of users before the page.
@@ -346,22 +330,19 @@ json Api::userCursorPage(const Call &call, const std::vector<uint64_t> &ids) con
     json list = json::array();
     for (size_t i = start; i < end; ++i)
         list.push_back(renderUser(ids[i], call.uid, true));
-    return {{"users", list},
-            {"next_cursor", end < ids.size() ? end : 0},
-            {"previous_cursor", start > count ? start - count : 0},
-            {"total_number", ids.size()}};
+    return {{"users", list}, {"next_cursor", end < ids.size() ? end : 0}, {"total_number", ids.size()}};
 }
 
 uint64_t Api::targetUser(const Call &call, const char *idKey, const char *nameKey, bool requiredUser) const {
     if (opt(call, idKey)) {
         const uint64_t uid = unsignedParam(call, idKey);
-        if (!store_.user(uid)) throw Error(400, 20003, "User does not exists!");
+        if (!store_.user(uid)) throw Error(400, 20003, "no such user");
         return uid;
     }
     if (nameKey) {
         if (const auto name = opt(call, nameKey)) {
             const Store::User *u = store_.userByScreenName(*name);
-            if (!u) throw Error(400, 20003, "User does not exists!");
+            if (!u) throw Error(400, 20003, "no such user");
             return u->id;
         }
     }
@@ -372,7 +353,7 @@ uint64_t Api::targetUser(const Call &call, const char *idKey, const char *nameKe
 const Store::Status &Api::liveStatus(uint64_t id) const {
     const auto it = store_.statuses.find(id);
     if (it == store_.statuses.end() || it->second.deleted) {
-        throw Error(400, 20101, "Target weibo does not exist!");
+        throw Error(400, 20101, "no such status");
     }
     return it->second;
 }
@@ -440,7 +421,7 @@ uint64_t Api::postDirectMessage(uint64_t from, uint64_t to, const std::string &t
 
 std::string Api::storeUpload(const RecordedPart &part) {
     const std::string type = imageType(part.data);
-    if (type.empty()) throw Error(400, 20007, "does multipart has image?");
+    if (type.empty()) throw Error(400, 20007, "no picture in the upload");
     char name[40];
     snprintf(name, sizeof name, "006pliro%016llxj",
              static_cast<unsigned long long>(++uploads_ * 2654435761ULL));
@@ -455,8 +436,7 @@ std::string Api::storeUpload(const RecordedPart &part) {
 
 json Api::postFromCall(const Call &call, std::vector<std::string> pics) {
     const auto text = opt(call, "status");
-    if (!text || text->empty())
-        throw Error(400, 10016, "miss required parameter (status), see doc for more info.");
+    if (!text || text->empty()) throw Error(400, 10016, "missing parameter: status");
     checkCoordinate(call, "lat");
     checkCoordinate(call, "long");
     return renderStatus(postStatus(call.uid, *text, std::move(pics), 0, call.now), call.uid);
@@ -486,8 +466,7 @@ void Api::addRoutes() {
             return json{{"id", a},
                         {"screen_name", st.user(a)->screenName},
                         {"followed_by", st.follows(b, a)},
-                        {"following", st.follows(a, b)},
-                        {"notifications_enabled", false}};
+                        {"following", st.follows(a, b)}};
         };
         return json{{"source", side(source, target)}, {"target", side(target, source)}};
     });
@@ -512,10 +491,10 @@ void Api::addRoutes() {
     });
     auto follow = [this, &st](const Call &c, bool on) {
         const uint64_t target = targetUser(c, "uid", "screen_name", true);
-        if (target == c.uid) throw Error(400, 20504, "Can not follow yourself!");
+        if (target == c.uid) throw Error(400, 20504, "cannot follow oneself");
         const bool following = st.follows(c.uid, target);
-        if (on && following) throw Error(400, 20506, "Already followed!");
-        if (!on && !following) throw Error(400, 20522, "Not followed!");
+        if (on && following) throw Error(400, 20506, "already following");
+        if (!on && !following) throw Error(400, 20522, "not following");
         if (on) {
             st.followList.push_back({c.uid, target, c.now});
             st.unread[target].follower++;
@@ -630,7 +609,7 @@ void Api::addRoutes() {
                           "statuses", 10, 50);
     });
     route("GET", "friendships/groups/timeline.json", [this, &st, statusesWhere](const Call &c) {
-        if (st.user(c.uid)->listsForbidden) throw Error(403, 21330, "access_denied");
+        if (st.user(c.uid)->listsForbidden) throw Error(403, 21330, "lists not permitted");
         const uint64_t listId = requiredId(c, "list_id");
         const auto group = std::find_if(st.groups.begin(), st.groups.end(), [&](const Store::Group &g) {
             return g.id == listId && g.ownerId == c.uid;
@@ -643,7 +622,7 @@ void Api::addRoutes() {
                           "statuses", 20, 200);
     });
     route("GET", "friendships/groups.json", [&st](const Call &c) {
-        if (st.user(c.uid)->listsForbidden) throw Error(403, 21330, "access_denied");
+        if (st.user(c.uid)->listsForbidden) throw Error(403, 21330, "lists not permitted");
         json lists = json::array();
         for (const auto &g : st.groups) {
             if (g.ownerId != c.uid) continue;
@@ -659,13 +638,10 @@ void Api::addRoutes() {
     route("GET", "trends/hourly.json", [&st](const Call &c) {
         json entries = json::array();
         for (const auto &t : st.trends) {
-            entries.push_back({{"name", t.value("name", "")},
-                               {"query", t.value("query", "")},
-                               {"amount", std::to_string(t.value("amount", 0))},
-                               {"delta", std::to_string(t.value("delta", 0))}});
+            entries.push_back({{"query", t.value("query", "")}});
         }
         const int64_t hour = c.now - c.now % 3600;
-        return json{{"trends", {{Codec::serviceDate(hour), entries}}}, {"as_of", hour}};
+        return json{{"trends", {{Codec::serviceDate(hour), entries}}}};
     });
 
     // Comments.
@@ -736,7 +712,7 @@ void Api::addRoutes() {
         const uint64_t cid = requiredId(c, "cid");
         const auto target = st.comments.find(cid);
         if (target == st.comments.end() || target->second.deleted || target->second.statusId != id) {
-            throw Error(400, 20201, "Target weibo comment does not exist!");
+            throw Error(400, 20201, "no such comment");
         }
         if (opt(c, "without_mention").value_or("0") != "1") {
             text = "回复@" + st.user(target->second.userId)->screenName + ":" + text;
@@ -747,10 +723,10 @@ void Api::addRoutes() {
         const uint64_t cid = requiredId(c, "cid");
         const auto it = st.comments.find(cid);
         if (it == st.comments.end() || it->second.deleted) {
-            throw Error(400, 20201, "Target weibo comment does not exist!");
+            throw Error(400, 20201, "no such comment");
         }
         if (it->second.userId != c.uid && statusOwner(it->second.statusId) != c.uid) {
-            throw Error(403, 20102, "Not your own content!");
+            throw Error(403, 20102, "not the author");
         }
         json answer = renderComment(cid, c.uid);
         it->second.deleted = true;
@@ -798,7 +774,7 @@ void Api::addRoutes() {
         const uint64_t original = reposted.retweetedId ? reposted.retweetedId : reposted.id;
         const uint64_t repostedId = reposted.id;
         std::string text = opt(c, "status").value_or("");
-        if (text.empty()) text = "转发微博";
+        if (text.empty()) text = "转发";
         const int64_t isComment = signedParam(c, "is_comment");
         if (isComment < 0 || isComment > 3) throw invalid("is_comment");
         const uint64_t id = postStatus(c.uid, text, {}, original, c.now);
@@ -809,7 +785,7 @@ void Api::addRoutes() {
     });
     route("POST", "statuses/destroy.json", [this, &st](const Call &c) {
         const uint64_t id = liveStatus(requiredId(c, "id")).id;
-        if (st.statuses[id].userId != c.uid) throw Error(403, 20102, "Not your own content!");
+        if (st.statuses[id].userId != c.uid) throw Error(403, 20102, "not the author");
         json answer = renderStatus(id, c.uid);
         st.statuses[id].deleted = true;
         return answer;
@@ -831,29 +807,22 @@ void Api::addRoutes() {
         const size_t start = std::min(mine.size(), (pageParam(c) - 1) * count);
         json list = json::array();
         for (size_t i = start; i < std::min(mine.size(), start + count); ++i) {
-            list.push_back({{"status", renderStatus(mine[i]->statusId, c.uid)},
-                            {"tags", json::array()},
-                            {"favorited_time", Codec::serviceDate(mine[i]->createdAt)}});
+            list.push_back({{"status", renderStatus(mine[i]->statusId, c.uid)}});
         }
         return json{{"favorites", list}, {"total_number", mine.size()}};
     });
     route("POST", "favorites/create.json", [this, &st, favoriteOf](const Call &c) {
         const uint64_t id = liveStatus(requiredId(c, "id")).id;
-        if (favoriteOf(c.uid, id) != st.favorites.end()) throw Error(400, 20704, "Already favorited!");
+        if (favoriteOf(c.uid, id) != st.favorites.end()) throw Error(400, 20704, "already a favourite");
         st.favorites.push_back({c.uid, id, c.now});
-        return json{{"status", renderStatus(id, c.uid)},
-                    {"tags", json::array()},
-                    {"favorited_time", Codec::serviceDate(c.now)}};
+        return json{{"status", renderStatus(id, c.uid)}};
     });
     route("POST", "favorites/destroy.json", [this, &st, favoriteOf](const Call &c) {
         const uint64_t id = requiredId(c, "id");
         const auto it = favoriteOf(c.uid, id);
-        if (it == st.favorites.end()) throw Error(400, 20705, "Not favorited!");
-        const int64_t at = it->createdAt;
+        if (it == st.favorites.end()) throw Error(400, 20705, "not a favourite");
         st.favorites.erase(it);
-        return json{{"status", renderStatus(id, c.uid)},
-                    {"tags", json::array()},
-                    {"favorited_time", Codec::serviceDate(at)}};
+        return json{{"status", renderStatus(id, c.uid)}};
     });
     auto likeRecord = [this](const Store::Like &l, uint64_t viewer) {
         return json{{"id", l.id},
@@ -934,10 +903,8 @@ void Api::addRoutes() {
             list.push_back({{"user", renderUser(rows[i].first, c.uid)},
                             {"direct_message", renderDirectMessage(rows[i].second, c.uid)}});
         }
-        return json{{"user_list", list},
-                    {"next_cursor", end < rows.size() ? end : 0},
-                    {"previous_cursor", start > count ? start - count : 0},
-                    {"total_number", rows.size()}};
+        return json{
+            {"user_list", list}, {"next_cursor", end < rows.size() ? end : 0}, {"total_number", rows.size()}};
     });
     route("POST", "direct_messages/new.json", [this](const Call &c) {
         const std::string text = required(c, "text");

@@ -318,23 +318,23 @@ struct Server::Impl {
             return;
         }
         if (!startsWith(r.path, "/2/")) {
-            refuse(res, 404, 10020, "Request api not found!", r.path);
+            refuse(res, 404, 10020, "no such endpoint", r.path);
             return;
         }
         const std::string rel = r.path.substr(3);
         std::lock_guard lock(mutex);
         if (!api->knows(rel)) {
-            refuse(res, 404, 10020, "Request api not found!", r.path);
+            refuse(res, 404, 10020, "no such endpoint", r.path);
             return;
         }
         const std::string authorization = r.header("Authorization").value_or("");
         if (!startsWith(authorization, "OAuth2 ")) {
-            refuse(res, 401, 21301, "auth faild!", r.path);
+            refuse(res, 401, 21301, "no token", r.path);
             return;
         }
         const TokenBook::Check check = tokens.check(authorization.substr(7), now());
         if (check.state == TokenBook::State::Unknown || !store.user(check.uid)) {
-            refuse(res, 401, 21332, "invalid_access_token", r.path);
+            refuse(res, 401, 21332, "invalid token", r.path);
             return;
         }
         if (check.state == TokenBook::State::Expired) {
@@ -365,7 +365,7 @@ struct Server::Impl {
     void grant(const RecordedRequest &r, httplib::Response &res) {
         const std::string path = r.path;
         if (r.method != "POST") {
-            refuse(res, 400, 10021, "HTTP method is not suported for this request!", path);
+            refuse(res, 400, 10021, "method not allowed here", path);
             return;
         }
         auto field = [&](const char *key) -> std::optional<std::string> {

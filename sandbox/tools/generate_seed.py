@@ -298,7 +298,7 @@ for n in range(140):
         if original["user_id"] != author:
             status["retweeted_id"] = original["id"]
             status["pics"] = []
-            status["text"] = RNG.choice(["转发微博", "哈哈哈 [哈哈]", "Worth reading", "同意 [赞]", "//@%s: 好" % screen_of[original["user_id"]]])
+            status["text"] = RNG.choice(["转发", "哈哈哈 [哈哈]", "Worth reading", "同意 [赞]", "//@%s: 好" % screen_of[original["user_id"]]])
     statuses.append(status)
 
 # Make sure the demo user's own and mentioning statuses exist.
@@ -382,7 +382,7 @@ groups = [
     group(uids[1], "摄影", "public", "", [uids[4], uids[2]]),
 ]
 
-trends = [{"name": t, "query": t, "amount": RNG.randrange(1000, 500000), "delta": RNG.randrange(-500, 5000)}
+trends = [{"query": t}
           for t in ["春天来了", "周末去哪儿", "Qt 6", "成都美食", "早起打卡", "新片上映", "Unicode",
                     "跑步", "摄影大赛", "周一"]]
 

@@ -273,7 +273,7 @@ TEST_F(CatalogueStatusTest, TrendsAreTheQueriesOfTheFirstKeyInAnswerOrder) {
         {"three entries",
          R"({"trends": {"2024-01-01 10:00": [{"query": "c"}, {"name": "n"}, {"query": "a"}, {"query": "b"}]}})",
          {"c", "a", "b"}},
-        {"no trends member", R"({"as_of": 1})", {}},
+        {"no trends member", R"({"extra": 1})", {}},
         {"trends of the wrong kind", R"({"trends": [1, 2]})", {}},
         {"no key", R"({"trends": {}})", {}},
     };

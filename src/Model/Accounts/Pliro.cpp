@@ -17,6 +17,7 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
 #include <QVariantMap>
@@ -154,7 +155,6 @@ bool Pliro::containsAccount(const std::shared_ptr<PliroAccount> &account) const 
 }
 
 void Pliro::addAccount(const ObjectRef &account) {
-    if (std::dynamic_pointer_cast<PliroAccount>(account)) setChanged();
     addAccountPostsNotification(account, true);
     saveCurrentState();
 }
@@ -177,7 +177,6 @@ void Pliro::removeAccount(const std::shared_ptr<PliroAccount> &account) {
     account->stopDirectMessageStreaming();
     // Identity too: an account without user name and user ID equals nothing.
     std::erase_if(accounts_, [&](const auto &a) { return a == account || a->isEqual(account.get()); });
-    setChanged();
     saveCurrentState();
     post(PliroAccountSetDidChangeNotification, shared_from_this());
 }
@@ -187,12 +186,7 @@ void Pliro::reorderAccountFromIndex(size_t fromIndex, size_t toIndex) {
     auto moved = accounts_[fromIndex];
     accounts_.erase(accounts_.begin() + qsizetype(fromIndex));
     accounts_.insert(accounts_.begin() + qsizetype(toIndex), std::move(moved));
-    setChanged();
     post(PliroAccountSetDidChangeNotification, nullptr);
-}
-
-void Pliro::setChanged() {
-    protectUnreadableData_ = false;
 }
 
 // --- sign-in -------------------------------------------------------------------------------
@@ -240,7 +234,6 @@ void Pliro::accessTokenVerifingResponse(const ObjectRef &result, const ObjectRef
         // A second sign-in of a known user renews that account's token.
         (*existing)->updateWithAccount(account);
         (*existing)->forceRefreshTimelines();
-        setChanged();
         saveCurrentState();
     }
     deliver(account);
@@ -261,12 +254,13 @@ namespace {
 
 struct Place {
     QString name;
+    QString path; // empty for the user-defaults copy
     bool exists = false;
     QByteArray data;
 };
 
 Place readFile(const QString &path, const QString &name) {
-    Place place{name, QFile::exists(path), {}};
+    Place place{name, path, PliroFileManager::fileExist(path), {}};
     if (!place.exists) return place;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
@@ -280,9 +274,52 @@ std::vector<Place> accountPlaces() {
     auto &defaults = foundation::UserDefaults::standard();
     return {readFile(Pliro::applicationSupportAccountDataPath(), QStringLiteral("accounts file")),
             readFile(Pliro::cachesAccountDataPath(), QStringLiteral("older accounts file")),
-            Place{QStringLiteral("accounts copy in the user defaults"),
+            Place{QStringLiteral("accounts copy in the user defaults"), QString(),
                   defaults.contains(Pliro::kAccountsDefaultsKey),
                   defaults.dataForKey(Pliro::kAccountsDefaultsKey)}};
+}
+
+// "<path>.corrupt-<UTC time>", numbered when that is taken.
+QString asidePath(const QString &path) {
+    const QString stem = path + QStringLiteral(".corrupt-") +
+                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QString aside = stem;
+    for (int n = 2; PliroFileManager::fileExist(aside); ++n)
+        aside = stem + QLatin1Char('-') + QString::number(n);
+    return aside;
+}
+
+bool writePrivateFile(const QString &path, const QByteArray &data) {
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() &&
+                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                         file.commit();
+    if (!written) file.cancelWriting();
+    return written;
+}
+
+// Keeps a place's bytes where no save reaches them. An unreadable file is
+// moved (so it no longer stands in the way); the file a set was restored from
+// with losses is copied, so that it still holds the set until the next save.
+// The user-defaults copy, which the next save replaces, is written to a file of
+// its own beside the accounts file.
+void keepAside(const Place &place, bool move) {
+    QString aside;
+    bool kept = false;
+    if (!place.path.isEmpty()) {
+        aside = asidePath(place.path);
+        kept = (move && QFile::rename(place.path, aside)) || QFile::copy(place.path, aside);
+    } else if (!place.data.isEmpty()) {
+        aside = asidePath(PliroFileManager::subApplicationSupportDirectory(QStringLiteral("accounts")) +
+                          QStringLiteral("/accounts-from-defaults.dat"));
+        kept = writePrivateFile(aside, place.data);
+    } else {
+        foundation::log(
+            QStringLiteral("The %1 holds nothing to keep; the next save replaces it.").arg(place.name));
+        return;
+    }
+    foundation::log(kept ? QStringLiteral("The %1 is kept as %2.").arg(place.name, aside)
+                         : QStringLiteral("The %1 could not be kept aside.").arg(place.name));
 }
 
 } // namespace
@@ -293,13 +330,17 @@ QByteArray Pliro::accountData() const {
     return QByteArray();
 }
 
+// The places are tried in order; one that exists but cannot be read is set
+// aside and the next one tried. Whatever is restored (or nothing) is saved
+// normally from then on: a smaller set never replaces bytes that were not kept.
 void Pliro::restoreAccounts() {
-    bool unreadable = false;
-    for (const Place &place : accountPlaces()) {
+    std::vector<const Place *> unreadable;
+    const std::vector<Place> places = accountPlaces();
+    for (const Place &place : places) {
         if (place.data.isEmpty()) {
             if (place.exists) {
                 foundation::log(QStringLiteral("The %1 is empty or of the wrong kind.").arg(place.name));
-                unreadable = true;
+                unreadable.push_back(&place);
             }
             continue;
         }
@@ -307,9 +348,8 @@ void Pliro::restoreAccounts() {
         const std::vector<ObjectRef> objects =
             foundation::KeyedUnarchiver::unarchiveArray(place.data, &isArray);
         if (!isArray) {
-            // The next place may still hold the set; this one is kept as it is.
             foundation::log(QStringLiteral("The %1 could not be read.").arg(place.name));
-            unreadable = true;
+            unreadable.push_back(&place);
             continue;
         }
         const qsizetype lost = archivedElementCount(place.data) - qsizetype(objects.size());
@@ -317,7 +357,7 @@ void Pliro::restoreAccounts() {
             foundation::log(QStringLiteral("%1 saved account(s) in the %2 could not be restored.")
                                 .arg(lost)
                                 .arg(place.name));
-            unreadable = true;
+            keepAside(place, false);
         }
         for (const ObjectRef &object : objects) {
             auto account = std::dynamic_pointer_cast<PliroAccount>(object);
@@ -327,15 +367,11 @@ void Pliro::restoreAccounts() {
         }
         break;
     }
-    protectUnreadableData_ = unreadable;
+    for (const Place *place : unreadable)
+        keepAside(*place, true);
 }
 
 void Pliro::saveCurrentState() {
-    if (protectUnreadableData_) {
-        foundation::log(QStringLiteral("The account set is not saved: the saved set could not all be read at "
-                                       "start, and is kept until the set changes."));
-        return;
-    }
     std::vector<ObjectRef> roots(accounts_.begin(), accounts_.end());
     saveAccountData(foundation::KeyedArchiver::archivedDataWithArray(roots));
 }

@@ -81,21 +81,20 @@ public:
     void accessTokenVerifingResponse(const foundation::ObjectRef &result, const foundation::ObjectRef &info);
 
     // --- persistence ------------------------------------------------------------------
-    // Run once by sharedPliro().
+    // Run once by sharedPliro(). A place that exists but cannot be read is set
+    // aside ("<file>.corrupt-<UTC time>"; the user-defaults copy as
+    // "accounts/accounts-from-defaults.dat.corrupt-<UTC time>") and the next
+    // place is tried; a place that lost accounts in reading is copied aside.
     void restoreAccounts();
     // The bytes at the first place that has some: the accounts file, the older
     // caches file, the user-defaults copy.
     QByteArray accountData() const;
     // Archives the set and writes it to the accounts file and the user defaults.
-    // While a saved set could not be read at start, nothing is written until the
-    // set itself changes.
     void saveCurrentState();
     void saveAccountData(const QByteArray &data);
     static QString applicationSupportAccountDataPath();
     static QString cachesAccountDataPath();
     static const QString kAccountsDefaultsKey; // "accounts"
-    // True while an unreadable saved set is being kept from being overwritten.
-    bool protectsUnreadableAccountData() const { return protectUnreadableData_; }
 
     // --- timers -----------------------------------------------------------------------
     // Polls the accounts whose token is not expired, then posts PliroDidHeartbeatNotification.
@@ -119,10 +118,8 @@ private:
     // The timer half of creation: both timers scheduled, then fired once at once.
     void startTimers();
     void stopTimers();
-    void setChanged(); // the user changed the set: a saved set may be written again
 
     std::vector<std::shared_ptr<PliroAccount>> accounts_;
     std::shared_ptr<foundation::Timer> heartbeatTimer_;
     std::shared_ptr<foundation::Timer> cachePruningTimer_;
-    bool protectUnreadableData_ = false;
 };

@@ -6,6 +6,7 @@
 #include "PliroAPI.h"
 #include "PliroAccount.h"
 #include "PliroBaseStatus.h"
+#include "PliroStatus.h"
 #include "PliroSuperpowerAPI.h"
 #include "PliroUser.h"
 #include "ServiceSettings.h"
@@ -91,6 +92,27 @@ ObjectRef PliroAccountStream::initWithCoder(foundation::KeyedUnarchiver &coder, 
     if (!acc) return nullptr;
     setAccount(acc);
     return self;
+}
+
+QString PliroAccountStream::baseStatusAutosaveName(const std::shared_ptr<PliroStatus> &status,
+                                                   const QString &kind) const {
+    const int64_t id = status ? int64_t(status->sid()) : 0;
+    return PliroAccountStream::autosaveName() + QString::number(id) + QLatin1Char('/') + kind +
+           QStringLiteral(".scrollPosition");
+}
+
+void PliroAccountStream::encodeWithCoderAndBaseStatus(foundation::KeyedArchiver &coder,
+                                                      const std::shared_ptr<PliroStatus> &status) const {
+    PliroAccountStream::encodeWithCoder(coder);
+    coder.encodeObject(status, QStringLiteral("base-status"));
+}
+
+ObjectRef PliroAccountStream::initWithCoderAndBaseStatus(foundation::KeyedUnarchiver &coder, ObjectRef self,
+                                                         std::shared_ptr<PliroStatus> &status) {
+    self = PliroAccountStream::initWithCoder(coder, std::move(self));
+    if (!self) return nullptr;
+    status = coder.decodeObjectOf<PliroStatus>(QStringLiteral("base-status"));
+    return status ? self : nullptr;
 }
 
 std::shared_ptr<PliroAPI> PliroAccountStream::request(PliroCallbackRef callback) const {

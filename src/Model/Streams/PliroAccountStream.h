@@ -11,6 +11,7 @@
 
 class PliroAccount;
 class PliroAPI;
+class PliroStatus;
 class PliroSuperpowerAPI;
 
 // Observed for any sender: object the account, user info "userID" and "remark".
@@ -50,6 +51,16 @@ protected:
     std::shared_ptr<PliroSuperpowerAPI> superpowerRequest(PliroCallbackRef callback) const;
     // Counts of a newer load: 20 into an empty stream, else 100.
     int64_t newerCount() { return hasData() ? 100 : 20; }
+    // The streams of one status (likes, replies, reposts): the account prefix,
+    // the status ID, "/", `kind` and ".scrollPosition".
+    QString baseStatusAutosaveName(const std::shared_ptr<PliroStatus> &status, const QString &kind) const;
+    // They archive the status as "base-status" beside the account, and restore
+    // only when it reads as a status.
+    void encodeWithCoderAndBaseStatus(foundation::KeyedArchiver &coder,
+                                      const std::shared_ptr<PliroStatus> &status) const;
+    foundation::ObjectRef initWithCoderAndBaseStatus(foundation::KeyedUnarchiver &coder,
+                                                     foundation::ObjectRef self,
+                                                     std::shared_ptr<PliroStatus> &status);
     // The oldest ID held minus 1; 0 while there is none.
     uint64_t olderMaxID() const {
         const uint64_t o = oldestStatusID();

@@ -11,8 +11,7 @@ static const foundation::ClassRegistration<PliroLikesStream> kRegistration("Plir
 PliroLikesStream::~PliroLikesStream() = default;
 
 QString PliroLikesStream::autosaveName() const {
-    const int64_t id = baseStatus_ ? int64_t(baseStatus_->sid()) : 0;
-    return PliroAccountStream::autosaveName() + QString::number(id) + QStringLiteral("/Likes.scrollPosition");
+    return baseStatusAutosaveName(baseStatus_, QStringLiteral("Likes"));
 }
 
 bool PliroLikesStream::_loadNewer() {
@@ -39,14 +38,10 @@ void PliroLikesStream::addStatuses(const PliroStatusList &statuses, int64_t type
 }
 
 void PliroLikesStream::encodeWithCoder(foundation::KeyedArchiver &coder) const {
-    PliroAccountStream::encodeWithCoder(coder);
-    coder.encodeObject(baseStatus_, QStringLiteral("base-status"));
+    encodeWithCoderAndBaseStatus(coder, baseStatus_);
 }
 
 foundation::ObjectRef PliroLikesStream::initWithCoder(foundation::KeyedUnarchiver &coder,
                                                       foundation::ObjectRef self) {
-    self = PliroAccountStream::initWithCoder(coder, std::move(self));
-    if (!self) return nullptr;
-    baseStatus_ = coder.decodeObjectOf<PliroStatus>(QStringLiteral("base-status"));
-    return baseStatus_ ? self : nullptr;
+    return initWithCoderAndBaseStatus(coder, std::move(self), baseStatus_);
 }

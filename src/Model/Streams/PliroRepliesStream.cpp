@@ -12,9 +12,7 @@ static const foundation::ClassRegistration<PliroRepliesStream> kRegistration("Pl
 PliroRepliesStream::~PliroRepliesStream() = default;
 
 QString PliroRepliesStream::autosaveName() const {
-    const int64_t id = baseStatus_ ? int64_t(baseStatus_->sid()) : 0;
-    return PliroAccountStream::autosaveName() + QString::number(id) +
-           QStringLiteral("/Replies.scrollPosition");
+    return baseStatusAutosaveName(baseStatus_, QStringLiteral("Replies"));
 }
 
 bool PliroRepliesStream::_loadNewer() {
@@ -43,14 +41,10 @@ void PliroRepliesStream::addStatuses(const PliroStatusList &statuses, int64_t ty
 }
 
 void PliroRepliesStream::encodeWithCoder(foundation::KeyedArchiver &coder) const {
-    PliroAccountStream::encodeWithCoder(coder);
-    coder.encodeObject(baseStatus_, QStringLiteral("base-status"));
+    encodeWithCoderAndBaseStatus(coder, baseStatus_);
 }
 
 foundation::ObjectRef PliroRepliesStream::initWithCoder(foundation::KeyedUnarchiver &coder,
                                                         foundation::ObjectRef self) {
-    self = PliroAccountStream::initWithCoder(coder, std::move(self));
-    if (!self) return nullptr;
-    baseStatus_ = coder.decodeObjectOf<PliroStatus>(QStringLiteral("base-status"));
-    return baseStatus_ ? self : nullptr;
+    return initWithCoderAndBaseStatus(coder, std::move(self), baseStatus_);
 }

@@ -11,9 +11,7 @@ static const foundation::ClassRegistration<PliroRepostsStream> kRegistration("Pl
 PliroRepostsStream::~PliroRepostsStream() = default;
 
 QString PliroRepostsStream::autosaveName() const {
-    const int64_t id = baseStatus_ ? int64_t(baseStatus_->sid()) : 0;
-    return PliroAccountStream::autosaveName() + QString::number(id) +
-           QStringLiteral("/Reposts.scrollPosition");
+    return baseStatusAutosaveName(baseStatus_, QStringLiteral("Reposts"));
 }
 
 bool PliroRepostsStream::_loadNewer() {
@@ -42,14 +40,10 @@ void PliroRepostsStream::addStatuses(const PliroStatusList &statuses, int64_t ty
 }
 
 void PliroRepostsStream::encodeWithCoder(foundation::KeyedArchiver &coder) const {
-    PliroAccountStream::encodeWithCoder(coder);
-    coder.encodeObject(baseStatus_, QStringLiteral("base-status"));
+    encodeWithCoderAndBaseStatus(coder, baseStatus_);
 }
 
 foundation::ObjectRef PliroRepostsStream::initWithCoder(foundation::KeyedUnarchiver &coder,
                                                         foundation::ObjectRef self) {
-    self = PliroAccountStream::initWithCoder(coder, std::move(self));
-    if (!self) return nullptr;
-    baseStatus_ = coder.decodeObjectOf<PliroStatus>(QStringLiteral("base-status"));
-    return baseStatus_ ? self : nullptr;
+    return initWithCoderAndBaseStatus(coder, std::move(self), baseStatus_);
 }

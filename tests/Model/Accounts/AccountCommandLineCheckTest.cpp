@@ -1,5 +1,6 @@
 // The command-line check: signs in against the stand-in, saves, and restores in
-// a fresh process of this test program, which must find the same accounts.
+// a fresh process of this test program (the same test, run as a child), which
+// must find the same accounts.
 
 #include "AccountTestSupport.h"
 
@@ -19,34 +20,25 @@ namespace {
 const char *kRootVariable = "PLIRO_ACCOUNTS_CHECK_ROOT";
 const char *kExpectedVariable = "PLIRO_ACCOUNTS_CHECK_USERS";
 
-class AccountCommandLineCheck : public AccountsLive {};
-
-TEST_F(AccountCommandLineCheck, SignInSaveAndRestoreInAFreshProcess) {
-    const uint64_t other = server.userId("Alice_Chen");
-    ASSERT_TRUE(std::dynamic_pointer_cast<PliroAccount>(signIn(q(server.issueToken(uid)), uid)));
-    ASSERT_TRUE(std::dynamic_pointer_cast<PliroAccount>(signIn(q(server.issueToken(other)), other)));
-    Pliro::sharedPliro()->shutdown();
-
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kRootVariable, testsupport::sandboxRoot());
-    env.insert(kExpectedVariable, QStringLiteral("%1,%2").arg(uid).arg(other));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=AccountCommandLineCheckRestore.*")});
-    ASSERT_TRUE(child.waitForStarted());
-    // The stand-in answers the child's verifications meanwhile.
-    ASSERT_TRUE(waitFor([&] { return child.state() == QProcess::NotRunning; }, 60000));
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+// Set in the child: the folders of the parent's run.
+bool isChild() {
+    return !qgetenv(kRootVariable).isEmpty();
 }
 
-// Runs only as the child of the check above.
-TEST(AccountCommandLineCheckRestore, FindsTheSameAccounts) {
+// The child uses the parent's folders and stand-in, so it sets up nothing itself.
+class AccountCommandLineCheck : public AccountsLive {
+protected:
+    void SetUp() override {
+        if (!isChild()) AccountsLive::SetUp();
+    }
+    void TearDown() override {
+        if (!isChild()) AccountsLive::TearDown();
+    }
+};
+
+// The child's half: a fresh process finds the same accounts.
+void findTheSameAccounts() {
     const QByteArray root = qgetenv(kRootVariable);
-    if (root.isEmpty()) GTEST_SKIP() << "run by AccountCommandLineCheck";
     for (const char *sub : {"config", "cache", "data"}) {
         const QByteArray name = QByteArray("XDG_") + QByteArray(sub).toUpper() + "_HOME";
         setenv(name.constData(), (root + "/" + sub).constData(), 1);
@@ -69,6 +61,30 @@ TEST(AccountCommandLineCheckRestore, FindsTheSameAccounts) {
     }
     Pliro::resetSharedForTests();
     calls.finish();
+}
+
+TEST_F(AccountCommandLineCheck, SignInSaveAndRestoreInAFreshProcess) {
+    if (isChild()) return findTheSameAccounts();
+    const uint64_t other = server.userId("Alice_Chen");
+    ASSERT_TRUE(std::dynamic_pointer_cast<PliroAccount>(signIn(q(server.issueToken(uid)), uid)));
+    ASSERT_TRUE(std::dynamic_pointer_cast<PliroAccount>(signIn(q(server.issueToken(other)), other)));
+    Pliro::sharedPliro()->shutdown();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kRootVariable, testsupport::sandboxRoot());
+    env.insert(kExpectedVariable, QStringLiteral("%1,%2").arg(uid).arg(other));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=AccountCommandLineCheck.SignInSaveAndRestoreInAFreshProcess")});
+    ASSERT_TRUE(child.waitForStarted());
+    // The stand-in answers the child's verifications meanwhile.
+    ASSERT_TRUE(waitFor([&] { return child.state() == QProcess::NotRunning; }, 60000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 } // namespace

@@ -21,7 +21,9 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 
@@ -123,11 +125,40 @@ protected:
         foundation::Clock::install(nullptr);
         LiveService::TearDown();
     }
+    // The three places, and what a restore set aside beside the two files.
     static void clearPlaces() {
-        QFile::remove(Pliro::applicationSupportAccountDataPath());
-        QFile::remove(Pliro::cachesAccountDataPath());
+        for (const QString &path :
+             {Pliro::applicationSupportAccountDataPath(), Pliro::cachesAccountDataPath()}) {
+            if (QFileInfo(path).isDir())
+                QDir(path).removeRecursively();
+            else
+                QFile::remove(path);
+            for (const QFileInfo &aside : keptAside(path)) {
+                if (aside.isDir())
+                    QDir(aside.filePath()).removeRecursively();
+                else
+                    QFile::remove(aside.filePath());
+            }
+        }
         foundation::UserDefaults::standard().removeObject(Pliro::kAccountsDefaultsKey);
         foundation::UserDefaults::standard().synchronize();
+    }
+    // What was set aside in the folder of `path`: "<name>.corrupt-*", and the
+    // user-defaults copy's "accounts-from-defaults.dat.corrupt-*".
+    static QFileInfoList keptAside(const QString &path) {
+        const QFileInfo place(path);
+        return QDir(place.absolutePath())
+            .entryInfoList({place.fileName() + QStringLiteral(".corrupt-*"),
+                            QStringLiteral("accounts-from-defaults.dat.corrupt-*")},
+                           QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    static QList<QByteArray> keptAsideBytes() {
+        QList<QByteArray> all;
+        for (const QString &path :
+             {Pliro::applicationSupportAccountDataPath(), Pliro::cachesAccountDataPath()})
+            for (const QFileInfo &aside : keptAside(path))
+                all << readFile(aside.filePath());
+        return all;
     }
     // An account as a browser sign-in makes it, with a live token of the user.
     std::shared_ptr<PliroAccount> accountFor(uint64_t userID) {

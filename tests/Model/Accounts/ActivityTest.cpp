@@ -2,6 +2,7 @@
 // and its answer, sending every kind of composition, favourite and like
 // settlement, deletes, saved searches, friend groups and the weighted length.
 
+#include "AccountTestSupport.h"
 #include "CatalogueTestSupport.h"
 #include "Clock.h"
 #include "NotificationCenter.h"
@@ -121,6 +122,7 @@ protected:
     void SetUp() override {
         CatalogueTest::SetUp();
         if (HasFatalFailure()) return;
+        calls = std::make_unique<accounttest::CallsInFlight>();
         backend = std::make_shared<desktop::RecordingNotificationBackend>();
         system = desktop::UserNotificationCenter::create(backend);
         system->setApplicationFrontmostOverride(false);
@@ -132,8 +134,11 @@ protected:
         account->stopDirectMessageStreaming();
         desktop::UserNotificationCenter::setDefaultCenter(nullptr);
         foundation::Clock::install(nullptr);
+        // The loads' answers and the database work they start end here, not at exit.
+        if (calls) calls->finish();
         CatalogueTest::TearDown();
     }
+    std::unique_ptr<accounttest::CallsInFlight> calls;
 
     // Sends the composition and waits for its outcome, then for the stand-in to
     // have seen `requests` requests.
@@ -269,19 +274,31 @@ TEST_F(Activity, UnreadPollAnswerLoadsStreamsAndResetsTheirCounters) {
         EXPECT_EQ(resets(), row.resets);
         if (row.loads.empty()) {
             EXPECT_FALSE(account->hasAnythingUnread());
-            EXPECT_GE(account->newStatusesCount(), 0);
+            // Read as 32-bit numbers; a negative count is taken as none.
+            EXPECT_EQ(account->newStatusesCount(), 0);
+            EXPECT_EQ(account->newCommentsCount(), 0);
+            EXPECT_EQ(account->newStatusMentionsCount(), 0);
         }
         account->stopDirectMessageStreaming();
     }
     EXPECT_EQ(delegate->checks, int(rows.size()));
 
-    // A huge counter is read without overflowing into a negative count.
+    // A counter beyond 32 bits keeps its low 32 bits (0x5AF3107A3FFF gives
+    // 0x107A3FFF); one whose low 32 bits are negative counts as none.
     account->setSuperpowerToken(QString());
-    server.setNextAnswers(answer("remind/unread_count.json", 200, R"({"dm":99999999999999})"));
-    delegate->unread.clear();
-    account->refreshTimelines();
-    ASSERT_TRUE(waitFor([&] { return !delegate->unread.empty(); }));
-    EXPECT_GE(account->newDirectMessagesCount(), 0);
+    struct Wide {
+        const char *body;
+        int64_t count;
+    };
+    for (const Wide &wide : {Wide{R"({"dm":99999999999999})", 276447231}, Wide{R"({"dm":4294967295})", 0},
+                             Wide{R"({"dm":"2147483647"})", 2147483647}}) {
+        SCOPED_TRACE(wide.body);
+        server.setNextAnswers(answer("remind/unread_count.json", 200, wide.body));
+        delegate->unread.clear();
+        account->refreshTimelines();
+        ASSERT_TRUE(waitFor([&] { return !delegate->unread.empty(); }));
+        EXPECT_EQ(account->newDirectMessagesCount(), wide.count);
+    }
 
     // A refused poll or a garbage answer changes nothing and finishes nothing.
     account->setNewCommentsCount(6);
@@ -468,8 +485,13 @@ TEST_F(Activity, ADirectMessageSendPollsForNinetySecondsOnItsOwnManager) {
     EXPECT_EQ(sent[0].header("Authorization").value_or(""), "OAuth2 " + s(privilegedToken));
     EXPECT_TRUE(manager->isStreaming());
 
-    // The account changing managers meanwhile does not keep the first one polling.
+    // The account changing managers meanwhile does not keep the first one
+    // polling, and the end does not reach the new one, which a screen holds.
     account->setDirectMessagesManager(nullptr);
+    const auto later = account->directMessagesManager();
+    ASSERT_TRUE(later);
+    ASSERT_NE(later, manager);
+    later->requestStreaming();
     clock->advance(89.0);
     spin();
     EXPECT_TRUE(manager->isStreaming());
@@ -477,6 +499,9 @@ TEST_F(Activity, ADirectMessageSendPollsForNinetySecondsOnItsOwnManager) {
     spin();
     EXPECT_FALSE(manager->isStreaming());
     EXPECT_EQ(manager->streamingRequestCount(), 0);
+    EXPECT_TRUE(later->isStreaming());
+    EXPECT_EQ(later->streamingRequestCount(), 1);
+    later->endStreaming();
 }
 
 TEST_F(Activity, FavouriteSettlesByTheAnswerAndIsAnnouncedTwice) {
@@ -496,7 +521,7 @@ TEST_F(Activity, FavouriteSettlesByTheAnswerAndIsAnnouncedTwice) {
          answer("favorites/create.json", 400,
                 R"({"error":"busy","error_code":10009,"request":"/2/favorites/create.json"})"),
          false},
-        {"an answer without a status", true, answer("favorites/destroy.json", 200, R"({"tags":[]})"), false},
+        {"an answer without a status", true, answer("favorites/destroy.json", 200, R"({"extra":[]})"), false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

@@ -2,9 +2,14 @@
 
 #include "KeyedArchiver.h"
 #include "Log.h"
+#include "PliroDirectMessagesConversationManager.h"
 #include "PliroFileManager.h"
+#include "PliroStatusKeywordFilter.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 using namespace accounttest;
 using namespace servicetest;
@@ -78,7 +83,6 @@ TEST_F(PliroRootTest, RestoresFromTheFirstPlaceThatHoldsTheSet) {
         ASSERT_FALSE(ids.empty());
         EXPECT_EQ(ids.front(), c.expected);
         EXPECT_EQ(ids.size(), c.defaults && !c.file && !c.caches ? 2u : 1u);
-        EXPECT_FALSE(root->protectsUnreadableAccountData());
     }
 
     // Restored from the defaults alone, the next save writes the file as well.
@@ -239,6 +243,26 @@ TEST_F(PliroRootTest, RemovingAnAccountReleasesItAndSavesTheSmallerSet) {
     EXPECT_TRUE(root->accounts().empty());
 }
 
+// Removed, the account stops polling its direct messages, even while something
+// still holds it.
+TEST_F(PliroRootTest, RemovingAnAccountEndsItsDirectMessagePolling) {
+    const auto root = Pliro::sharedPliro();
+    auto account = accountFor(uid);
+    account->setSuperpowerToken(q(server.issueToken(uid, true)));
+    root->addAccountPostsNotification(account, false);
+    const auto manager = account->directMessagesManager();
+    ASSERT_TRUE(manager);
+    manager->requestStreaming(); // a conversation screen
+    manager->requestStreaming(); // a send
+    ASSERT_TRUE(waitFor([&] { return !manager->isLoading(); }));
+
+    root->removeAccount(account);
+    EXPECT_FALSE(manager->isStreaming());
+    EXPECT_EQ(manager->streamingRequestCount(), 0);
+    clock->advance(30);
+    EXPECT_FALSE(manager->isLoading()) << "no poll after the removal";
+}
+
 TEST_F(PliroRootTest, ReorderMovesOneAccountAnnouncesWithoutObjectAndWritesNothing) {
     const auto root = Pliro::sharedPliro();
     auto a = accountFor(uid), b = accountFor(user1()),
@@ -263,19 +287,131 @@ TEST_F(PliroRootTest, ReorderMovesOneAccountAnnouncesWithoutObjectAndWritesNothi
     EXPECT_EQ(readFile(Pliro::applicationSupportAccountDataPath()), before);
 }
 
-TEST_F(PliroRootTest, UnreadableSavedSetSurvivesAStartAndAShutdown) {
+enum class Held { Missing, Good, Damaged, Empty };
+
+const char *heldName(Held h) {
+    switch (h) {
+    case Held::Missing:
+        return "missing";
+    case Held::Good:
+        return "good";
+    case Held::Damaged:
+        return "damaged";
+    case Held::Empty:
+        return "empty";
+    }
+    return "?";
+}
+
+// Whatever the three places hold, the set that the start found (or the one the
+// user built on an empty start) and the session's changes come back at the
+// next start, and no unreadable bytes are lost.
+TEST_F(PliroRootTest, ARestartFindsWhatTheSessionChangedWhateverThePlacesHeld) {
+    // Accounts nobody answers for: the restores send nothing to the stand-in.
+    const auto offline = [](uint64_t id) {
+        auto a = std::make_shared<PliroAccount>()->initWithUserID(id, QStringLiteral("t"));
+        a->setApiRoot(QStringLiteral("http://127.0.0.1:1/2/"));
+        return a;
+    };
+    const uint64_t goodID[3] = {101, 202, 303}; // tells the places apart
+    QByteArray good[3], damaged[3];
+    for (int i = 0; i < 3; ++i) {
+        good[i] = archiveOf({offline(goodID[i])});
+        damaged[i] = QByteArray("not an archive, place ") + QByteArray::number(i);
+    }
+    const QString files[2] = {Pliro::applicationSupportAccountDataPath(), Pliro::cachesAccountDataPath()};
+    const auto put = [&](int place, Held held) {
+        if (held == Held::Missing) return true;
+        const QByteArray bytes = held == Held::Good      ? good[place]
+                                 : held == Held::Damaged ? damaged[place]
+                                                         : "";
+        if (place < 2) return writeFile(files[place], bytes);
+        foundation::UserDefaults::standard().setData(bytes, Pliro::kAccountsDefaultsKey);
+        return true;
+    };
+    const Held all[] = {Held::Missing, Held::Good, Held::Damaged, Held::Empty};
+    for (Held file : all)
+        for (Held older : all)
+            for (Held copy : all) {
+                const Held held[3] = {file, older, copy};
+                SCOPED_TRACE(std::string("file ") + heldName(file) + ", older file " + heldName(older) +
+                             ", defaults copy " + heldName(copy));
+                Pliro::resetSharedForTests();
+                clearPlaces();
+                for (int i = 0; i < 3; ++i)
+                    ASSERT_TRUE(put(i, held[i]));
+                const int first = int(std::find(held, held + 3, Held::Good) - held); // 3: none
+
+                auto root = Pliro::sharedPliro();
+                uint64_t expected = 404;
+                if (first < 3) {
+                    expected = goodID[first];
+                    ASSERT_EQ(userIDs(), std::vector<uint64_t>{expected});
+                    // Changes that reach disk only with the shutdown's save.
+                    auto filter = std::make_shared<PliroStatusKeywordFilter>();
+                    filter->setKeyword(QStringLiteral("spoiler"));
+                    root->defaultAccount()->keywordFilters().push_back(filter);
+                    root->defaultAccount()->setNotificationOptions(-1);
+                } else {
+                    ASSERT_TRUE(root->accounts().empty());
+                    root->addAccount(offline(expected));
+                }
+                root->shutdown();
+
+                Pliro::resetSharedForTests();
+                const auto again = Pliro::sharedPliro();
+                ASSERT_EQ(userIDs(), std::vector<uint64_t>{expected});
+                if (first < 3) {
+                    ASSERT_EQ(again->defaultAccount()->keywordFilters().size(), 1u);
+                    EXPECT_EQ(again->defaultAccount()->keywordFilters()[0]->keyword(),
+                              QStringLiteral("spoiler"));
+                    EXPECT_EQ(again->defaultAccount()->notificationOptions(), -1);
+                }
+                // Damaged places that were tried are kept aside; one after the good
+                // place was never read and stays where it was.
+                const QList<QByteArray> kept = keptAsideBytes();
+                for (int i = 0; i < 3; ++i) {
+                    if (held[i] != Held::Damaged) continue;
+                    if (i < first) {
+                        EXPECT_TRUE(kept.contains(damaged[i])) << "place " << i;
+                    } else if (i < 2) {
+                        EXPECT_EQ(readFile(files[i]), damaged[i]) << "place " << i;
+                    }
+                }
+            }
+}
+
+// The archive with its first account's class renamed, so that it alone is lost.
+QByteArray oneAccountRenamed(const QByteArray &archive) {
+    QCborMap top = QCborValue::fromCbor(archive).toMap();
+    QCborArray objects = top.value(QStringLiteral("objects")).toArray();
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        QCborMap entry = objects.at(i).toMap();
+        if (entry.value(QStringLiteral("class")).toString() != QStringLiteral("PliroAccount")) continue;
+        entry.insert(QStringLiteral("class"), QStringLiteral("PliroAccounX"));
+        objects[i] = entry;
+        break;
+    }
+    top.insert(QStringLiteral("objects"), objects);
+    return QCborValue(top).toCbor();
+}
+
+// Kinds of damage: each is set aside whole, the start goes on with what it
+// could read, and what the session builds is saved.
+TEST_F(PliroRootTest, UnreadableSavedDataIsKeptAsideAndTheSetIsSavedAgain) {
     const QByteArray good = archiveOf({accountFor(uid), accountFor(user1())});
     struct Case {
         const char *name;
         QByteArray file;
         bool defaultsOfWrongKind;
+        size_t restored;
     };
-    const Case cases[] = {
-        {"garbage file", QByteArray("not an archive at all"), false},
-        {"truncated file", good.left(good.size() / 2), false},
-        {"empty file", QByteArray(""), false},
-        {"defaults copy of the wrong kind", QByteArray(), true},
-        {"an account of an unknown class", QByteArray(good).replace("PliroAccount", "PliroAccounX"), false}};
+    const Case cases[] = {{"garbage file", QByteArray("not an archive at all"), false, 0},
+                          {"truncated file", good.left(good.size() / 2), false, 0},
+                          {"defaults copy of the wrong kind", QByteArray(), true, 0},
+                          {"an account of an unknown class",
+                           QByteArray(good).replace("PliroAccount", "PliroAccounX"), false, 0},
+                          {"one of two accounts of an unknown class", oneAccountRenamed(good), false, 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Pliro::resetSharedForTests();
@@ -288,45 +424,39 @@ TEST_F(PliroRootTest, UnreadableSavedSetSurvivesAStartAndAShutdown) {
                                                            Pliro::kAccountsDefaultsKey);
 
         foundation::LogCapture log;
-        const auto root = Pliro::sharedPliro();
-        EXPECT_TRUE(root->accounts().empty());
-        EXPECT_TRUE(root->protectsUnreadableAccountData());
+        auto root = Pliro::sharedPliro();
+        EXPECT_EQ(root->accounts().size(), c.restored);
         EXPECT_FALSE(log.joined().isEmpty()) << "what could not be read is logged";
-        root->shutdown();
         if (!c.file.isNull()) {
-            EXPECT_EQ(readFile(Pliro::applicationSupportAccountDataPath()), c.file);
+            EXPECT_TRUE(keptAsideBytes().contains(c.file));
         }
-        if (c.defaultsOfWrongKind) {
-            EXPECT_EQ(foundation::UserDefaults::standard().stringForKey(Pliro::kAccountsDefaultsKey),
-                      QStringLiteral("text"));
-            EXPECT_FALSE(QFile::exists(Pliro::applicationSupportAccountDataPath()));
+        root->addAccount(accountFor(server.userId("Alice_Chen")));
+        root->shutdown();
+
+        Pliro::resetSharedForTests();
+        EXPECT_EQ(Pliro::sharedPliro()->accounts().size(), c.restored + 1);
+        if (!c.file.isNull()) {
+            EXPECT_EQ(keptAsideBytes().count(c.file), 1) << "kept once, not again at the next start";
         }
     }
-
-    // Once the user changes the set, it is written again.
-    auto account = accountFor(uid);
-    Pliro::sharedPliro()->addAccount(account);
-    EXPECT_FALSE(Pliro::sharedPliro()->protectsUnreadableAccountData());
-    EXPECT_EQ(
-        foundation::KeyedUnarchiver::unarchiveArray(readFile(Pliro::applicationSupportAccountDataPath()))
-            .size(),
-        1u);
 }
 
-TEST_F(PliroRootTest, FailedWriteKeepsThePreviousFileAndStillWritesTheDefaults) {
-    if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
+// A folder where the accounts file must go makes the write fail for the
+// superuser too.
+TEST_F(PliroRootTest, FailedWriteKeepsWhatStoodThereAndStillWritesTheDefaults) {
     const auto root = Pliro::sharedPliro();
-    root->addAccount(accountFor(uid));
     const QString path = Pliro::applicationSupportAccountDataPath();
-    const QByteArray before = readFile(path);
-    const QString folder = QFileInfo(path).absolutePath();
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_TRUE(writeFile(path + QStringLiteral("/inside"), "kept"));
 
     foundation::LogCapture log;
+    root->addAccountPostsNotification(accountFor(uid), false);
     root->addAccountPostsNotification(accountFor(user1()), false);
     root->saveCurrentState();
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(readFile(path), before);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(readFile(path + QStringLiteral("/inside")), QByteArray("kept"));
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList())
+        << "no half-written file is left beside it";
     EXPECT_TRUE(log.joined().contains(QStringLiteral("could not be written")));
     EXPECT_EQ(foundation::KeyedUnarchiver::unarchiveArray(
                   foundation::UserDefaults::standard().dataForKey(Pliro::kAccountsDefaultsKey))

@@ -129,6 +129,21 @@ TEST_F(DirectMessages, LoadsSendNothingWhileTheirDirectionIsInFlight) {
     }
     EXPECT_TRUE(stream->messagesLoaded());
 
+    // With messages held, an older load asks below the oldest one.
+    ASSERT_FALSE(stream->messages().empty());
+    server.clearRequests();
+    stream->loadOlder();
+    ASSERT_TRUE(waitFor([&] { return !stream->isLoading(); }));
+    const auto older = server.requestsTo("direct_messages.json");
+    ASSERT_EQ(older.size(), 1u);
+    EXPECT_EQ(older[0].queryValue("max_id").value_or("-"), std::to_string(stream->oldestMessageID() - 1));
+
+    // A stream whose account is gone sends nothing and is not left loading.
+    auto orphan = std::make_shared<PliroSentDirectMessageStream>();
+    orphan->loadNewer();
+    orphan->loadOlder();
+    EXPECT_FALSE(orphan->isLoading());
+
     // A failed load clears its flag, adds nothing and still announces the end.
     const size_t had = stream->messages().size();
     int ended = 0;

@@ -186,9 +186,7 @@ TEST(PliroModelArchive, FewerOrForeignKeysStillLoad) {
     // Truncated archives give null, never a crash.
     auto full = PliroModel::objectWithJSONObject<PliroStatus>(json(kFullStatus), {});
     const QByteArray data = KeyedArchiver::archivedData(full);
-    for (qsizetype cut = 0; cut < data.size(); cut += 7) {
-        auto partial = KeyedUnarchiver::unarchiveObject(data.left(cut));
-        (void)partial;
-    }
-    SUCCEED();
+    for (qsizetype cut = 0; cut < data.size(); cut += 7)
+        EXPECT_EQ(KeyedUnarchiver::unarchiveObject(data.left(cut)), nullptr) << "cut at " << cut;
+    EXPECT_TRUE(KeyedUnarchiver::unarchive<PliroStatus>(data)) << "the whole archive reads";
 }

@@ -197,7 +197,7 @@ TEST(PliroStatus, EqualityAndOrder) {
 TEST(PliroStatus, FavouriteLikeAndPlaceholders) {
     auto favs = PliroModel::objectsWithJSONObject<PliroFavoriteStatus>(
         json(
-            R"({"favorites": [{"status": {"id": 3, "text": "a", "favorited": false}, "tags": []}, {"tags": []}],
+            R"({"favorites": [{"status": {"id": 3, "text": "a", "favorited": false}, "extra": []}, {"extra": []}],
                  "total_number": 2})"),
         {});
     ASSERT_TRUE(favs);

@@ -561,13 +561,23 @@ TEST_F(StreamKindsOffline, ArchivesDecodeToLiveStreamsOrNothing) {
     EXPECT_EQ(roundTrip(account->commentsByMeStream()), account->commentsByMeStream());
     EXPECT_EQ(roundTrip(account->favoritesStream()), account->favoritesStream());
 
-    auto replies = account->repliesStreamForStatus(st(77));
-    auto back = std::dynamic_pointer_cast<PliroRepliesStream>(roundTrip(replies));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->baseStatus()->sid(), 77u);
-    EXPECT_EQ(back->account(), account);
-    EXPECT_EQ(roundTrip(account->repliesStreamForStatus(nullptr)), nullptr);
-    EXPECT_EQ(roundTrip(account->likesStreamForStatus(nullptr)), nullptr);
+    // The three streams of one status archive it alike: it comes back with the
+    // account (both show in the autosave name); without one nothing does.
+    const std::vector<std::pair<
+        const char *, std::function<std::shared_ptr<PliroStream>(const std::shared_ptr<PliroStatus> &)>>>
+        ofOneStatus = {{"replies", [&](const auto &s) { return account->repliesStreamForStatus(s); }},
+                       {"reposts", [&](const auto &s) { return account->repostsStreamForStatus(s); }},
+                       {"likes", [&](const auto &s) { return account->likesStreamForStatus(s); }}};
+    for (const auto &kind : ofOneStatus) {
+        SCOPED_TRACE(kind.first);
+        const auto stream = kind.second(st(77));
+        const auto back = std::dynamic_pointer_cast<PliroStream>(roundTrip(stream));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->className(), stream->className());
+        EXPECT_EQ(back->autosaveName(), stream->autosaveName());
+        EXPECT_TRUE(back->autosaveName().contains(QStringLiteral("/901/77/")));
+        EXPECT_EQ(roundTrip(kind.second(nullptr)), nullptr);
+    }
 
     auto search = std::make_shared<PliroSearchStatusesStream>();
     search->setAccount(account);

@@ -30,6 +30,7 @@ TEST(TimingFunctionTest, CurvesAtKnownPoints) {
 class ViewAnimationTest : public VirtualTimeTest {};
 
 struct CurveCase {
+    const char *name;
     AnimationCurve curve;
     double atQuarter; // x after 0.25 of a 1-second move from 0 to 100
 };
@@ -58,10 +59,11 @@ TEST_P(ViewAnimationCurveTest, FramesFollowTheCurveOnVirtualTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Curves, ViewAnimationCurveTest,
-                         ::testing::Values(CurveCase{AnimationCurve::Linear, 25},
-                                           CurveCase{AnimationCurve::EaseInEaseOut, 12.916},
-                                           CurveCase{AnimationCurve::EaseIn, 9.346},
-                                           CurveCase{AnimationCurve::EaseOut, 37.814}));
+                         ::testing::Values(CurveCase{"Linear", AnimationCurve::Linear, 25},
+                                           CurveCase{"EaseInEaseOut", AnimationCurve::EaseInEaseOut, 12.916},
+                                           CurveCase{"EaseIn", AnimationCurve::EaseIn, 9.346},
+                                           CurveCase{"EaseOut", AnimationCurve::EaseOut, 37.814}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ViewAnimationTest, DelayAlphaAndReplacement) {
     auto v = std::make_shared<View>(Rect(0, 0, 10, 10));

@@ -8,6 +8,7 @@ using foundation::Size;
 namespace {
 
 struct AutoresizeCase {
+    const char *name;
     uint32_t mask;
     Rect start;
     Rect expected; // after the 200 × 100 superview becomes 300 × 160
@@ -30,19 +31,22 @@ TEST_P(AutoresizeTest, DistributesTheSizeChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, AutoresizeTest,
-    ::testing::Values(
-        AutoresizeCase{AutoresizingNone, Rect(10, 10, 50, 20), Rect(10, 10, 50, 20)},
-        AutoresizeCase{FlexibleWidth | FlexibleHeight, Rect(10, 10, 180, 80), Rect(10, 10, 280, 140)},
-        // Glued to the right and top edges.
-        AutoresizeCase{FlexibleLeftMargin | FlexibleBottomMargin, Rect(150, 70, 40, 20),
-                       Rect(250, 130, 40, 20)},
-        // Glued to the left edge, full height.
-        AutoresizeCase{FlexibleHeight | FlexibleRightMargin, Rect(0, 0, 20, 100), Rect(0, 0, 20, 160)},
-        // Flexible width and top margin: keeps its distance from the bottom.
-        AutoresizeCase{FlexibleWidth | FlexibleTopMargin, Rect(0, 0, 200, 5), Rect(0, 0, 300, 5)},
-        // Two flexible parts share the change in proportion (margin 50, width 100).
-        AutoresizeCase{FlexibleLeftMargin | FlexibleWidth, Rect(50, 0, 100, 10),
-                       Rect(250.0 / 3, 0, 500.0 / 3, 10)}));
+    ::testing::Values(AutoresizeCase{"Fixed", AutoresizingNone, Rect(10, 10, 50, 20), Rect(10, 10, 50, 20)},
+                      AutoresizeCase{"FlexibleSize", FlexibleWidth | FlexibleHeight, Rect(10, 10, 180, 80),
+                                     Rect(10, 10, 280, 140)},
+                      // Glued to the right and top edges.
+                      AutoresizeCase{"GluedToTopRight", FlexibleLeftMargin | FlexibleBottomMargin,
+                                     Rect(150, 70, 40, 20), Rect(250, 130, 40, 20)},
+                      // Glued to the left edge, full height.
+                      AutoresizeCase{"GluedToLeftFullHeight", FlexibleHeight | FlexibleRightMargin,
+                                     Rect(0, 0, 20, 100), Rect(0, 0, 20, 160)},
+                      // Flexible width and top margin: keeps its distance from the bottom.
+                      AutoresizeCase{"KeepsItsBottomDistance", FlexibleWidth | FlexibleTopMargin,
+                                     Rect(0, 0, 200, 5), Rect(0, 0, 300, 5)},
+                      // Two flexible parts share the change in proportion (margin 50, width 100).
+                      AutoresizeCase{"TwoPartsShareInProportion", FlexibleLeftMargin | FlexibleWidth,
+                                     Rect(50, 0, 100, 10), Rect(250.0 / 3, 0, 500.0 / 3, 10)}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LayoutTest, LayoutClosuresRunOnEveryLayoutOfTheSuperview) {
     auto sup = std::make_shared<View>(Rect(0, 0, 200, 100));
