@@ -1,17 +1,15 @@
 #include "PlatformSelection.h"
+#include "PliroApplicationMain.h"
 
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char **argv) {
     // Windows are placed by the program, which Wayland does not allow: prefer X11.
     toolkit::PlatformSelection::preferXcb();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pliro");
-    QLabel label("Pliro");
-    label.resize(320, 120);
-    label.setAlignment(Qt::AlignCenter);
-    if (app.arguments().contains("--smoke")) return 0;
-    label.show();
-    return app.exec();
+    QGuiApplication::setDesktopFileName("pliro");
+    if (const auto handedOver = pliroStart(app, app.arguments())) return *handedOver;
+    const int code = app.exec();
+    return pliroFinish(code);
 }
