@@ -9,5 +9,6 @@ KQNotificationManager &KQNotificationManager::sharedNotificationManager() {
 }
 
 void KQNotificationManager::updateDockUnreadCount() {
-    if (auto badge = desktop::LauncherBadge::shared()) badge->setCount(Pliro::sharedPliro()->unreadCountForDockBadge());
+    if (auto badge = desktop::LauncherBadge::shared())
+        badge->setCount(Pliro::sharedPliro()->unreadCountForDockBadge());
 }

@@ -1,9 +1,9 @@
 #include "PliroApplicationMain.h"
 
 #include "Log.h"
+#include "PliroDesktopEntry.h"
 #include "PliroForMacApp.h"
 #include "PliroForMacAppDelegate.h"
-#include "PliroDesktopEntry.h"
 #include "PliroInstanceChannel.h"
 #include "PliroTerminationSignals.h"
 

@@ -50,12 +50,13 @@ void run(const QString &program, const QStringList &arguments, std::function<voi
         process->deleteLater();
         next(out);
     });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, program, next](QProcess::ProcessError e) {
-        if (e != QProcess::FailedToStart) return;
-        foundation::log(QStringLiteral("%1 could not be started").arg(program));
-        process->deleteLater();
-        next(QString());
-    });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, program, next](QProcess::ProcessError e) {
+                         if (e != QProcess::FailedToStart) return;
+                         foundation::log(QStringLiteral("%1 could not be started").arg(program));
+                         process->deleteLater();
+                         next(QString());
+                     });
     process->start(program, arguments);
 }
 

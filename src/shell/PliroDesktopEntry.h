@@ -11,8 +11,8 @@
 
 class PliroDesktopEntry {
 public:
-    static const QString kFileName;    // "pliro.desktop"
-    static const QString kSchemeType;  // "x-scheme-handler/pliromac"
+    static const QString kFileName;   // "pliro.desktop"
+    static const QString kSchemeType; // "x-scheme-handler/pliromac"
 
     // The entry's text for an executable (its absolute path, quoted when needed).
     static QString entryText(const QString &executable);

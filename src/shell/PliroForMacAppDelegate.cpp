@@ -83,7 +83,8 @@ public:
 PliroForMacAppDelegate::PliroForMacAppDelegate() = default;
 
 PliroForMacAppDelegate::~PliroForMacAppDelegate() {
-    if (PUIApplicationDelegate::currentDelegate() == this) PUIApplicationDelegate::setCurrentDelegate(nullptr);
+    if (PUIApplicationDelegate::currentDelegate() == this)
+        PUIApplicationDelegate::setCurrentDelegate(nullptr);
     if (quitFilter_ && qApp) qApp->removeEventFilter(quitFilter_.get());
 }
 
@@ -112,7 +113,8 @@ void PliroForMacAppDelegate::applicationDidFinishLaunching() {
     // The crash reporter hands back through showMainApplicationWindow (below).
     PMAppVersionManager::defaultManager().configure();
     if (auto cache = KQWebImageManager::sharedManager()->imageCache())
-        cache->setShouldCacheImagesInMemory(PMUserPreferences::sharedPreferences()->thumbnailCacheOption() == 0);
+        cache->setShouldCacheImagesInMemory(PMUserPreferences::sharedPreferences()->thumbnailCacheOption() ==
+                                            0);
     foundation::dispatch::after(kWarmUpDelay, [weak] {
         if (auto d = weak.lock()) {
             d->warmUpEmoticonCatalogue();
@@ -129,9 +131,10 @@ void PliroForMacAppDelegate::applicationDidFinishLaunching() {
                                             [weak](const foundation::Notification &) {
                                                 if (auto d = weak.lock()) d->accountSetChanged();
                                             }));
-    observers_.push_back(center.addObserver(PliroUserNotificationCenterActivatedNotificationNotification, nullptr,
-                                            [weak](const foundation::Notification &n) {
-                                                if (auto d = weak.lock()) d->userNotificationActivatedNotification(n);
+    observers_.push_back(center.addObserver(PliroUserNotificationCenterActivatedNotificationNotification,
+                                            nullptr, [weak](const foundation::Notification &n) {
+                                                if (auto d = weak.lock())
+                                                    d->userNotificationActivatedNotification(n);
                                             }));
     // No desktop starts a program from a notification: the launch carries none.
     restoreGlobalHotKey();
@@ -199,12 +202,13 @@ void PliroForMacAppDelegate::showMainWindow() {
         window_ = PliroMac2Window::create();
         std::weak_ptr<PliroMac2Window> weakWindow = window_;
         // A sheet that names its own rectangle is hung from it.
-        window_->setSheetPositioner(
-            [](toolkit::Window &, toolkit::Window &sheet, const foundation::Rect &proposed) {
-                if (auto r = sheet.attachmentAs<foundation::Box<foundation::Rect>>(toolkit::kWindowSheetPositionRect))
-                    return r->value();
-                return proposed;
-            });
+        window_->setSheetPositioner([](toolkit::Window &, toolkit::Window &sheet,
+                                       const foundation::Rect &proposed) {
+            if (auto r =
+                    sheet.attachmentAs<foundation::Box<foundation::Rect>>(toolkit::kWindowSheetPositionRect))
+                return r->value();
+            return proposed;
+        });
         rootViewController_ = makeRootViewController();
         if (rootViewController_) {
             window_->setRootView(rootViewController_->view());
@@ -396,7 +400,8 @@ void PliroForMacAppDelegate::userNotificationActivatedNotification(const foundat
                 info.value(PliroUserNotificationUserInfoItemUserDataKey).toByteArray(), account);
         }
     }
-    if (auto center = desktop::UserNotificationCenter::defaultCenter()) center->removeDeliveredNotification(n);
+    if (auto center = desktop::UserNotificationCenter::defaultCenter())
+        center->removeDeliveredNotification(n);
 }
 
 void PliroForMacAppDelegate::routeActivation(const PendingActivation &activation) {
@@ -404,7 +409,8 @@ void PliroForMacAppDelegate::routeActivation(const PendingActivation &activation
         auto account = activation.account.lock();
         if (activation.hadAccount && !account) return; // the account went meanwhile
         if (!account) account = rootViewController_->selectedAccount();
-        rootViewController_->userActivatedNotificationWithType(activation.itemType, account, activation.userInfo);
+        rootViewController_->userActivatedNotificationWithType(activation.itemType, account,
+                                                               activation.userInfo);
         return;
     }
     // Without a main window the activation waits for it; without an account it goes.
@@ -421,9 +427,9 @@ void PliroForMacAppDelegate::replayPendingActivations() {
         routeActivation(activation);
 }
 
-void PliroForMacAppDelegate::userRepliedNotificationWithContent(const QString &, int64_t type, uint64_t itemID,
-                                                                uint64_t commentID, const QByteArray &userData,
-                                                                const std::shared_ptr<PliroAccount> &account) {
+void PliroForMacAppDelegate::userRepliedNotificationWithContent(
+    const QString &, int64_t type, uint64_t itemID, uint64_t commentID, const QByteArray &userData,
+    const std::shared_ptr<PliroAccount> &account) {
     if (!account) return;
     switch (type) {
     case PliroUserNotificationCenter::StatusMention:
@@ -459,7 +465,8 @@ QUrl PliroForMacAppDelegate::signInPageURL(const QString &state) {
     return url;
 }
 
-void PliroForMacAppDelegate::startOAuthSessionWithResponder(const std::shared_ptr<PMOAuthResponder> &responder) {
+void PliroForMacAppDelegate::startOAuthSessionWithResponder(
+    const std::shared_ptr<PMOAuthResponder> &responder) {
     if (!canStartOAuthSession()) return;
     oauthResponder_ = responder;
     oauthState_ = newState();
@@ -504,9 +511,10 @@ void PliroForMacAppDelegate::handleURLScheme(const QString &text) {
             std::static_pointer_cast<PliroForMacAppDelegate>(shared_from_this());
         Pliro::sharedPliro()->signInWithAccessToken(
             token, lifetime, userID,
-            PliroCallbackForBlock([weak, query](const foundation::ObjectRef &result, const foundation::ObjectRef &) {
-                if (auto d = weak.lock()) d->accessTokenSignInResponse(result, query);
-            }));
+            PliroCallbackForBlock(
+                [weak, query](const foundation::ObjectRef &result, const foundation::ObjectRef &) {
+                    if (auto d = weak.lock()) d->accessTokenSignInResponse(result, query);
+                }));
         return;
     }
     const QUrl url(text, QUrl::StrictMode);
@@ -517,7 +525,8 @@ void PliroForMacAppDelegate::handleURLScheme(const QString &text) {
 void PliroForMacAppDelegate::accessTokenSignInResponse(const foundation::ObjectRef &result,
                                                        const QMap<QString, QString> &info) {
     const QString token = info.value(QStringLiteral("access_token"));
-    const uint64_t userID = uint64_t(std::max<int64_t>(0, foundation::leadingInt64(info.value(QStringLiteral("uid")))));
+    const uint64_t userID =
+        uint64_t(std::max<int64_t>(0, foundation::leadingInt64(info.value(QStringLiteral("uid")))));
     auto error = std::dynamic_pointer_cast<PliroRequestError>(result);
     if (error) accessTokenSignInFailedWithError(error);
     if (auto responder = oauthResponder_.lock()) responder->finishedVerifingAccessToken(token, userID, error);
@@ -539,10 +548,12 @@ QString PliroForMacAppDelegate::signInFailureText(const PliroRequestError &error
         break;
     }
     if (!error.errorStringInChinese().isEmpty()) return error.errorStringInChinese();
-    return foundation::localized("Signin failed, error code:%d").replace(QStringLiteral("%d"), QString::number(error.code()));
+    return foundation::localized("Signin failed, error code:%d")
+        .replace(QStringLiteral("%d"), QString::number(error.code()));
 }
 
-void PliroForMacAppDelegate::accessTokenSignInFailedWithError(const std::shared_ptr<PliroRequestError> &error) {
+void PliroForMacAppDelegate::accessTokenSignInFailedWithError(
+    const std::shared_ptr<PliroRequestError> &error) {
     auto responder = oauthResponder_.lock();
     QWidget *parent = responder ? responder->windowForOAuthModalAlert() : nullptr;
     if (!parent || !error) return;

@@ -37,12 +37,12 @@ std::vector<Rect> visibleFrames() {
 toolkit::ImageRef sidebarImage() {
     const QString name = QStringLiteral("sidebar.png");
     if (auto image = toolkit::Image::named(name)) return image;
-    auto image = toolkit::Image::draw(foundation::Size(76, 40), 2.0, [](toolkit::DrawingContext &ctx,
-                                                                        const Rect &r) {
-        ctx.drawLinearGradient(QColor(58, 63, 71), QColor(44, 48, 54), foundation::Point(0, r.height()),
-                               foundation::Point(0, 0));
-        ctx.fillRect(Rect(r.width() - 1, 0, 1, r.height()), QColor(255, 255, 255, 28));
-    });
+    auto image =
+        toolkit::Image::draw(foundation::Size(76, 40), 2.0, [](toolkit::DrawingContext &ctx, const Rect &r) {
+            ctx.drawLinearGradient(QColor(58, 63, 71), QColor(44, 48, 54), foundation::Point(0, r.height()),
+                                   foundation::Point(0, 0));
+            ctx.fillRect(Rect(r.width() - 1, 0, 1, r.height()), QColor(255, 255, 255, 28));
+        });
     toolkit::Image::registerNamed(name, image);
     return image;
 }

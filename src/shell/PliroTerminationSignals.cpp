@@ -28,7 +28,8 @@ extern "C" void writeSignal(int signal) {
 bool PliroTerminationSignals::install(std::function<void(int)> onSignal) {
     if (gPipe[0] >= 0) return true;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gPipe) != 0) {
-        foundation::log(QStringLiteral("signal pipe cannot be made: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        foundation::log(
+            QStringLiteral("signal pipe cannot be made: %1").arg(QString::fromLocal8Bit(strerror(errno))));
         return false;
     }
     ::fcntl(gPipe[1], F_SETFL, ::fcntl(gPipe[1], F_GETFL) | O_NONBLOCK);

@@ -5,11 +5,11 @@
 #include "KQNotificationManager.h"
 #include "KQWebImageManager.h"
 #include "LauncherBadge.h"
+#include "PliroUserNotificationCenter.h"
 #include "RecordingLauncherBadgeBackend.h"
 #include "RecordingNotificationBackend.h"
 #include "UserNotification.h"
 #include "UserNotificationCenter.h"
-#include "PliroUserNotificationCenter.h"
 #include "Window.h"
 
 #include <QDateTime>
@@ -122,7 +122,8 @@ TEST_F(ShellLive, ShowingTheMainWindowDuringItsCreationReturnsAtOnce) {
     delegate->root = root;
     std::vector<QString> dispatched;
     PMSchemeManager::sharedManager().registerURI(
-        "user", [&](const QUrl &url, const PMSchemeManager::Query &) { dispatched.push_back(url.toString()); });
+        "user",
+        [&](const QUrl &url, const PMSchemeManager::Query &) { dispatched.push_back(url.toString()); });
     delegate->handleURLScheme("pliromac://user?name=a");
     delegate->showMainWindow();
     EXPECT_EQ(root->appearances, 1);
@@ -175,7 +176,8 @@ TEST_F(ShellLive, TerminationSavesColumnsAndTheFrameUnlessFullScreen) {
     const Rect moved(200, 90, 400, 500);
     window->setFrame(moved);
     delegate->saveState();
-    EXPECT_EQ(PliroMac2Window::rectFromString(defaults.stringForKey(PliroMac2Window::kFrameAutoSaveKey)), moved);
+    EXPECT_EQ(PliroMac2Window::rectFromString(defaults.stringForKey(PliroMac2Window::kFrameAutoSaveKey)),
+              moved);
     EXPECT_EQ(PliroMac2Window::initialFrame(), moved);
 
     defaults.removeObject(PliroMac2Window::kFrameAutoSaveKey);
@@ -315,9 +317,12 @@ protected:
         n->setActivationType(type);
         return n;
     }
-    void activate(const std::shared_ptr<desktop::UserNotification> &n, const std::shared_ptr<PliroAccount> &account) {
-        QVariantMap info{{PliroUserNotificationCenterUserInfoNSUserNotificationKey, foundation::toVariant(n)}};
-        if (account) info.insert(PliroUserNotificationCenterUserInfoAccountKey, foundation::toVariant(account));
+    void activate(const std::shared_ptr<desktop::UserNotification> &n,
+                  const std::shared_ptr<PliroAccount> &account) {
+        QVariantMap info{
+            {PliroUserNotificationCenterUserInfoNSUserNotificationKey, foundation::toVariant(n)}};
+        if (account)
+            info.insert(PliroUserNotificationCenterUserInfoAccountKey, foundation::toVariant(account));
         delegate->userNotificationActivatedNotification(
             {PliroUserNotificationCenterActivatedNotificationNotification, nullptr, info});
     }
@@ -355,13 +360,16 @@ TEST_F(Activation, TypesRouteAndEveryNotificationIsRemoved) {
         if (c.routed) {
             EXPECT_EQ(root->activations[0].itemType, *c.itemType);
             EXPECT_EQ(root->activations[0].account, account); // the selected one
-            EXPECT_EQ(root->activations[0].userInfo.value(PliroUserNotificationUserInfoItemIDKey).toULongLong(), 77u);
+            EXPECT_EQ(
+                root->activations[0].userInfo.value(PliroUserNotificationUserInfoItemIDKey).toULongLong(),
+                77u);
         }
         ASSERT_EQ(backend->withdrawn().size(), removed + 1);
         EXPECT_EQ(backend->withdrawn().back(), n);
     }
     // Without a notification nothing happens.
-    delegate->userNotificationActivatedNotification({PliroUserNotificationCenterActivatedNotificationNotification, nullptr, {}});
+    delegate->userNotificationActivatedNotification(
+        {PliroUserNotificationCenterActivatedNotificationNotification, nullptr, {}});
     EXPECT_FALSE(PliroUserNotificationCenter::supportsDirectlyReply());
 }
 

@@ -17,7 +17,8 @@ QString read(const QString &path) {
 }
 
 TEST(DesktopEntry, ExecQuotesThePathWhenNeeded) {
-    EXPECT_TRUE(PliroDesktopEntry::entryText("/opt/pliro/bin/pliro").contains("\nExec=/opt/pliro/bin/pliro %u\n"));
+    EXPECT_TRUE(
+        PliroDesktopEntry::entryText("/opt/pliro/bin/pliro").contains("\nExec=/opt/pliro/bin/pliro %u\n"));
     EXPECT_TRUE(PliroDesktopEntry::entryText("/home/a b/$x/pliro")
                     .contains("\nExec=\"/home/a b/\\\\$x/pliro\" %u\n"));
     EXPECT_TRUE(PliroDesktopEntry::entryText("/p").contains("\nMimeType=x-scheme-handler/pliromac;\n"));

@@ -36,7 +36,8 @@ protected:
         PMSchemeManager::resetSharedForTests();
         ASSERT_TRUE(settingsDir.isValid());
         std::string error;
-        ASSERT_TRUE(server.writeSettings(settingsDir.filePath("settings.json").toStdString(), error)) << error;
+        ASSERT_TRUE(server.writeSettings(settingsDir.filePath("settings.json").toStdString(), error))
+            << error;
         catcher = std::make_unique<UrlCatcher>("http");
         ASSERT_FALSE(pliroStart(*qApp, {"pliro"}));
         delegate = PliroForMacAppDelegate::currentDelegate();
@@ -69,9 +70,10 @@ protected:
         const auto state = QRegularExpression(R"re(name="state" value="([0-9a-f]+)")re")
                                .match(QString::fromStdString(form->body));
         EXPECT_TRUE(state.hasMatch());
-        auto done = browser.Post(page.path().toStdString(),
-                                 "username=pliro_demo&password=sandbox&state=" + state.captured(1).toStdString(),
-                                 "application/x-www-form-urlencoded");
+        auto done =
+            browser.Post(page.path().toStdString(),
+                         "username=pliro_demo&password=sandbox&state=" + state.captured(1).toStdString(),
+                         "application/x-www-form-urlencoded");
         EXPECT_TRUE(done);
         if (!done) return {};
         EXPECT_EQ(done->status, 302);

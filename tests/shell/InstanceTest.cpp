@@ -4,8 +4,8 @@
 
 #include <QFile>
 #include <QLocalSocket>
-#include <QTemporaryDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -89,7 +89,8 @@ TEST_F(HeldInstance, BadConnectionsDispatchNothing) {
         bool silence;
     };
     const Case cases[] = {
-        {"a record over 64 KiB", record(QByteArray(PliroInstanceChannel::kMaxRecordBytes + 1, 'a')) + record({}), false},
+        {"a record over 64 KiB",
+         record(QByteArray(PliroInstanceChannel::kMaxRecordBytes + 1, 'a')) + record({}), false},
         {"a length beyond any record", QByteArray("\xff\xff\xff\xff", 4), false},
         {"more than 32 records", many + record({}), false},
         {"bad UTF-8", record("pliromac://user?name=\xc3\x28") + record({}), false},
@@ -102,7 +103,8 @@ TEST_F(HeldInstance, BadConnectionsDispatchNothing) {
         EXPECT_TRUE(received.empty());
     }
     // A record of exactly 64 KiB still goes through.
-    const QByteArray big = "pliromac://compose?text=" + QByteArray(PliroInstanceChannel::kMaxRecordBytes - 24, 'x');
+    const QByteArray big =
+        "pliromac://compose?text=" + QByteArray(PliroInstanceChannel::kMaxRecordBytes - 24, 'x');
     EXPECT_EQ(sendRaw(record(big) + record({})), QByteArray(1, '\1'));
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], QStringList({QString::fromLatin1(big)}));
@@ -131,7 +133,8 @@ TEST(InstanceLock, OnlyOneHolderAndAGoneHolderIsTakenOver) {
 }
 
 TEST(InstanceRecords, OnlyTheSchemesArgumentsElseActivate) {
-    EXPECT_EQ(PliroInstanceChannel::recordsForArguments({"--relaunched", "file.txt"}), QStringList({"activate"}));
+    EXPECT_EQ(PliroInstanceChannel::recordsForArguments({"--relaunched", "file.txt"}),
+              QStringList({"activate"}));
     EXPECT_EQ(PliroInstanceChannel::recordsForArguments({"pliromac://done?x=1", "https://a", "PlIrOmAc:x"}),
               QStringList({"pliromac://done?x=1", "PlIrOmAc:x"}));
 }

@@ -25,11 +25,11 @@ TEST(QueryParsers, DifferOnlyInPlus) {
         {"a=1&b=2", {{"a", "1"}, {"b", "2"}}, {{"a", "1"}, {"b", "2"}}},
         {"t=x+y", {{"t", "x+y"}}, {{"t", "x y"}}},
         {"t=x%2By", {{"t", "x%2By"}}, {{"t", "x%2By"}}}, // never percent-decoded
-        {"name", {}, {}},                                  // a part without "=" is skipped
+        {"name", {}, {}},                                // a part without "=" is skipped
         {"&&a=1&", {{"a", "1"}}, {{"a", "1"}}},
-        {"a=1=2=3", {{"a", "1"}}, {{"a", "1"}}},           // the value ends at a second "="
+        {"a=1=2=3", {{"a", "1"}}, {{"a", "1"}}}, // the value ends at a second "="
         {"a=&b", {{"a", ""}}, {{"a", ""}}},
-        {"a=1&a=2", {{"a", "2"}}, {{"a", "2"}}},           // a later key wins
+        {"a=1&a=2", {{"a", "2"}}, {{"a", "2"}}}, // a later key wins
         {"=v", {{"", "v"}}, {{"", "v"}}},
     };
     for (const Case &c : cases) {
@@ -48,7 +48,9 @@ protected:
     PMSchemeManager &manager() { return PMSchemeManager::sharedManager(); }
     std::vector<std::pair<QString, PMSchemeManager::Query>> calls;
     PMSchemeManager::Handler recorder(const QString &tag) {
-        return [this, tag](const QUrl &, const PMSchemeManager::Query &query) { calls.push_back({tag, query}); };
+        return [this, tag](const QUrl &, const PMSchemeManager::Query &query) {
+            calls.push_back({tag, query});
+        };
     }
 };
 
@@ -105,7 +107,8 @@ protected:
         servicetest::spin();
     }
     void setEchoes(bool echoes) {
-        QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(server.settingsJson().dump())).object();
+        QJsonObject o =
+            QJsonDocument::fromJson(QByteArray::fromStdString(server.settingsJson().dump())).object();
         o.insert("signInPageEchoesState", echoes);
         foundation::ServiceSettings::overrideForTests(o);
     }
@@ -140,7 +143,8 @@ TEST_F(SignIn, DoneURLsThatChangeNothing) {
         {"empty token", done("", id, state), true, true, false},
         {"uid 0", done(token, "0", state), true, true, false},
         {"uid missing", "pliromac://done?access_token=" + token + state, true, true, false},
-        {"another sign-in's state", done(token, id, "&state=0123456789abcdef0123456789abcdef"), false, true, false},
+        {"another sign-in's state", done(token, id, "&state=0123456789abcdef0123456789abcdef"), false, true,
+         false},
         {"state missing while the page echoes it", done(token, id, ""), true, true, false},
         {"refused by the responder", done(token, id, state), true, false, true},
     };

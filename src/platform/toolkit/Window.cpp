@@ -55,12 +55,15 @@ void Window::setUp(const Rect &contentRect, uint32_t styleMask) {
 
 void Window::setMinSize(foundation::Size size) {
     minSize_ = size;
-    widget_->setMinimumSize(int(std::ceil(std::max(0.0, size.width))), int(std::ceil(std::max(0.0, size.height))));
+    widget_->setMinimumSize(int(std::ceil(std::max(0.0, size.width))),
+                            int(std::ceil(std::max(0.0, size.height))));
 }
 
 void Window::setMaxSize(foundation::Size size) {
     maxSize_ = size;
-    const auto side = [](double v) { return v > 0 ? int(std::floor(std::min(v, double(QWIDGETSIZE_MAX)))) : QWIDGETSIZE_MAX; };
+    const auto side = [](double v) {
+        return v > 0 ? int(std::floor(std::min(v, double(QWIDGETSIZE_MAX)))) : QWIDGETSIZE_MAX;
+    };
     widget_->setMaximumSize(side(size.width), side(size.height));
 }
 

@@ -56,9 +56,9 @@ const QStringList &PMUserPreferences::displayKeys() {
 const QVariantMap &PMUserPreferences::userDefaultsKeys() {
     static const QVariantMap keys = [] {
         QVariantMap m;
-        for (const QString &name : {kFontSize, kShowsThumbImage, kPlaceThumbImageOnSideOfCell,
-                                    kThumbnailCacheOption, kPrefetchImages, kViewOriginalPictureByDefault,
-                                    kDisablesEdgeWindowAutoHide})
+        for (const QString &name :
+             {kFontSize, kShowsThumbImage, kPlaceThumbImageOnSideOfCell, kThumbnailCacheOption,
+              kPrefetchImages, kViewOriginalPictureByDefault, kDisablesEdgeWindowAutoHide})
             m.insert(name, name);
         return m;
     }();

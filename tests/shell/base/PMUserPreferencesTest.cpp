@@ -1,5 +1,5 @@
-#include "PMAppVersionManager.h"
 #include "PMUserPreferences.h"
+#include "PMAppVersionManager.h"
 
 #include "LocalAutocompleteDB.h"
 #include "NotificationCenter.h"
@@ -46,7 +46,8 @@ TEST_F(FreshDefaults, FirstUseWritesTheSevenDefaultsWithoutSaving) {
     EXPECT_EQ(defaults().integerForKey("fontSize"), 14);
     for (const char *flag : {"showsThumbImage", "placeThumbImageOnSideOfCell", "prefetchImages"})
         EXPECT_TRUE(defaults().boolForKey(flag)) << flag;
-    for (const char *flag : {"viewOriginalPictureByDefault", "disablesEdgeWindowAutoHide", "thumbnailCacheOption"})
+    for (const char *flag :
+         {"viewOriginalPictureByDefault", "disablesEdgeWindowAutoHide", "thumbnailCacheOption"})
         EXPECT_TRUE(defaults().contains(flag)) << flag;
     // Written into the store, not forced to disk.
     EXPECT_FALSE(fileOnDisk().contains("fontSize"));
@@ -71,9 +72,8 @@ TEST_F(FreshDefaults, SetValueWritesSavesAndPostsOnlyForDisplayKeys) {
         PMUserDisplayPreferenceSetDidChangeNotification, prefs,
         [&](const foundation::Notification &) { ++posts; });
     std::vector<QVariant> seen;
-    auto observation = prefs->observe("prefetchImages", [&](const QVariant &, const QVariant &now) {
-        seen.push_back(now);
-    });
+    auto observation =
+        prefs->observe("prefetchImages", [&](const QVariant &, const QVariant &now) { seen.push_back(now); });
 
     prefs->setValue("prefetchImages", false);
     EXPECT_EQ(posts, 0);
@@ -100,8 +100,8 @@ TEST(PMUserPreferencesTables, DisplayKeysAndDefaults) {
     EXPECT_EQ(PMUserPreferences::displayKeys(),
               QStringList({"fontSize", "showsThumbImage", "placeThumbImageOnSideOfCell"}));
     EXPECT_EQ(PMUserPreferences::userDefaultsKeys().size(), 7);
-    for (auto it = PMUserPreferences::userDefaultsKeys().begin(); it != PMUserPreferences::userDefaultsKeys().end();
-         ++it)
+    for (auto it = PMUserPreferences::userDefaultsKeys().begin();
+         it != PMUserPreferences::userDefaultsKeys().end(); ++it)
         EXPECT_EQ(it.key(), it.value().toString());
     EXPECT_FALSE(PMUserPreferences::isDisplayPreferenceForKeyPath("prefetchImages"));
 }
@@ -128,7 +128,7 @@ TEST_F(Migrations, StepsRunOncePerNewerBuild) {
         const char *stored; // null: missing
         bool runs;
     };
-    const Case cases[] = {{nullptr, true}, {"3729", true}, {"garbage", true}, {" 3700x", true},
+    const Case cases[] = {{nullptr, true}, {"3729", true},  {"garbage", true}, {" 3700x", true},
                           {"3730", false}, {"3800", false}, {"99999", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(missing)");
