@@ -95,7 +95,7 @@ void dropConnection(const httplib::Request &req) {
     closedir(dir);
 }
 
-std::string signInPage(const std::string &message, const std::string &username) {
+std::string signInPage(const std::string &message, const std::string &username, const std::string &state) {
     std::string page =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Pliro 登录</title></head>\n"
         "<body style=\"font-family:sans-serif;max-width:360px;margin:40px auto\">\n"
@@ -106,8 +106,10 @@ std::string signInPage(const std::string &message, const std::string &username) 
             Codec::htmlEscape(username) +
             "\"></label></p>\n"
             "<p><label>密码 / Password<br><input name=\"password\" type=\"password\"></label></p>\n"
-            "<p><button type=\"submit\">登录 / Sign in</button></p>\n"
-            "</form>\n</body></html>\n";
+            "<p><button type=\"submit\">登录 / Sign in</button></p>\n";
+    if (!state.empty())
+        page += "<input type=\"hidden\" name=\"state\" value=\"" + Codec::htmlEscape(state) + "\">\n";
+    page += "</form>\n</body></html>\n";
     return page;
 }
 } // namespace
@@ -317,6 +319,15 @@ struct Server::Impl {
             grant(r, res);
             return;
         }
+        if (r.path == "/crashreport/crash_v200.php") {
+            // Crash reports are only recorded.
+            if (r.method != "POST") {
+                refuse(res, 405, 10021, "HTTP method is not suported for this request!", r.path);
+                return;
+            }
+            res.set_content("ok", "text/plain; charset=utf-8");
+            return;
+        }
         if (!startsWith(r.path, "/2/")) {
             refuse(res, 404, 10020, "no such endpoint", r.path);
             return;
@@ -403,28 +414,40 @@ struct Server::Impl {
                         kJson);
     }
 
+    // The browser sign-in: the page carries the client's "state" through a hidden
+    // field into the redirect, so the client can tell its own sign-in's answer.
     void signIn(const RecordedRequest &r, httplib::Response &res) {
+        std::string state;
+        for (const auto &[k, v] : r.queryItems)
+            if (k == "state") state = v;
         if (r.method != "POST") {
-            res.set_content(signInPage("", ""), "text/html; charset=utf-8");
+            res.set_content(signInPage("", "", state), "text/html; charset=utf-8");
             return;
         }
         std::string username, password;
         for (const auto &[k, v] : r.form) {
             if (k == "username") username = v;
             if (k == "password") password = v;
+            if (k == "state") state = v;
         }
         std::lock_guard lock(mutex);
         const Store::User *u = store.userByLogin(username);
         if (!u || u->password != password) {
-            res.set_content(signInPage("用户名或密码错误 / Wrong name or password", username),
+            res.set_content(signInPage("用户名或密码错误 / Wrong name or password", username, state),
                             "text/html; charset=utf-8");
             return;
         }
         const int64_t lifetime = store.settings.tokenLifetime;
         const std::string token = tokens.issue(u->id, false, lifetime, now());
+        std::string location = "pliromac://done?access_token=" + Codec::percentEncode(token) +
+                               "&uid=" + std::to_string(u->id) + "&expires_in=" + std::to_string(lifetime);
+        if (!state.empty()) location += "&state=" + Codec::percentEncode(state);
         res.status = 302;
-        res.set_header("Location", "pliromac://done?access_token=" + Codec::percentEncode(token) + "&uid=" +
-                                       std::to_string(u->id) + "&expires_in=" + std::to_string(lifetime));
+        res.set_header("Location", location);
+        // Browsers that do not follow a redirect to another scheme show the link.
+        res.set_content("<!DOCTYPE html>\n<html><body><p><a href=\"" + Codec::htmlEscape(location) +
+                            "\">Pliro</a></p></body></html>\n",
+                        "text/html; charset=utf-8");
     }
 
     json info() const {
@@ -439,7 +462,8 @@ struct Server::Impl {
                 {"companionWebServiceURL", baseUrl()},
                 {"shortLinkHost", store.settings.shortLinkHost},
                 {"superpowerClientId", store.settings.privilegedClientId},
-                {"superpowerClientSecret", store.settings.privilegedClientSecret}};
+                {"superpowerClientSecret", store.settings.privilegedClientSecret},
+                {"signInPageEchoesState", true}};
     }
 
     // The test-control surface; requests to it are neither logged nor subject to

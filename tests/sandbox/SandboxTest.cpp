@@ -226,6 +226,17 @@ TEST_F(SandboxTest, SignInPageEndsInTheSchemeRedirect) {
     EXPECT_EQ(get("account/get_uid.json", m[1].str())["uid"], demo);
     // The ordinary token of the page is refused where the privileged one is needed.
     EXPECT_EQ(get("search/statuses.json?q=Qt", m[1].str(), 403)["error_code"], 10014);
+
+    // A state travels through the form into the redirect, whose body links to it too.
+    auto withState = client().Get("/_auth/new.php?state=00ff");
+    ASSERT_TRUE(withState);
+    EXPECT_NE(withState->body.find("name=\"state\" value=\"00ff\""), std::string::npos);
+    auto echoed = client().Post("/_auth/new.php", "username=pliro_demo&password=sandbox&state=00ff",
+                                "application/x-www-form-urlencoded");
+    ASSERT_TRUE(echoed);
+    const std::string echoedLocation = echoed->get_header_value("Location");
+    EXPECT_TRUE(std::regex_search(echoedLocation, std::regex("&state=00ff$"))) << echoedLocation;
+    EXPECT_NE(echoed->body.find("<a href=\""), std::string::npos);
 }
 
 TEST_F(SandboxTest, InjectedAnswersAndTheRequestLog) {

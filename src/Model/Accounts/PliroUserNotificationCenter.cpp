@@ -118,7 +118,16 @@ void PliroUserNotificationCenter::setDefaultUserNotificationCenter(
     replacementCenter() = std::move(center);
 }
 
+namespace {
+bool gDirectReplyAvailable = false;
+}
+
+void PliroUserNotificationCenter::setDirectReplyAvailable(bool available) {
+    gDirectReplyAvailable = available;
+}
+
 bool PliroUserNotificationCenter::supportsDirectlyReply() {
+    if (!gDirectReplyAvailable) return false;
     const auto system = systemCenter();
     return system && system->isAvailable() && system->supportsReply();
 }

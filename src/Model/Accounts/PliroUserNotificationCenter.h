@@ -69,8 +69,10 @@ public:
     // Puts another centre in place of the shared one (a recording one in tests);
     // null makes the plain one answer again.
     static void setDefaultUserNotificationCenter(std::shared_ptr<PliroUserNotificationCenter> center);
-    // Whether notifications can carry a reply.
+    // Whether notifications can carry a reply: only once replies can be sent
+    // (setDirectReplyAvailable), and only where the desktop takes them.
     static bool supportsDirectlyReply();
+    static void setDirectReplyAvailable(bool available);
 
     // New home-timeline statuses on top: one silent notification per status by
     // someone who follows the account, not the account's user, quoting nothing;

@@ -34,6 +34,7 @@ QJsonObject builtIns() {
         {"companyName", "Pliro Desktop Example"},
         {"feedbackAddress", "feedback@companion.example"},
         {"makerScreenName", "pliro_desktop"},
+        {"signInPageEchoesState", false},
     };
 }
 
@@ -110,6 +111,13 @@ void merge(QJsonObject &values, const QJsonObject &source, const QString &origin
         }
         if (!known.contains(key)) {
             log(QStringLiteral("settings %1: unknown setting \"%2\" ignored").arg(origin, key));
+            continue;
+        }
+        if (known.value(key).isBool()) {
+            if (it.value().isBool())
+                values.insert(key, it.value());
+            else
+                log(QStringLiteral("settings %1: \"%2\" must be true or false; ignored").arg(origin, key));
             continue;
         }
         if (!it.value().isString()) {
@@ -248,6 +256,10 @@ QString ServiceSettings::cipherFallbackKeyFormat() const {
 QString ServiceSettings::bundleIdentifier() const {
     return text("bundleIdentifier");
 }
+bool ServiceSettings::signInPageEchoesState() const {
+    return values_.value(QStringLiteral("signInPageEchoesState")).toBool();
+}
+
 QString ServiceSettings::companyName() const {
     return text("companyName");
 }

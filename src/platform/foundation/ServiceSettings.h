@@ -66,6 +66,9 @@ class ServiceSettings {
     QString companyName() const;
     QString feedbackAddress() const;
     QString makerScreenName() const;
+    // Whether the sign-in page hands the "state" it was given back in its
+    // "pliromac://done?" URL (false by default).
+    bool signInPageEchoesState() const;
 
     explicit ServiceSettings(const QJsonObject &overrides = QJsonObject());
 

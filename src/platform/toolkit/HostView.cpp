@@ -69,8 +69,18 @@ QImage HostView::renderImage(double scale) {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     DrawingContext::setUpYUp(p, height(), scale);
+    drawWindowBackground(p, scale);
     if (root_) Compositor::composeView(p, *root_);
     return img;
+}
+
+void HostView::drawWindowBackground(QPainter &p, double scale) {
+    auto w = window();
+    if (!w || w->hostView() != this) return;
+    p.save();
+    DrawingContext ctx(p, scale);
+    w->drawBackground(ctx, Rect(0, 0, width(), height()));
+    p.restore();
 }
 
 Point HostView::originOnScreen() const {
@@ -84,6 +94,7 @@ void HostView::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     DrawingContext::setUpYUp(p, height(), 1.0);
+    drawWindowBackground(p, 1.0);
     if (root_) Compositor::composeView(p, *root_);
     if (auto f = focus_.lock(); f && f->hostView() == this && !f->isHidden()) {
         const Rect r = f->convertRectToView(f->bounds(), nullptr).insetBy(-2, -2);
@@ -385,6 +396,8 @@ void HostView::mousePressEvent(QMouseEvent *qe) {
             pressMovesWindow_ = v == hit;
             break;
         }
+    if (auto w = window(); w && w->isMovableByWindowBackground() && (!hit || hit == root_))
+        pressMovesWindow_ = true;
     pressGlobal_ = qe->globalPosition();
     windowPosAtPress_ = QWidget::window()->pos();
     dispatchMouse(e);

@@ -99,6 +99,7 @@ protected:
 private:
     std::shared_ptr<Event> mouseEvent(EventType type, const QMouseEvent &qe) const;
     std::shared_ptr<View> hitView(foundation::Point windowLocation) const;
+    void drawWindowBackground(QPainter &p, double scale);
     void deliver(const std::shared_ptr<Event> &e, const std::function<void()> &f);
 
     std::shared_ptr<View> root_;

@@ -18,6 +18,8 @@ namespace toolkit {
 using foundation::Point;
 using foundation::Rect;
 
+const foundation::AttachmentKey kWindowSheetPositionRect{"kWindowSheetPositionRect"};
+
 const QString Window::DidBecomeKeyNotification = QStringLiteral("ToolkitWindowDidBecomeKeyNotification");
 const QString Window::DidResignKeyNotification = QStringLiteral("ToolkitWindowDidResignKeyNotification");
 const QString Window::WillEnterFullScreenNotification =
@@ -34,17 +36,38 @@ const QString Window::DidResizeNotification = QStringLiteral("ToolkitWindowDidRe
 
 std::shared_ptr<Window> Window::create(const Rect &contentRect, uint32_t styleMask) {
     std::shared_ptr<Window> w(new Window());
-    w->style_ = styleMask;
-    w->widget_ = std::make_unique<WindowWidget>(w);
-    auto *layout = new QVBoxLayout(w->widget_.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    w->host_ = new HostView(w->widget_.get());
-    layout->addWidget(w->host_);
-    w->host_->setWindow(w);
-    w->applyFlags();
-    w->setFrame(contentRect, false);
+    w->setUp(contentRect, styleMask);
     return w;
 }
+
+void Window::setUp(const Rect &contentRect, uint32_t styleMask) {
+    auto self = std::static_pointer_cast<Window>(shared_from_this());
+    style_ = styleMask;
+    widget_ = std::make_unique<WindowWidget>(self);
+    auto *layout = new QVBoxLayout(widget_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    host_ = new HostView(widget_.get());
+    layout->addWidget(host_);
+    host_->setWindow(self);
+    applyFlags();
+    setFrame(contentRect, false);
+}
+
+void Window::setMinSize(foundation::Size size) {
+    minSize_ = size;
+    widget_->setMinimumSize(int(std::ceil(std::max(0.0, size.width))),
+                            int(std::ceil(std::max(0.0, size.height))));
+}
+
+void Window::setMaxSize(foundation::Size size) {
+    maxSize_ = size;
+    const auto side = [](double v) {
+        return v > 0 ? int(std::floor(std::min(v, double(QWIDGETSIZE_MAX)))) : QWIDGETSIZE_MAX;
+    };
+    widget_->setMaximumSize(side(size.width), side(size.height));
+}
+
+Window::Window() = default;
 
 Window::~Window() {
     // An attached sheet's widget is our child but belongs to its own window: take it back first.

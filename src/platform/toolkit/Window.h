@@ -19,7 +19,12 @@
 
 namespace toolkit {
 
+class DrawingContext;
 class WindowWidget;
+
+// A sheet carrying this attachment (a foundation::Box<foundation::Rect> in the
+// parent's host view coordinates) asks its parent's sheet positioner for that rectangle.
+extern const foundation::AttachmentKey kWindowSheetPositionRect;
 
 class Window : public foundation::Object {
 public:
@@ -50,6 +55,7 @@ public:
     ~Window() override;
 
     QWidget *widget() const;
+    // Subclasses are made with std::shared_ptr<Sub>(new Sub) and then setUp().
     HostView *hostView() const { return host_; }
     std::shared_ptr<View> rootView() const { return host_ ? host_->rootView() : nullptr; }
     void setRootView(const std::shared_ptr<View> &v) {
@@ -71,6 +77,16 @@ public:
     void setCornerRadius(double r);
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool o);
+    // Limits of the frame's size; a zero component leaves that side free.
+    foundation::Size minSize() const { return minSize_; }
+    void setMinSize(foundation::Size size);
+    foundation::Size maxSize() const { return maxSize_; }
+    void setMaxSize(foundation::Size size);
+    // A press on the root view itself (no subview hit) drags the window.
+    bool isMovableByWindowBackground() const { return movableByBackground_; }
+    void setMovableByWindowBackground(bool movable) { movableByBackground_ = movable; }
+    // Drawn by the host view beneath the view tree (window coordinates, y up).
+    virtual void drawBackground(DrawingContext &ctx, const foundation::Rect &rect) {}
 
     // Frame in screen coordinates. `display` repaints at once.
     foundation::Rect frame() const;
@@ -113,8 +129,11 @@ public:
     void widgetClosing();
     void widgetGeometryChanged(bool moved);
 
+protected:
+    Window();
+    void setUp(const foundation::Rect &contentRect, uint32_t styleMask);
+
 private:
-    Window() = default;
     void applyFlags();
     void setKey(bool key);
 
@@ -132,6 +151,9 @@ private:
     std::weak_ptr<Window> sheetParent_;
     std::function<void(int)> sheetCompletion_;
     SheetPositioner sheetPositioner_;
+    foundation::Size minSize_;
+    foundation::Size maxSize_;
+    bool movableByBackground_ = false;
 };
 
 } // namespace toolkit

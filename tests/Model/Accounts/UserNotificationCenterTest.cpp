@@ -75,6 +75,7 @@ protected:
     void SetUp() override {
         backend = std::make_shared<desktop::RecordingNotificationBackend>();
         backend->setSupportsReply(true);
+        PliroUserNotificationCenter::setDirectReplyAvailable(true);
         system = desktop::UserNotificationCenter::create(backend);
         system->setApplicationFrontmostOverride(false);
         desktop::UserNotificationCenter::setDefaultCenter(system);
@@ -89,6 +90,7 @@ protected:
     void TearDown() override {
         if (Pliro::sharedPliro()->accountWithUserID(kMe)) Pliro::sharedPliro()->removeAccount(account);
         desktop::UserNotificationCenter::setDefaultCenter(nullptr);
+        PliroUserNotificationCenter::setDirectReplyAvailable(false);
     }
     const std::vector<std::shared_ptr<UserNotification>> &shown() const { return backend->shown(); }
 

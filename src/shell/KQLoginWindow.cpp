@@ -1,0 +1,91 @@
+#include "KQLoginWindow.h"
+
+#include "Pliro.h"
+#include "PliroForMacApp.h"
+#include "PliroForMacAppDelegate.h"
+#include "ServiceSettings.h"
+#include "ui_KQLoginWindow.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+std::shared_ptr<KQLoginWindow> KQLoginWindow::create(PliroForMacAppDelegate &delegate) {
+    std::shared_ptr<KQLoginWindow> login(new KQLoginWindow(delegate));
+    auto *dialog = new QDialog(nullptr); // lives until the process ends
+    Ui::KQLoginWindow ui;
+    ui.setupUi(dialog);
+    dialog->setModal(false);
+    login->window_ = dialog;
+    login->signInButton_ = ui.signInButton;
+    login->spinner_ = ui.spinner;
+    login->signUpLink_ = ui.signUpLink;
+    login->spinner_->setVisible(false);
+    std::weak_ptr<KQLoginWindow> weak = login;
+    QObject::connect(ui.signInButton, &QPushButton::clicked, dialog, [weak] {
+        if (auto l = weak.lock()) l->signIn();
+    });
+    QObject::connect(ui.signUpLink, &QLabel::linkActivated, dialog, [weak](const QString &) {
+        if (auto l = weak.lock()) l->didSignUp();
+    });
+    // Escape and the close button both end here.
+    QObject::connect(dialog, &QDialog::finished, dialog, [weak](int) {
+        if (auto l = weak.lock()) l->windowWillClose();
+    });
+    return login;
+}
+
+KQLoginWindow::~KQLoginWindow() {
+    if (window_) window_->deleteLater();
+}
+
+void KQLoginWindow::showWindow() {
+    if (!window_) return;
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void KQLoginWindow::close() {
+    if (window_) window_->close();
+}
+
+void KQLoginWindow::signIn() {
+    delegate_.startOAuthSessionWithResponder(std::static_pointer_cast<KQLoginWindow>(shared_from_this()));
+}
+
+void KQLoginWindow::didSignUp() {
+    QDesktopServices::openUrl(foundation::ServiceSettings::current()->signUpPageURL());
+}
+
+void KQLoginWindow::windowWillClose() {
+    if (Pliro::sharedPliro()->accounts().empty())
+        if (auto *app = PliroForMacApp::current()) app->terminate();
+}
+
+bool KQLoginWindow::shouldAddAccountWithAccessToken(const QString &, uint64_t userID) {
+    return !Pliro::sharedPliro()->accountWithUserID(userID);
+}
+
+void KQLoginWindow::willVerifyAccessToken(const QString &, uint64_t) {
+    setBusy(true);
+}
+
+void KQLoginWindow::finishedVerifingAccessToken(const QString &, uint64_t,
+                                                const std::shared_ptr<PliroRequestError> &error) {
+    setBusy(false);
+    if (error) return;
+    close();
+    delegate_.showMainWindow();
+}
+
+QWidget *KQLoginWindow::windowForOAuthModalAlert() {
+    return window_;
+}
+
+void KQLoginWindow::setBusy(bool busy) {
+    if (signInButton_) signInButton_->setEnabled(!busy);
+    if (spinner_) spinner_->setVisible(busy);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// The main window's root screen: the side bar, the columns and the scheme
+// handlers. What the application delegate asks of it is declared here; the
+// side bar and columns fill it in. The delegate makes it only through
+// PliroForMacAppDelegate::makeRootViewController().
+
+#include "ViewController.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+
+class PliroAccount;
+
+class PMRootViewController : public toolkit::ViewController {
+public:
+    virtual std::shared_ptr<PliroAccount> selectedAccount() const { return nullptr; }
+    // A system notification the person clicked: open the screen for its item type.
+    virtual void userActivatedNotificationWithType(int itemType, const std::shared_ptr<PliroAccount> &account,
+                                                   const QVariantMap &userInfo) {}
+    virtual void compose() {}
+    virtual void newDirectMessage() {}
+    virtual void composeWithType(int type, const QString &initialContent) {}
+    // Writes the column file, then keeps only the first column.
+    virtual void prepareColumnsForTermination() {}
+    // Brings back the saved columns.
+    virtual void restoreSnappingControllers() {}
+};

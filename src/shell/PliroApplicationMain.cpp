@@ -1,0 +1,82 @@
+#include "PliroApplicationMain.h"
+
+#include "Log.h"
+#include "PliroDesktopEntry.h"
+#include "PliroForMacApp.h"
+#include "PliroForMacAppDelegate.h"
+#include "PliroInstanceChannel.h"
+#include "PliroTerminationSignals.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+// Both live until the process ends: windows, timers and queued work may reach
+// them during the last turns of the event loop and at exit.
+PliroInstanceChannel *gChannel = nullptr;
+std::shared_ptr<PliroForMacApp> *gApp = nullptr;
+} // namespace
+
+std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
+    const bool relaunched = arguments.contains(PliroForMacApp::kRelaunchedArgument);
+    auto *channel = new PliroInstanceChannel();
+    // A relaunched instance waits for the old one to let go.
+    if (!channel->tryTakeInstance(relaunched ? 10000 : 0)) {
+        QString error;
+        const int code = PliroInstanceChannel::handOver(
+            channel->socketPath(), PliroInstanceChannel::recordsForArguments(arguments.mid(1)), &error);
+        if (code != 0) std::fprintf(stderr, "pliro: %s\n", qPrintable(error));
+        delete channel;
+        return code;
+    }
+    channel->listen();
+    gChannel = channel;
+
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    gApp = new std::shared_ptr<PliroForMacApp>(std::make_shared<PliroForMacApp>());
+    PliroForMacApp *shell = gApp->get();
+    PliroForMacApp::setCurrent(shell);
+    shell->setInstanceChannel(channel);
+    auto &delegate = shell->delegate();
+    PUIApplicationDelegate::setCurrentDelegate(&delegate);
+
+    QStringList urls;
+    for (const QString &argument : arguments.mid(1))
+        if (argument.startsWith(QStringLiteral("pliromac:"), Qt::CaseInsensitive)) urls << argument;
+    delegate.applicationWillFinishLaunching(urls);
+    channel->setReceiver([](const QStringList &records) {
+        if (auto *d = PliroForMacAppDelegate::currentDelegate()) d->handleInstanceRecords(records);
+    });
+
+    PliroTerminationSignals::install([](int) {
+        if (auto *a = PliroForMacApp::current()) a->terminate();
+    });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager &) {
+        if (auto *a = PliroForMacApp::current()) a->terminate();
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] {
+        if (auto *d = PliroForMacAppDelegate::currentDelegate()) d->applicationWillTerminate();
+    });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) return;
+        if (auto *d = PliroForMacAppDelegate::currentDelegate()) d->applicationDidBecomeActive();
+    });
+    QTimer::singleShot(0, &app, [] {
+        if (auto *d = PliroForMacAppDelegate::currentDelegate()) d->applicationDidFinishLaunching();
+        PliroDesktopEntry::install(QCoreApplication::applicationFilePath());
+    });
+    return std::nullopt;
+}
+
+int pliroFinish(int exitCode) {
+    if (gApp) (*gApp)->launchNewInstanceIfRequested();
+    if (gChannel) {
+        gChannel->closeServer();
+        gChannel->releaseInstance();
+    }
+    return exitCode;
+}

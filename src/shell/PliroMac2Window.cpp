@@ -1,0 +1,146 @@
+#include "PliroMac2Window.h"
+
+#include "DrawingContext.h"
+#include "Image.h"
+#include "Path.h"
+#include "QtGeometry.h"
+#include "UserDefaults.h"
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+
+using foundation::Rect;
+
+const QString PliroMac2Window::kFrameAutoSaveKey = QStringLiteral("PliroMac2WindowFrameAutoSave");
+
+namespace {
+
+Rect mainVisibleFrame() {
+    QScreen *s = QGuiApplication::primaryScreen();
+    return s ? toolkit::QtGeometry::screenFromQt(QRectF(s->availableGeometry())) : Rect(0, 0, 1280, 800);
+}
+
+std::vector<Rect> visibleFrames() {
+    std::vector<Rect> frames;
+    for (QScreen *s : QGuiApplication::screens())
+        frames.push_back(toolkit::QtGeometry::screenFromQt(QRectF(s->availableGeometry())));
+    return frames;
+}
+
+// The side-bar strip: a dark slate band with a lighter edge at its right, drawn
+// here rather than shipped as a file.
+toolkit::ImageRef sidebarImage() {
+    const QString name = QStringLiteral("sidebar.png");
+    if (auto image = toolkit::Image::named(name)) return image;
+    auto image =
+        toolkit::Image::draw(foundation::Size(76, 40), 2.0, [](toolkit::DrawingContext &ctx, const Rect &r) {
+            ctx.drawLinearGradient(QColor(58, 63, 71), QColor(44, 48, 54), foundation::Point(0, r.height()),
+                                   foundation::Point(0, 0));
+            ctx.fillRect(Rect(r.width() - 1, 0, 1, r.height()), QColor(255, 255, 255, 28));
+        });
+    toolkit::Image::registerNamed(name, image);
+    return image;
+}
+
+} // namespace
+
+std::shared_ptr<PliroMac2Window> PliroMac2Window::create() {
+    std::shared_ptr<PliroMac2Window> w(new PliroMac2Window());
+    w->setUp(initialFrame(), windowMask());
+    w->setMinSize(foundation::Size(310, 380));
+    w->setMaxSize(foundation::Size(610, 2000));
+    w->setMovableByWindowBackground(true);
+    w->identifier_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return w;
+}
+
+uint32_t PliroMac2Window::windowMask() {
+    return Closable | Miniaturizable | Resizable;
+}
+
+Rect PliroMac2Window::defaultFrame() {
+    const Rect visible = mainVisibleFrame();
+    const double height = std::min(645.0, visible.height());
+    // Whole points: a window frame is whole pixels, and the default must compare equal to it.
+    return Rect(135, std::floor((visible.height() - height) / 2), 380, std::floor(height));
+}
+
+Rect PliroMac2Window::frameMovedOnScreen(const Rect &frame, const std::vector<Rect> &visibleFrames,
+                                         const Rect &mainVisible) {
+    Rect visible = mainVisible;
+    const foundation::Point centre(frame.midX(), frame.midY());
+    for (const Rect &v : visibleFrames)
+        if (v.contains(centre)) {
+            visible = v;
+            break;
+        }
+    Rect r = frame;
+    if (r.maxX() > visible.maxX()) r.origin.x = visible.maxX() - r.width();
+    r.origin.x = std::max(r.origin.x, visible.minX());
+    r.origin.y = std::max(r.origin.y, visible.minY());
+    if (r.maxY() > visible.maxY()) r.origin.y = visible.maxY() - r.height();
+    return r;
+}
+
+Rect PliroMac2Window::initialFrame() {
+    const auto saved = rectFromString(foundation::UserDefaults::standard().stringForKey(kFrameAutoSaveKey));
+    if (!saved) return defaultFrame();
+    return frameMovedOnScreen(*saved, visibleFrames(), mainVisibleFrame());
+}
+
+QString PliroMac2Window::stringFromRect(const Rect &r) {
+    return QStringLiteral("{{%1, %2}, {%3, %4}}")
+        .arg(QString::number(r.origin.x, 'g', 15), QString::number(r.origin.y, 'g', 15),
+             QString::number(r.width(), 'g', 15), QString::number(r.height(), 'g', 15));
+}
+
+std::optional<Rect> PliroMac2Window::rectFromString(const QString &text) {
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^\s*\{\s*\{\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*\}\s*,\s*\{\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*\}\s*\}\s*$)"));
+    const auto m = pattern.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = m.captured(i + 1).toDouble(&ok);
+        if (!ok || !std::isfinite(v[i])) return std::nullopt;
+    }
+    if (v[2] <= 0 || v[3] <= 0) return std::nullopt;
+    return Rect(v[0], v[1], v[2], v[3]);
+}
+
+void PliroMac2Window::updateAutoSavedFrame() {
+    auto &defaults = foundation::UserDefaults::standard();
+    const Rect f = frame();
+    if (f == defaultFrame())
+        defaults.removeObject(kFrameAutoSaveKey);
+    else
+        defaults.setString(stringFromRect(f), kFrameAutoSaveKey);
+}
+
+void PliroMac2Window::performClose() {
+    if (!presentingSheet()) close();
+}
+void PliroMac2Window::performMiniaturize() {
+    if (!presentingSheet()) miniaturize();
+}
+void PliroMac2Window::performZoom() {
+    if (!presentingSheet()) zoom();
+}
+
+void PliroMac2Window::drawBackground(toolkit::DrawingContext &ctx, const Rect &rect) {
+    if (auto strip = sidebarImage()) {
+        strip->stretchable(0, 20)->drawInRect(ctx, Rect(rect.minX(), rect.minY(), 76, rect.height()),
+                                              toolkit::BlendMode::Normal, 0.92);
+    }
+    ctx.save();
+    ctx.clipToPath(toolkit::Path::roundedRect(Rect(68, 0, rect.width() - 68, rect.height()), 8));
+    const double grey = 245.0 / 255.0;
+    ctx.fillRect(Rect(68, 0, rect.width() - 68, rect.height()), QColor::fromRgbF(grey, grey, grey));
+    ctx.restore();
+}

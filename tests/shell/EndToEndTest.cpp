@@ -1,0 +1,154 @@
+#include "ShellTestSupport.h"
+
+#include "KQLoginWindow.h"
+#include "PliroApplicationMain.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace shelltest;
+using accounttest::q;
+
+void savePng(const QImage &image, const QString &name) {
+    const QString folder = QDir::currentPath() + "/shell-screens";
+    QDir().mkpath(folder);
+    image.save(folder + "/" + name);
+}
+
+// The program started in this process without an account; the test plays the
+// person, the browser and the desktop that hands the scheme's URL over.
+class EndToEnd : public accounttest::AccountsLive {
+protected:
+    void SetUp() override {
+        AccountsLive::SetUp();
+        PMSchemeManager::resetSharedForTests();
+        ASSERT_TRUE(settingsDir.isValid());
+        std::string error;
+        ASSERT_TRUE(server.writeSettings(settingsDir.filePath("settings.json").toStdString(), error))
+            << error;
+        catcher = std::make_unique<UrlCatcher>("http");
+        ASSERT_FALSE(pliroStart(*qApp, {"pliro"}));
+        delegate = PliroForMacAppDelegate::currentDelegate();
+        ASSERT_TRUE(delegate);
+        ASSERT_TRUE(servicetest::waitFor([&] { return delegate->loginWindowController() != nullptr; }));
+    }
+    void TearDown() override {
+        pliroFinish(0);
+        PUIApplicationDelegate::setCurrentDelegate(nullptr);
+        PliroForMacApp::setCurrent(nullptr);
+        catcher.reset();
+        PMSchemeManager::resetSharedForTests();
+        AccountsLive::TearDown();
+    }
+
+    // Return on the sign-in window presses its default button; answers the page.
+    QUrl pressReturn() {
+        QDialog *window = delegate->loginWindowController()->window();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(window, &press);
+        EXPECT_EQ(catcher->urls.size(), 1u);
+        return catcher->urls.empty() ? QUrl() : catcher->urls.back();
+    }
+    // The browser: the page, its hidden state, the form, the redirect.
+    std::string signInInBrowser(const QUrl &page) {
+        httplib::Client browser("127.0.0.1", page.port());
+        auto form = browser.Get((page.path() + "?" + page.query()).toStdString());
+        EXPECT_TRUE(form);
+        if (!form) return {};
+        const auto state = QRegularExpression(R"re(name="state" value="([0-9a-f]+)")re")
+                               .match(QString::fromStdString(form->body));
+        EXPECT_TRUE(state.hasMatch());
+        auto done =
+            browser.Post(page.path().toStdString(),
+                         "username=pliro_demo&password=sandbox&state=" + state.captured(1).toStdString(),
+                         "application/x-www-form-urlencoded");
+        EXPECT_TRUE(done);
+        if (!done) return {};
+        EXPECT_EQ(done->status, 302);
+        const std::string location = done->get_header_value("Location");
+        EXPECT_NE(done->body.find(location.substr(0, 20)), std::string::npos); // the link too
+        return location;
+    }
+    // The desktop starts the program with the URL; it hands it over and ends.
+    int handToAnotherStart(const QString &url) {
+        QProcess desktop;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("PLIRO_SETTINGS", settingsDir.filePath("settings.json"));
+        desktop.setProcessEnvironment(env);
+        desktop.start(PLIRO_EXECUTABLE, {url});
+        EXPECT_TRUE(servicetest::waitFor([&] { return desktop.state() == QProcess::NotRunning; }));
+        return desktop.exitCode();
+    }
+
+    QTemporaryDir settingsDir;
+    std::unique_ptr<UrlCatcher> catcher;
+    PliroForMacAppDelegate *delegate = nullptr;
+};
+
+TEST_F(EndToEnd, FirstSignInThroughTheBrowser) {
+    auto login = delegate->loginWindowController();
+    QDialog *window = login->window();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_TRUE(login->signInButton()->isDefault());
+    EXPECT_FALSE(delegate->window());
+    savePng(window->grab().toImage(), "sign-in-window.png");
+
+    const QUrl page = pressReturn();
+    EXPECT_EQ(page.path(), "/_auth/new.php");
+    const std::string location = signInInBrowser(page);
+    ASSERT_EQ(location.rfind("pliromac://done?", 0), 0u) << location;
+
+    EXPECT_EQ(handToAnotherStart(q(location)), 0);
+    ASSERT_TRUE(servicetest::waitFor([&] { return delegate->window() && delegate->window()->isVisible(); }));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(login->signInButton()->isEnabled());
+    ASSERT_EQ(Pliro::sharedPliro()->accounts().size(), 1u);
+    EXPECT_EQ(Pliro::sharedPliro()->accounts()[0]->user()->userID(), uid);
+    EXPECT_TRUE(QFile::exists(Pliro::applicationSupportAccountDataPath()));
+    savePng(delegate->window()->hostView()->renderImage(), "main-window-after-sign-in.png");
+    EXPECT_FALSE(PliroForMacApp::current()->relaunchRequested());
+}
+
+TEST_F(EndToEnd, AnotherSignInsAnswerLeavesItWaiting) {
+    const QUrl page = pressReturn();
+    std::string location = signInInBrowser(page);
+    const auto at = location.find("&state=");
+    ASSERT_NE(at, std::string::npos);
+    for (const std::string &wrong :
+         {location.substr(0, at) + "&state=00000000000000000000000000000000", location.substr(0, at)}) {
+        EXPECT_EQ(handToAnotherStart(q(wrong)), 0);
+        servicetest::spin();
+        EXPECT_FALSE(delegate->isOAuthVerifing());
+        EXPECT_TRUE(delegate->oauthResponder());
+        EXPECT_TRUE(Pliro::sharedPliro()->accounts().empty());
+        EXPECT_TRUE(delegate->loginWindowController()->window()->isVisible());
+    }
+}
+
+TEST_F(ShellLive, ALaterStartShowsTheMainWindowAtOnce) {
+    addAccount(uid);
+    delegate->applicationWillFinishLaunching({"pliromac://user?name=a"});
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate->window());
+    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_FALSE(delegate->loginWindowController());
+    EXPECT_TRUE(PMSchemeManager::sharedManager().isActivated());
+    // The warm-up and the trimming wait a second.
+    EXPECT_EQ(delegate->warmUps, 0);
+    clock->advance(1.0);
+    EXPECT_EQ(delegate->warmUps, 1);
+}
+
+} // namespace
