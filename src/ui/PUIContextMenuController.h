@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-class QAction;
+#include <QAction>
 class QMenu;
 
 namespace toolkit {

@@ -50,7 +50,7 @@ void PrintTo(const Expected &e, std::ostream *os) {
 }
 
 const QColor body = PUIAttributedText::statusNormalTextColor();
-const QColor link = PUIAttributedText::statusLinkTextColor();
+const QColor linkColor = PUIAttributedText::statusLinkTextColor();
 const QColor topic = PUIAttributedText::statusHashtagTextColor();
 
 struct Case {
@@ -69,7 +69,7 @@ const Case kCases[] = {
      527,
      u"Hello \uFFFC world @bob",
      {{Range(14, 4), 3}},
-     {{0, body}, {8, body}, {14, link}, {17, link}}},
+     {{0, body}, {8, body}, {14, linkColor}, {17, linkColor}}},
     {"AdjacentPhrasesBecomeAdjacentAttachments", u"[哈哈][赞]end", 527, u"\uFFFC\uFFFCend", {}, {{2, body}}},
     {"SpacesUnknownWordsAndADoubledBracket",
      u"[a b] [没有这个] [[哈哈]",
@@ -83,13 +83,13 @@ const Case kCases[] = {
      1551,
      u"看 \uFFFC 和 \uFFFC 吧 @me",
      {{Range(10, 3), 3}},
-     {{2, body}, {9, body}, {10, link}}},
+     {{2, body}, {9, body}, {10, linkColor}}},
     {"MessageShortLinksStayTextAndGeneralLinksAreNotFound",
      u"see http://t.pliro.example/abc1 or https://example.org/x",
      527,
      u"see http://t.pliro.example/abc1 or https://example.org/x",
      {{Range(4, 27), 1}},
-     {{3, body}, {4, link}, {30, link}, {31, body}, {40, body}}},
+     {{3, body}, {4, linkColor}, {30, linkColor}, {31, body}, {40, body}}},
     {"TheHostsDotsMatchOnlyThemselves",
      u"http://tXpliro-example/abc1 http://t.pliro.exampleX/abc1",
      527,
@@ -101,13 +101,13 @@ const Case kCases[] = {
      2567,
      u"see https://example.org/path/a?q=1&b=2 #topic# [哈哈]",
      {{Range(4, 34), 1}, {Range(39, 7), 5}},
-     {{4, link}, {37, link}, {38, body}, {39, topic}, {45, topic}, {47, body}}},
+     {{4, linkColor}, {37, linkColor}, {38, body}, {39, topic}, {45, topic}, {47, body}}},
     {"MentionTakesChineseLettersDigitsUnderscoresAndHyphens",
      u"hi @中文abc_12-x y @ z",
      527,
      u"hi @中文abc_12-x y @ z",
      {{Range(3, 11), 3}},
-     {{2, body}, {3, link}, {13, link}, {14, body}, {17, body}}},
+     {{2, body}, {3, linkColor}, {13, linkColor}, {14, body}, {17, body}}},
     {"ATopicEndsAtTheNextNumberSign", u"#a#b#", 527, u"#a#b#", {{Range(0, 3), 5}}, {{3, body}}},
     {"TopicsNeedAtLeastOneCharacter", u"## x", 527, u"## x", {}, {{0, body}}},
     {"TopicColourWinsOverAMentionInside",
@@ -121,7 +121,7 @@ const Case kCases[] = {
      1551,
      u"\uFFFC\uFFFC #t# @u",
      {{Range(7, 2), 3}, {Range(3, 3), 5}},
-     {{3, topic}, {7, link}}},
+     {{3, topic}, {7, linkColor}}},
 };
 
 class AttributedTextCases : public ::testing::TestWithParam<Case> {};
@@ -269,7 +269,7 @@ TEST(PUIAttributedText, OnlyAChangedValueMarksForRebuild) {
     }
     // An earlier build is never patched.
     EXPECT_EQ(first->string(), "text @x");
-    EXPECT_EQ(first->attributesAt(5).color, link);
+    EXPECT_EQ(first->attributesAt(5).color, linkColor);
     ASSERT_EQ(firstRanges->size(), 1u);
     EXPECT_EQ(firstRanges->front()->rangeValue(), Range(5, 2));
     EXPECT_EQ(t->linkColor(), QColor(Qt::red));
