@@ -1,4 +1,5 @@
 #include "PliroForMacAppDelegate.h"
+#include "PliroEmoticonManager.h"
 
 #include "Clock.h"
 #include "Dispatch.h"
@@ -310,7 +311,8 @@ void PliroForMacAppDelegate::cleanUpCache() {
 }
 
 void PliroForMacAppDelegate::warmUpEmoticonCatalogue() {
-    // The interface layer's emoticon catalogue is loaded here.
+    // Loads the catalogue once, before the first status text needs it.
+    PliroEmoticonManager::sharedManager();
 }
 
 // --- token sheets ---------------------------------------------------------------------
