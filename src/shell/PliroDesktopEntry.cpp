@@ -17,7 +17,7 @@ const QString PliroDesktopEntry::kSchemeType = QStringLiteral("x-scheme-handler/
 
 namespace {
 
-// The desktop entry specification's quoting of an Exec argument.
+// Quotes an Exec argument as desktop entries require (reserved characters escaped inside double quotes).
 QString quotedArgument(const QString &argument) {
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
     bool needsQuotes = false;

@@ -186,6 +186,30 @@ bool waitForWork(SteadyClock::time_point deadline, bool processEvents, bool empt
     }
 }
 
+// Hands `task` to `enqueue` and waits until it has run; an exception it throws is
+// rethrown here.
+template <typename Enqueue> void runAndWait(const Task &task, Enqueue &&enqueue) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::exception_ptr error;
+    enqueue([&] {
+        try {
+            task();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(m);
+            done = true;
+        }
+        cv.notify_one();
+    });
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return done; });
+    if (error) std::rethrow_exception(error);
+}
+
 } // namespace
 
 bool isMainThread() {
@@ -209,25 +233,7 @@ void mainSync(const Task &task) {
         task();
         return;
     }
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::exception_ptr error;
-    mainAsync([&] {
-        try {
-            task();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        {
-            std::lock_guard lock(m);
-            done = true;
-        }
-        cv.notify_one();
-    });
-    std::unique_lock lock(m);
-    cv.wait(lock, [&] { return done; });
-    if (error) std::rethrow_exception(error);
+    runAndWait(task, [](Task wrapped) { mainAsync(std::move(wrapped)); });
 }
 
 bool globalAsync(Priority priority, Task task) {
@@ -317,27 +323,7 @@ void SerialQueue::sync(const Task &task) {
         task();
         return;
     }
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    std::exception_ptr error;
-    impl_->enqueue(
-        [&] {
-            try {
-                task();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            {
-                std::lock_guard lock(m);
-                done = true;
-            }
-            cv.notify_one();
-        },
-        true);
-    std::unique_lock lock(m);
-    cv.wait(lock, [&] { return done; });
-    if (error) std::rethrow_exception(error);
+    runAndWait(task, [this](Task wrapped) { impl_->enqueue(std::move(wrapped), true); });
 }
 
 bool SerialQueue::isCurrent() const {
