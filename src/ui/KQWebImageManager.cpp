@@ -175,16 +175,18 @@ KQWebImageCombinedOperationRef KQWebImageManager::downloadWithURL(const QUrl &ur
                     foundation::dispatch::Priority::High,
                     [self, operation, key, styler, completed, image, finished, toDisk] {
                         const QImage styled = styler ? styler(image) : image;
-                        deliverDownload(completed, operation, styled, nullptr, finished);
+                        // Stored before it is delivered, so a caller that asks again
+                        // on hearing of it finds it in memory.
                         if (!styled.isNull() && finished) {
-                            // Only the styled copy is kept under the styled key, as PNG.
-                            const QByteArray png = pictures::ImageDecoder::encodePNG(styled);
-                            self->imageCache()->storeImage(styled, png, key, toDisk);
+                            // Only the styled copy is kept under the styled key; without
+                            // bytes the cache encodes it as PNG on its own queue.
+                            self->imageCache()->storeImage(styled, QByteArray(), key, toDisk);
                         }
+                        deliverDownload(completed, operation, styled, nullptr, finished);
                     });
             } else {
-                deliverDownload(completed, operation, image, nullptr, finished);
                 if (!image.isNull() && finished) self->imageCache()->storeImage(image, data, key, toDisk);
+                deliverDownload(completed, operation, image, nullptr, finished);
             }
             if (finished && operation) self->removeRunning(operation);
         };
