@@ -8,8 +8,10 @@ namespace foundation {
 namespace {
 
 // A read-only ICU view of the QString's UTF-16 buffer; no copy.
+// constData, not utf16: utf16 reallocates a string over static data (a literal),
+// which would race when several threads read one shared string.
 icu::UnicodeString view(const QString &text) {
-    return icu::UnicodeString(false, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+    return icu::UnicodeString(false, reinterpret_cast<const UChar *>(text.constData()), int32_t(text.size()));
 }
 
 } // namespace

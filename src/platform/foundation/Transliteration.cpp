@@ -24,7 +24,7 @@ std::shared_ptr<Entry> entryFor(const QString &id) {
     std::lock_guard guard(mutex);
     if (auto it = cache.find(id); it != cache.end()) return it->second;
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString uid(reinterpret_cast<const UChar *>(id.utf16()), int32_t(id.size()));
+    const icu::UnicodeString uid(reinterpret_cast<const UChar *>(id.constData()), int32_t(id.size()));
     std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(uid, UTRANS_FORWARD, status));
     std::shared_ptr<Entry> entry;
     if (U_SUCCESS(status) && t) {
@@ -40,7 +40,7 @@ std::shared_ptr<Entry> entryFor(const QString &id) {
 std::optional<QString> transliterate(const QString &text, const QString &transformId) {
     const auto entry = entryFor(transformId);
     if (!entry) return std::nullopt;
-    icu::UnicodeString buffer(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
+    icu::UnicodeString buffer(reinterpret_cast<const UChar *>(text.constData()), int32_t(text.size()));
     {
         std::lock_guard guard(entry->lock);
         entry->transliterator->transliterate(buffer);
