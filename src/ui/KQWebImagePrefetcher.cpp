@@ -63,7 +63,7 @@ void KQWebImagePrefetcher::prefetch() {
     foundation::log(
         QStringLiteral("Download Queue Empty Now, %1 items to prefetch").arg(prefetchItems_.size()));
     KQWebImagePrefetchItemRef item = prefetchItems_.front();
-    prefetchItems_.erase(prefetchItems_.begin());
+    prefetchItems_.pop_front();
     auto weak = weakSelf();
     const uint64_t ticket = ++ticket_;
     waiting_ = true;

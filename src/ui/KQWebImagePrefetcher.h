@@ -9,6 +9,7 @@
 #include "NotificationCenter.h"
 #include "Object.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -31,15 +32,18 @@ public:
     void imageDownloaderDidFinishDownload(const foundation::Notification &notification);
 
     const KQWebImageManagerRef &manager() const { return manager_; }
-    const std::vector<KQWebImagePrefetchItemRef> &prefetchItems() const { return prefetchItems_; }
-    void setPrefetchItems(std::vector<KQWebImagePrefetchItemRef> items) { prefetchItems_ = std::move(items); }
+    const std::deque<KQWebImagePrefetchItemRef> &prefetchItems() const { return prefetchItems_; }
+    void setPrefetchItems(const std::vector<KQWebImagePrefetchItemRef> &items) {
+        prefetchItems_.assign(items.begin(), items.end());
+    }
 
 private:
     void registerForNotifications();
     std::weak_ptr<KQWebImagePrefetcher> weakSelf();
 
     KQWebImageManagerRef manager_;
-    std::vector<KQWebImagePrefetchItemRef> prefetchItems_;
+    // Taken from the front one at a time: a deque keeps that constant however long the list.
+    std::deque<KQWebImagePrefetchItemRef> prefetchItems_;
     // The prefetch request under way, until its completion.
     bool waiting_ = false;
     uint64_t ticket_ = 0;
