@@ -69,3 +69,19 @@ function(pliro_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT 300)
 endfunction()
+
+# pliro_folders(OUT root [EXCLUDE name...]): root and its immediate subfolders, for
+# layers grouped by concern; a new folder needs a configure run, no edit here.
+function(pliro_folders out root)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  set(dirs ${root})
+  file(GLOB children LIST_DIRECTORIES true ${root}/*)
+  list(SORT children)
+  foreach(child ${children})
+    get_filename_component(leaf ${child} NAME)
+    if(IS_DIRECTORY ${child} AND NOT leaf IN_LIST ARG_EXCLUDE)
+      list(APPEND dirs ${child})
+    endif()
+  endforeach()
+  set(${out} ${dirs} PARENT_SCOPE)
+endfunction()
