@@ -49,9 +49,9 @@ void PrintTo(const Expected &e, std::ostream *os) {
     *os << "(" << e.range.location << "," << e.range.length << " f" << e.flavor << ")";
 }
 
-const QColor body = PUIAttributedText::statusNormalTextColor();
-const QColor link = PUIAttributedText::statusLinkTextColor();
-const QColor topic = PUIAttributedText::statusHashtagTextColor();
+const QColor kBody = PUIAttributedText::statusNormalTextColor();
+const QColor kLink = PUIAttributedText::statusLinkTextColor();
+const QColor kTopic = PUIAttributedText::statusHashtagTextColor();
 
 struct Case {
     const char *name;
@@ -69,8 +69,8 @@ const Case kCases[] = {
      527,
      u"Hello \uFFFC world @bob",
      {{Range(14, 4), 3}},
-     {{0, body}, {8, body}, {14, link}, {17, link}}},
-    {"AdjacentPhrasesBecomeAdjacentAttachments", u"[哈哈][赞]end", 527, u"\uFFFC\uFFFCend", {}, {{2, body}}},
+     {{0, kBody}, {8, kBody}, {14, kLink}, {17, kLink}}},
+    {"AdjacentPhrasesBecomeAdjacentAttachments", u"[哈哈][赞]end", 527, u"\uFFFC\uFFFCend", {}, {{2, kBody}}},
     {"SpacesUnknownWordsAndADoubledBracket",
      u"[a b] [没有这个] [[哈哈]",
      527,
@@ -83,13 +83,13 @@ const Case kCases[] = {
      1551,
      u"看 \uFFFC 和 \uFFFC 吧 @me",
      {{Range(10, 3), 3}},
-     {{2, body}, {9, body}, {10, link}}},
+     {{2, kBody}, {9, kBody}, {10, kLink}}},
     {"MessageShortLinksStayTextAndGeneralLinksAreNotFound",
      u"see http://t.pliro.example/abc1 or https://example.org/x",
      527,
      u"see http://t.pliro.example/abc1 or https://example.org/x",
      {{Range(4, 27), 1}},
-     {{3, body}, {4, link}, {30, link}, {31, body}, {40, body}}},
+     {{3, kBody}, {4, kLink}, {30, kLink}, {31, kBody}, {40, kBody}}},
     {"TheHostsDotsMatchOnlyThemselves",
      u"http://tXpliro-example/abc1 http://t.pliro.exampleX/abc1",
      527,
@@ -101,27 +101,27 @@ const Case kCases[] = {
      2567,
      u"see https://example.org/path/a?q=1&b=2 #topic# [哈哈]",
      {{Range(4, 34), 1}, {Range(39, 7), 5}},
-     {{4, link}, {37, link}, {38, body}, {39, topic}, {45, topic}, {47, body}}},
+     {{4, kLink}, {37, kLink}, {38, kBody}, {39, kTopic}, {45, kTopic}, {47, kBody}}},
     {"MentionTakesChineseLettersDigitsUnderscoresAndHyphens",
      u"hi @中文abc_12-x y @ z",
      527,
      u"hi @中文abc_12-x y @ z",
      {{Range(3, 11), 3}},
-     {{2, body}, {3, link}, {13, link}, {14, body}, {17, body}}},
-    {"ATopicEndsAtTheNextNumberSign", u"#a#b#", 527, u"#a#b#", {{Range(0, 3), 5}}, {{3, body}}},
-    {"TopicsNeedAtLeastOneCharacter", u"## x", 527, u"## x", {}, {{0, body}}},
+     {{2, kBody}, {3, kLink}, {13, kLink}, {14, kBody}, {17, kBody}}},
+    {"ATopicEndsAtTheNextNumberSign", u"#a#b#", 527, u"#a#b#", {{Range(0, 3), 5}}, {{3, kBody}}},
+    {"TopicsNeedAtLeastOneCharacter", u"## x", 527, u"## x", {}, {{0, kBody}}},
     {"TopicColourWinsOverAMentionInside",
      u"#话题 @bob 话题#",
      527,
      u"#话题 @bob 话题#",
      {{Range(4, 4), 3}, {Range(0, 12), 5}},
-     {{5, topic}, {0, topic}}},
+     {{5, kTopic}, {0, kTopic}}},
     {"RangesCountInTheStringAfterEmoticonsAndTokens",
      u"[哈哈]http://t.pliro.example/a1 #t# @u",
      1551,
      u"\uFFFC\uFFFC #t# @u",
      {{Range(7, 2), 3}, {Range(3, 3), 5}},
-     {{3, topic}, {7, link}}},
+     {{3, kTopic}, {7, kLink}}},
 };
 
 class AttributedTextCases : public ::testing::TestWithParam<Case> {};
@@ -213,7 +213,7 @@ TEST(PUIAttributedText, NothingBuildsWithoutAText) {
 
     const auto t = PUIAttributedText::initWithPlainText(QString());
     EXPECT_EQ(t->parseOptions(), 527u);
-    EXPECT_EQ(t->textColor(), body);
+    EXPECT_EQ(t->textColor(), kBody);
     EXPECT_FALSE(t->attributedString());
     EXPECT_FALSE(t->activeRanges());
     EXPECT_EQ(t->rebuildCount(), 0u);
@@ -269,7 +269,7 @@ TEST(PUIAttributedText, OnlyAChangedValueMarksForRebuild) {
     }
     // An earlier build is never patched.
     EXPECT_EQ(first->string(), "text @x");
-    EXPECT_EQ(first->attributesAt(5).color, link);
+    EXPECT_EQ(first->attributesAt(5).color, kLink);
     ASSERT_EQ(firstRanges->size(), 1u);
     EXPECT_EQ(firstRanges->front()->rangeValue(), Range(5, 2));
     EXPECT_EQ(t->linkColor(), QColor(Qt::red));
@@ -396,14 +396,21 @@ protected:
 TEST_F(SignedInAttributedText, OneExpandRequestListsTheLinksLastToFirst) {
     const auto t = make("a http://t.pliro.example/first1 b http://t.pliro.example/second2 c", 1551);
     ASSERT_EQ(t->attributedString()->attachments().size(), 2u);
-    EXPECT_TRUE(servicetest::waitFor([&] { return !server.requestsTo("short_url/expand.json").empty(); }));
+    // Requests of this test only: other texts of the process may have queued links of their own.
+    const auto ours = [&] {
+        std::vector<std::vector<std::string>> out;
+        for (const auto &r : server.requestsTo("short_url/expand.json")) {
+            const auto links = r.queryValues("url_short");
+            if (std::find_if(links.begin(), links.end(), [](const std::string &l) {
+                    return l.find("first1") != std::string::npos || l.find("second2") != std::string::npos;
+                }) != links.end())
+                out.push_back(links);
+        }
+        return out;
+    };
+    EXPECT_TRUE(servicetest::waitFor([&] { return !ours().empty(); }));
     servicetest::spin();
     foundation::dispatch::drainForTests();
-    const auto requests = server.requestsTo("short_url/expand.json");
-    ASSERT_EQ(requests.size(), 1u);
-    std::vector<std::string> sent;
-    for (const auto &v : requests.front().queryValues("url_short"))
-        sent.push_back(v);
-    EXPECT_EQ(sent,
-              (std::vector<std::string>{"http://t.pliro.example/second2", "http://t.pliro.example/first1"}));
+    EXPECT_EQ(ours(), (std::vector<std::vector<std::string>>{
+                          {"http://t.pliro.example/second2", "http://t.pliro.example/first1"}}));
 }
