@@ -250,7 +250,6 @@ void PUIAttributedText::rebuildLocked() {
     ++rebuilds_;
 
     auto s = std::make_shared<toolkit::AttributedString>(plain);
-    if (font_) s->setFont(*font_);
     s->setColor(textColor_);
 
     // Whole points; a size that is no number counts as none.
@@ -313,6 +312,10 @@ void PUIAttributedText::rebuildLocked() {
                     r->rangeValue());
 
     activeRanges_ = std::move(ranges);
+    // The font covers the whole string, attachments included, so setting it last
+    // gives the same runs as setting it first, without carrying it through every
+    // split above.
+    if (font_) s->setFont(*font_);
     s->setParagraphStyle(paragraphStyleWithFontSize(double(p), textAlignment_), s->wholeRange());
     attributedString_ = std::move(s);
 }

@@ -63,7 +63,7 @@ private:
     // Makes a run start at `index` and answers its position.
     size_t splitAt(qsizetype index);
     template <class F> void apply(foundation::Range range, F f);
-    void merge();
+    void mergeAround(size_t first, size_t last);
 
     QString text_;
     std::vector<Run> runs_;
