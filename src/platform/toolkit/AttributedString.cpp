@@ -95,11 +95,17 @@ void AttributedString::replaceWithAttachment(Range range, const TextAttachmentRe
     attrs.attachment = attachment;
     const size_t first = splitAt(r.location);
     const size_t last = splitAt(r.end());
-    runs_.erase(runs_.begin() + qsizetype(first), runs_.begin() + qsizetype(last));
+    // The attachment takes the first replaced run's place; the others go.
+    Run run{Range(r.location, 1), std::move(attrs)};
+    if (first < last) {
+        runs_[first] = std::move(run);
+        runs_.erase(runs_.begin() + qsizetype(first) + 1, runs_.begin() + qsizetype(last));
+    } else {
+        runs_.insert(runs_.begin() + qsizetype(first), std::move(run));
+    }
     const qsizetype shift = 1 - r.length;
-    for (size_t i = first; i < runs_.size(); ++i)
+    for (size_t i = first + 1; i < runs_.size(); ++i)
         runs_[i].range.location += shift;
-    runs_.insert(runs_.begin() + qsizetype(first), Run{Range(r.location, 1), attrs});
     text_.replace(r.location, r.length, QChar(TextAttachment::kCharacter));
     mergeAround(first, first + 1);
     ++generation_;
