@@ -15,12 +15,11 @@ void TextAttachment::setDerivedFrame(const foundation::Rect &r) {
 QFont TextAttachment::layoutFont(const QFont &textFont,
                                  const std::function<QFont(const QFont &)> &make) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!hasLayoutFont_ || !(layoutFontBase_ == textFont)) {
+    if (!layoutFont_ || !(*layoutFontBase_ == textFont)) {
         layoutFontBase_ = textFont;
         layoutFont_ = make(textFont);
-        hasLayoutFont_ = true;
     }
-    return layoutFont_;
+    return *layoutFont_;
 }
 
 } // namespace toolkit

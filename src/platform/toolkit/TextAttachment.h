@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace toolkit {
 
@@ -56,9 +57,9 @@ private:
     bool userInteraction_ = false;
     mutable std::mutex mutex_;
     foundation::Rect frame_;
-    mutable bool hasLayoutFont_ = false;
-    mutable QFont layoutFontBase_;
-    mutable QFont layoutFont_;
+    // Made only at layout: a default QFont asks the application for its font.
+    mutable std::optional<QFont> layoutFontBase_;
+    mutable std::optional<QFont> layoutFont_;
 };
 
 using TextAttachmentRef = std::shared_ptr<TextAttachment>;
