@@ -11,11 +11,7 @@
 #include "Geometry.h"
 #include "Object.h"
 
-#include <QFont>
-
-#include <functional>
 #include <mutex>
-#include <optional>
 
 namespace toolkit {
 
@@ -43,10 +39,6 @@ public:
     foundation::Rect derivedFrame() const;
     void setDerivedFrame(const foundation::Rect &r);
 
-    // The font the renderer lays the attachment's stand-in out with, made from the
-    // text's font once and kept (so that its font engine stays cached).
-    QFont layoutFont(const QFont &textFont, const std::function<QFont(const QFont &)> &make) const;
-
 private:
     foundation::Size contentSize_;
     foundation::Size placeholderSize_;
@@ -57,9 +49,6 @@ private:
     bool userInteraction_ = false;
     mutable std::mutex mutex_;
     foundation::Rect frame_;
-    // Made only at layout: a default QFont asks the application for its font.
-    mutable std::optional<QFont> layoutFontBase_;
-    mutable std::optional<QFont> layoutFont_;
 };
 
 using TextAttachmentRef = std::shared_ptr<TextAttachment>;
