@@ -245,6 +245,8 @@ int main(int argc, char **argv) {
     std::printf(
         "status text layout: renderer %.1f us, plain QTextLayout %.1f us, ratio %.2f (target at most 1.3)\n",
         a / 3000.0, b / 3000.0, a / b);
+    // Work still in flight ends before the statics go, as the program does.
+    foundation::dispatch::shutdown();
     benchmark::Shutdown();
     return 0;
 }
