@@ -100,12 +100,24 @@ BENCHMARK(BM_StatusModelPhases)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::k
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
-        for (const auto &run : runs)
+        for (const auto &run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Iteration && run.run_name.function_name == "BM_StatusModelPhases") {
+                const auto at = [&](const char *name) {
+                    const auto it = run.counters.find(name);
+                    return it == run.counters.end() ? 0.0 : double(it->second);
+                };
+                const double plain = at("1_parse") + at("4_freeDoc");
+                if (plain > 0)
+                    interleaved[run.run_name.args] = (plain + at("2_models") + at("3_freeModels")) / plain;
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    // The same ratio from the phases of one loop, which a busy machine disturbs less.
+    std::map<std::string, double> interleaved;
 };
 
 } // namespace
@@ -124,6 +136,9 @@ int main(int argc, char **argv) {
                     "%.1f us), CPU time\n",
                     n, models->second / plain->second, models->second * 1000.0 / n,
                     plain->second * 1000.0 / n);
+        const auto phases = reporter.interleaved.find(std::to_string(n));
+        if (phases != reporter.interleaved.end())
+            std::printf("               the same from the phases of one loop = %.2f\n", phases->second);
     }
     // Work still in flight ends before the statics go, as the program does.
     foundation::dispatch::shutdown();
