@@ -5,6 +5,7 @@
 // the least any build must do; the target is a ratio of at most 2. Reading an
 // object whose inputs did not change must rebuild nothing.
 
+#include "Dispatch.h"
 #include "PUIAttributedText.h"
 #include "PliroEmoticonManager.h"
 #include "PliroStatus.h"
@@ -146,6 +147,8 @@ int main(int argc, char **argv) {
             build, scan, build / scan);
     std::printf("reading 200 unchanged texts again: %.1f us, rebuilds %llu (target 0)\n",
                 get("BM_ReadUnchanged/"), static_cast<unsigned long long>(after - before));
+    // Work still in flight ends before the statics go, as the program does.
+    foundation::dispatch::shutdown();
     benchmark::Shutdown();
     return 0;
 }

@@ -155,6 +155,8 @@ int main(int argc, char **argv) {
                     length, length == 1 ? " " : "s", query, indexed, scan,
                     indexed > 0 ? scan / indexed : 0.0);
     }
+    // Work still in flight ends before the statics go, as the program does.
+    foundation::dispatch::shutdown();
     benchmark::Shutdown();
     return 0;
 }

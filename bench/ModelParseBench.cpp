@@ -1,7 +1,8 @@
 // Parsing a timeline page into PliroStatus objects, beside the plain JSON parse
-// of the same bytes. Target: building the models costs at most 1.5 times the
+// of the same bytes. Target: building the models costs at most 1.3 times the
 // plain parse, and the cost per status stays flat from 50 to 1000 statuses.
 
+#include "Dispatch.h"
 #include "PliroStatus.h"
 #include "TimelinePageGenerator.h"
 
@@ -10,7 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -29,7 +32,6 @@ void BM_PlainJsonParse(benchmark::State &state) {
         benchmark::DoNotOptimize(doc);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
-    state.SetComplexityN(state.range(0));
 }
 
 void BM_StatusModels(benchmark::State &state) {
@@ -40,31 +42,82 @@ void BM_StatusModels(benchmark::State &state) {
         benchmark::DoNotOptimize(statuses);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
-    state.SetComplexityN(state.range(0));
+}
+
+double threadCpuMicroseconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// Where the model path's time goes, per status (CPU us): the parse, building the
+// models, freeing them, freeing the document.
+void BM_StatusModelPhases(benchmark::State &state) {
+    const QByteArray &bytes = pageOf(int(state.range(0)));
+    double parse = 0, build = 0, freeModels = 0, freeDocument = 0;
+    for (auto _ : state) {
+        const double t0 = threadCpuMicroseconds();
+        std::optional<QJsonDocument> doc = QJsonDocument::fromJson(bytes);
+        const double t1 = threadCpuMicroseconds();
+        auto statuses = PliroModel::objectsWithJSONObject<PliroStatus>(QJsonValue(doc->object()), {});
+        const double t2 = threadCpuMicroseconds();
+        statuses.reset();
+        const double t3 = threadCpuMicroseconds();
+        doc.reset();
+        const double t4 = threadCpuMicroseconds();
+        parse += t1 - t0;
+        build += t2 - t1;
+        freeModels += t3 - t2;
+        freeDocument += t4 - t3;
+    }
+    const double n = double(state.iterations()) * double(state.range(0));
+    state.counters["1_parse"] = parse / n;
+    state.counters["2_models"] = build / n;
+    state.counters["3_freeModels"] = freeModels / n;
+    state.counters["4_freeDoc"] = freeDocument / n;
 }
 
 BENCHMARK(BM_PlainJsonParse)
     ->Arg(50)
     ->Arg(200)
     ->Arg(1000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_StatusModels)
     ->Arg(50)
     ->Arg(200)
     ->Arg(1000)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
-// Keeps the time per iteration of every run, so the ratios can be printed.
+BENCHMARK(BM_StatusModelPhases)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Keeps the median CPU time of every benchmark, so the ratios can be printed.
+// Both paths run on one thread; CPU time leaves out the waits of a busy machine,
+// which real time adds to whichever run they happen to hit.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
-        for (const auto &run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const auto &run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Iteration && run.run_name.function_name == "BM_StatusModelPhases") {
+                const auto at = [&](const char *name) {
+                    const auto it = run.counters.find(name);
+                    return it == run.counters.end() ? 0.0 : double(it->second);
+                };
+                const double plain = at("1_parse") + at("4_freeDoc");
+                if (plain > 0)
+                    interleaved[run.run_name.args] = (plain + at("2_models") + at("3_freeModels")) / plain;
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    // The same ratio from the phases of one loop, which a busy machine disturbs less.
+    std::map<std::string, double> interleaved;
 };
 
 } // namespace
@@ -79,10 +132,16 @@ int main(int argc, char **argv) {
         const auto plain = reporter.times.find("BM_PlainJsonParse" + suffix);
         const auto models = reporter.times.find("BM_StatusModels" + suffix);
         if (plain == reporter.times.end() || models == reporter.times.end()) continue;
-        std::printf(
-            "%4d statuses: models / plain parse = %.2f (target <= 1.5); per status %.1f us (plain %.1f us)\n",
-            n, models->second / plain->second, models->second * 1000.0 / n, plain->second * 1000.0 / n);
+        std::printf("%4d statuses: models / plain parse = %.2f (target <= 1.3); per status %.1f us (plain "
+                    "%.1f us), CPU time\n",
+                    n, models->second / plain->second, models->second * 1000.0 / n,
+                    plain->second * 1000.0 / n);
+        const auto phases = reporter.interleaved.find(std::to_string(n));
+        if (phases != reporter.interleaved.end())
+            std::printf("               the same from the phases of one loop = %.2f\n", phases->second);
     }
+    // Work still in flight ends before the statics go, as the program does.
+    foundation::dispatch::shutdown();
     benchmark::Shutdown();
     return 0;
 }

@@ -141,6 +141,8 @@ int main(int argc, char **argv) {
     gServer = &server;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    // Work still in flight ends before the statics go, as the program does.
+    foundation::dispatch::shutdown();
     benchmark::Shutdown();
     gServer = nullptr;
     return 0;

@@ -5,6 +5,7 @@
 // from the seeded timeline generator (about half of them reposts, which the
 // keyword filters also look into).
 
+#include "Dispatch.h"
 #include "PliroAccount.h"
 #include "PliroStatus.h"
 #include "PliroStatusFilter.h"
@@ -122,6 +123,8 @@ int main(int argc, char **argv) {
                  f100 = get("BM_FilterCount/100");
     if (f25 > 0 && f50 > 0 && f100 > 0)
         std::printf("  filters 25 -> 50: %.2fx, 50 -> 100: %.2fx\n", f50 / f25, f100 / f50);
+    // Work still in flight ends before the statics go, as the program does.
+    foundation::dispatch::shutdown();
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 // Filtering a page (off the main thread, through the account's filters) is one
 // pass over the page. Pages repeat half of the statuses already listed.
 
+#include "Dispatch.h"
 #include "PliroAccount.h"
 #include "PliroAccountStream.h"
 #include "PliroCallback.h"
@@ -135,5 +136,8 @@ int main(int argc, char **argv) {
         "Filtering through 50 keyword filters: %.1f us for 100, %.1f us for 200, %.1f us for 400 statuses\n",
         f100, f200, f400);
     std::printf("  page 200 -> 400: x%.2f (linear predicts x2.00)\n", f400 / f200);
+    // Work still in flight ends before the statics go, as the program does.
+    foundation::dispatch::shutdown();
+    benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 // views (new frames, same sizes) must redraw no layer contents.
 
 #include "Compositor.h"
+#include "Dispatch.h"
 #include "DrawingContext.h"
 #include "StringDrawing.h"
 #include "View.h"
@@ -136,6 +137,8 @@ int main(int argc, char **argv) {
     const int redraws = gDraws.load() - before;
     std::printf("moving rows: compose median %.1f us, layer drawings %d (target 0): %s\n", moving, redraws,
                 redraws == 0 ? "met" : "NOT met");
+    // Work still in flight ends before the statics go, as the program does.
+    foundation::dispatch::shutdown();
     benchmark::Shutdown();
     return 0;
 }

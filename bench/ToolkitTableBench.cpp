@@ -3,7 +3,7 @@
 //
 // Prints the median time per scrolled frame, the cell drawings per frame once
 // the rows are drawn (target: no redraw of a visible cell that is already
-// drawn), and the layout ratio (target at most 1.5).
+// drawn), and the layout ratio (target at most 1.3).
 
 #include "AttributedString.h"
 #include "Compositor.h"
@@ -243,8 +243,10 @@ int main(int argc, char **argv) {
         b += timePerLayout(false);
     }
     std::printf(
-        "status text layout: renderer %.1f us, plain QTextLayout %.1f us, ratio %.2f (target at most 1.5)\n",
+        "status text layout: renderer %.1f us, plain QTextLayout %.1f us, ratio %.2f (target at most 1.3)\n",
         a / 3000.0, b / 3000.0, a / b);
+    // Work still in flight ends before the statics go, as the program does.
+    foundation::dispatch::shutdown();
     benchmark::Shutdown();
     return 0;
 }

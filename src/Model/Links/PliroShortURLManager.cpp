@@ -16,6 +16,23 @@ const QString PliroShortURLManagerBatchRequestDidSuccessNotification =
 const QString PliroShortURLManagerNotificationShortURLSetKey =
     QStringLiteral("PliroShortURLManagerNotificationShortURLSetKey");
 
+namespace {
+// "//", the short-link host and "/": read from the settings again only when they
+// change (status text queues links for every status it builds).
+QString shortLinkMarker() {
+    static std::mutex mutex;
+    static std::shared_ptr<const foundation::ServiceSettings> settings;
+    static QString marker;
+    auto current = foundation::ServiceSettings::current();
+    std::lock_guard lock(mutex);
+    if (current != settings) {
+        settings = std::move(current);
+        marker = QLatin1String("//") + settings->shortLinkHost() + QLatin1Char('/');
+    }
+    return marker;
+}
+} // namespace
+
 PliroShortURLManager::PliroShortURLManager() : shortURLs_(kCacheLimit) {}
 
 PliroShortURLManager::~PliroShortURLManager() = default;
@@ -28,8 +45,7 @@ const std::shared_ptr<PliroShortURLManager> &PliroShortURLManager::defaultManage
 
 void PliroShortURLManager::enqueueShortURL(const QString &shortURL) {
     if (shortURL.isEmpty()) return;
-    const QString host = foundation::ServiceSettings::current()->shortLinkHost();
-    if (!shortURL.contains(QLatin1String("//") + host + QLatin1Char('/'))) return;
+    if (!shortURL.contains(shortLinkMarker())) return;
 
     std::lock_guard lock(mutex_);
     if (shortURLs_.contains(shortURL) || requestingURLs_.contains(shortURL) ||

@@ -37,8 +37,13 @@ struct Cursor {
     }
     bool hasPrefixCI(const char *word, qsizetype length) const {
         if (text.size() - pos < length) return false;
-        for (qsizetype i = 0; i < length; ++i)
-            if (text[pos + i].toLower() != QLatin1Char(word[i])) return false;
+        for (qsizetype i = 0; i < length; ++i) {
+            const char16_t c = text[pos + i].unicode();
+            // ASCII lowered in place; anything else as Unicode lowers it.
+            const char16_t lower = c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c)
+                                            : text[pos + i].toLower().unicode();
+            if (lower != char16_t(uchar(word[i]))) return false;
+        }
         return true;
     }
     // The full English name or its three-letter abbreviation; answers the index.

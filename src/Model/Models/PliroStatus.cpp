@@ -79,7 +79,18 @@ bool PliroStatus::updateWithJSONDictionary(const QJsonObject &d) {
 
     std::vector<std::shared_ptr<PliroPicture>> pictures;
     const QJsonValue picUrls = d.value(QLatin1StringView("pic_urls"));
-    if (!picUrls.isUndefined()) {
+    if (picUrls.isArray()) {
+        // What the array factory makes of a plain array, without its result array
+        // and the copies (the usual form, read for every status of a page).
+        const QJsonArray elements = picUrls.toArray();
+        pictures.reserve(size_t(elements.size()));
+        for (const QJsonValue &element : elements) {
+            if (!element.isObject()) continue;
+            auto picture = std::make_shared<PliroPicture>();
+            if (picture->initWithJSONDictionary(element.toObject(), weakAccount()))
+                pictures.push_back(std::move(picture));
+        }
+    } else if (!picUrls.isUndefined()) {
         // No root key: the array's elements are the pictures.
         if (auto parsed =
                 PliroModel::objectsWithJSONObject<PliroPicture>(picUrls, weakAccount(), QLatin1String("")))

@@ -30,17 +30,16 @@ Range AttributedString::clip(Range r) const {
 }
 
 size_t AttributedString::splitAt(qsizetype index) {
-    for (size_t i = 0; i < runs_.size(); ++i) {
-        Run &run = runs_[i];
-        if (run.range.location == index) return i;
-        if (run.range.contains(index)) {
-            Run tail{Range(index, run.range.end() - index), run.attributes};
-            run.range.length = index - run.range.location;
-            runs_.insert(runs_.begin() + qsizetype(i) + 1, tail);
-            return i + 1;
-        }
-    }
-    return runs_.size();
+    // The run that holds the index: the first one ending after it.
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), index,
+                               [](qsizetype i, const Run &run) { return i < run.range.end(); });
+    if (it == runs_.end()) return runs_.size();
+    if (it->range.location >= index) return size_t(it - runs_.begin());
+    Run tail{Range(index, it->range.end() - index), it->attributes};
+    it->range.length = index - it->range.location;
+    // The insertion may reallocate: take begin() only afterwards.
+    const auto inserted = runs_.insert(it + 1, std::move(tail));
+    return size_t(inserted - runs_.begin());
 }
 
 template <class F> void AttributedString::apply(Range range, F f) {
@@ -50,21 +49,25 @@ template <class F> void AttributedString::apply(Range range, F f) {
     const size_t last = splitAt(r.end());
     for (size_t i = first; i < last; ++i)
         f(runs_[i].attributes);
-    merge();
+    mergeAround(first, last);
     ++generation_;
 }
 
-void AttributedString::merge() {
+// Runs are kept merged, so after a change of the runs first..last-1 only those
+// and their two neighbours can join.
+void AttributedString::mergeAround(size_t first, size_t last) {
     if (runs_.size() < 2) return;
-    std::vector<Run> out;
-    out.reserve(runs_.size());
-    for (auto &run : runs_) {
-        if (!out.empty() && sameAttributes(out.back().attributes, run.attributes))
-            out.back().range.length += run.range.length;
-        else
-            out.push_back(run);
+    const size_t lo = first > 0 ? first - 1 : 0;
+    const size_t hi = std::min(last, runs_.size() - 1);
+    size_t out = lo;
+    for (size_t i = lo + 1; i <= hi; ++i) {
+        if (sameAttributes(runs_[out].attributes, runs_[i].attributes)) {
+            runs_[out].range.length += runs_[i].range.length;
+        } else if (++out != i) {
+            runs_[out] = std::move(runs_[i]);
+        }
     }
-    runs_ = std::move(out);
+    runs_.erase(runs_.begin() + qsizetype(out) + 1, runs_.begin() + qsizetype(hi) + 1);
 }
 
 void AttributedString::setFont(const Font &font, Range range) {
@@ -92,13 +95,19 @@ void AttributedString::replaceWithAttachment(Range range, const TextAttachmentRe
     attrs.attachment = attachment;
     const size_t first = splitAt(r.location);
     const size_t last = splitAt(r.end());
-    runs_.erase(runs_.begin() + qsizetype(first), runs_.begin() + qsizetype(last));
+    // The attachment takes the first replaced run's place; the others go.
+    Run run{Range(r.location, 1), std::move(attrs)};
+    if (first < last) {
+        runs_[first] = std::move(run);
+        runs_.erase(runs_.begin() + qsizetype(first) + 1, runs_.begin() + qsizetype(last));
+    } else {
+        runs_.insert(runs_.begin() + qsizetype(first), std::move(run));
+    }
     const qsizetype shift = 1 - r.length;
-    for (size_t i = first; i < runs_.size(); ++i)
+    for (size_t i = first + 1; i < runs_.size(); ++i)
         runs_[i].range.location += shift;
-    runs_.insert(runs_.begin() + qsizetype(first), Run{Range(r.location, 1), attrs});
     text_.replace(r.location, r.length, QChar(TextAttachment::kCharacter));
-    merge();
+    mergeAround(first, first + 1);
     ++generation_;
 }
 

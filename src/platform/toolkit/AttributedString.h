@@ -52,6 +52,9 @@ public:
     // attributes of the range's first character. Out-of-range parts are cut off.
     void replaceWithAttachment(foundation::Range range, const TextAttachmentRef &attachment);
 
+    // Room for `count` runs ahead of a series of changes (each adds at most two).
+    void reserveRuns(size_t count) { runs_.reserve(count); }
+
     // Runs of equal attributes covering the whole string, in order.
     const std::vector<Run> &runs() const { return runs_; }
     Attributes attributesAt(qsizetype index) const;
@@ -63,7 +66,7 @@ private:
     // Makes a run start at `index` and answers its position.
     size_t splitAt(qsizetype index);
     template <class F> void apply(foundation::Range range, F f);
-    void merge();
+    void mergeAround(size_t first, size_t last);
 
     QString text_;
     std::vector<Run> runs_;

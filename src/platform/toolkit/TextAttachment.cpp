@@ -12,15 +12,4 @@ void TextAttachment::setDerivedFrame(const foundation::Rect &r) {
     frame_ = r;
 }
 
-QFont TextAttachment::layoutFont(const QFont &textFont,
-                                 const std::function<QFont(const QFont &)> &make) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!hasLayoutFont_ || !(layoutFontBase_ == textFont)) {
-        layoutFontBase_ = textFont;
-        layoutFont_ = make(textFont);
-        hasLayoutFont_ = true;
-    }
-    return layoutFont_;
-}
-
 } // namespace toolkit

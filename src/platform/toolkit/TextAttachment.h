@@ -11,9 +11,6 @@
 #include "Geometry.h"
 #include "Object.h"
 
-#include <QFont>
-
-#include <functional>
 #include <mutex>
 
 namespace toolkit {
@@ -42,10 +39,6 @@ public:
     foundation::Rect derivedFrame() const;
     void setDerivedFrame(const foundation::Rect &r);
 
-    // The font the renderer lays the attachment's stand-in out with, made from the
-    // text's font once and kept (so that its font engine stays cached).
-    QFont layoutFont(const QFont &textFont, const std::function<QFont(const QFont &)> &make) const;
-
 private:
     foundation::Size contentSize_;
     foundation::Size placeholderSize_;
@@ -56,9 +49,6 @@ private:
     bool userInteraction_ = false;
     mutable std::mutex mutex_;
     foundation::Rect frame_;
-    mutable bool hasLayoutFont_ = false;
-    mutable QFont layoutFontBase_;
-    mutable QFont layoutFont_;
 };
 
 using TextAttachmentRef = std::shared_ptr<TextAttachment>;

@@ -4,6 +4,7 @@
 #include "View.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QMenu>
 #include <QTextLayout>
 
@@ -20,8 +21,9 @@ using foundation::Size;
 
 namespace {
 constexpr double kUnlimited = 1e7;
-// The stand-in glyph of an attachment: letter spacing widens it to the placeholder, and it is drawn
-// transparent.
+// The stand-in glyph of an attachment, in the text's own font so that the paragraph
+// stays one shaping run: lines leave the rest of the placeholder's width after it,
+// and it is never drawn.
 constexpr char16_t kStandIn = u'x';
 const QChar kEllipsis(0x2026);
 
@@ -55,25 +57,60 @@ struct TextRenderer::Layout {
     double width = 0, height = 0;
     bool truncates = false;
 
+    // An attachment's stand-in glyph, shaped in the text's own font; the line leaves
+    // `extra` more room after it so that it takes the placeholder's width.
+    struct StandIn {
+        int index = 0; // layout index
+        double extra = 0;
+        TextAttachmentRef attachment;
+    };
+    struct ColorSpan {
+        int start = 0, length = 0;
+        QColor color;
+    };
     struct Piece {
         std::unique_ptr<QTextLayout> layout;
         qsizetype base = 0;         // string index of layout index 0
         std::vector<qsizetype> map; // when set: string index per layout index, -1 for the ellipsis
         // Colours apply when drawing, so that they do not split the text into more shaping runs.
         QColor baseColor = Qt::black;
-        QList<QTextLayout::FormatRange> colors;
-        double drawLimit = std::numeric_limits<double>::infinity(); // lines from this y on are not drawn
-        bool drawn = true;
+        std::vector<ColorSpan> colors;
+        std::vector<StandIn> standIns; // by layout index
         qsizetype toString(qsizetype i) const {
             if (map.empty()) return base + i;
             return i >= 0 && i < qsizetype(map.size()) ? map[size_t(i)] : -1;
         }
     };
+    // Where a stand-in sits on its line: everything right of x moves right by extra.
+    struct Gap {
+        double x = 0, advance = 0, extra = 0;
+    };
     struct LineBox {
         size_t piece = 0;
         int line = 0;
         double top = 0, height = 0, baselineFromTop = 0;
-        Range range; // string indices
+        double width = 0;      // natural width, placeholders included
+        Range range;           // string indices
+        std::vector<Gap> gaps; // by x
+
+        // Layout x → the line as shown, and back.
+        double toView(double x) const {
+            double out = x;
+            for (const Gap &g : gaps)
+                if (x > g.x + 1e-9) out += g.extra;
+            return out;
+        }
+        double toLayout(double x) const {
+            double shift = 0;
+            for (const Gap &g : gaps) {
+                const double left = g.x + shift;
+                if (x < left) break;
+                const double full = g.advance + g.extra;
+                if (x < left + full) return g.x + (full > 0 ? (x - left) * g.advance / full : 0);
+                shift += g.extra;
+            }
+            return x - shift;
+        }
     };
     struct AttachmentBox {
         TextAttachmentRef attachment;
@@ -93,23 +130,45 @@ using Layout = TextRenderer::Layout;
 
 struct Paragraph {
     qsizetype start = 0, length = 0;
-    ParagraphStyle style;
+    const ParagraphStyle *style = nullptr;
 };
 
 // A run of one font and colour in a layout's text.
 struct RunStyle {
     int start = 0, length = 0;
-    QFont font;
+    const QFont *font = nullptr;
     QColor color;
-    bool standIn = false; // an attachment's stand-in glyph
+    TextAttachmentRef attachment; // set for an attachment's stand-in
+    double extra = 0;             // the stand-in's width short of the placeholder
 };
 using RunStyles = std::vector<RunStyle>;
 
+// The stand-in's advance per font, measured once per layout.
+class StandInAdvances {
+public:
+    double of(const QFont &font) {
+        for (const auto &[f, advance] : known_)
+            if (f == &font || *f == font) return advance;
+        const double advance = QFontMetricsF(font).horizontalAdvance(QChar(kStandIn));
+        known_.emplace_back(&font, advance);
+        return advance;
+    }
+
+private:
+    std::vector<std::pair<const QFont *, double>> known_;
+};
+
 // The runs of string[start, start + length) for a layout whose index 0 is `start`,
 // and the layout text with attachment stand-ins.
-void buildText(const AttributedString &s, qsizetype start, qsizetype length, QString &text, RunStyles &runs) {
+void buildText(const AttributedString &s, qsizetype start, qsizetype length, QString &text, RunStyles &runs,
+               StandInAdvances &advances) {
     text = s.string().mid(start, length);
-    for (const auto &run : s.runs()) {
+    const auto &all = s.runs();
+    // Runs are sorted: skip to the first that reaches `start`.
+    auto it = std::upper_bound(all.begin(), all.end(), start,
+                               [](qsizetype i, const AttributedString::Run &r) { return i < r.range.end(); });
+    for (; it != all.end() && it->range.location < start + length; ++it) {
+        const auto &run = *it;
         const qsizetype a = std::max(run.range.location, start);
         const qsizetype b = std::min(run.range.end(), start + length);
         if (a >= b) continue;
@@ -117,58 +176,51 @@ void buildText(const AttributedString &s, qsizetype start, qsizetype length, QSt
         RunStyle r;
         r.start = int(a - start);
         r.length = int(b - a);
-        r.font = (attrs.font ? *attrs.font : defaultFont()).qfont();
+        r.font = attrs.font ? &attrs.font->qfont() : &defaultFont().qfont();
+        r.color = attrs.color.isValid() ? attrs.color : QColor(Qt::black);
         if (attrs.attachment) {
+            QChar *data = text.data();
             for (qsizetype k = a; k < b; ++k)
-                text[k - start] = QChar(kStandIn);
-            const double width = attrs.attachment->placeholderSize().width;
-            r.font = attrs.attachment->layoutFont(r.font, [width](const QFont &base) {
-                QFont f = base;
-                f.setKerning(false);
-                const double advance = QFontMetricsF(f).horizontalAdvance(QChar(kStandIn));
-                f.setLetterSpacing(QFont::AbsoluteSpacing, width - advance);
-                return f;
-            });
-            r.standIn = true;
-        } else {
-            r.color = attrs.color.isValid() ? attrs.color : QColor(Qt::black);
+                data[k - start] = QChar(kStandIn);
+            r.attachment = attrs.attachment;
+            r.extra = attrs.attachment->placeholderSize().width - advances.of(*r.font);
         }
         runs.push_back(std::move(r));
     }
 }
 
-// Makes the piece's layout: fonts and attachment stand-ins as layout formats, colours for drawing.
+// Makes the piece's layout: fonts as layout formats only where they differ from the
+// first run's, colours and stand-ins kept aside for drawing and line fitting.
 void makeLayout(Layout::Piece &piece, const QString &text, const RunStyles &runs) {
-    QFont baseFont = defaultFont().qfont();
+    const QFont *baseFont = &defaultFont().qfont();
     QColor baseColor = Qt::black;
     for (const auto &r : runs)
-        if (!r.standIn) {
+        if (!r.attachment) {
             baseFont = r.font;
             baseColor = r.color;
             break;
         }
-    QList<QTextLayout::FormatRange> fonts, colors;
+    if (!runs.empty() && runs.front().attachment && baseFont == &defaultFont().qfont())
+        baseFont = runs.front().font;
+    QList<QTextLayout::FormatRange> fonts;
     for (const auto &r : runs) {
-        if (r.standIn || !(r.font == baseFont)) {
+        if (!(*r.font == *baseFont)) {
             QTextLayout::FormatRange x;
             x.start = r.start;
             x.length = r.length;
-            x.format.setFont(r.font);
-            if (r.standIn) x.format.setForeground(QColor(Qt::transparent));
+            x.format.setFont(*r.font);
             fonts.push_back(x);
         }
-        if (!r.standIn && r.color != baseColor) {
-            QTextLayout::FormatRange c;
-            c.start = r.start;
-            c.length = r.length;
-            c.format.setForeground(r.color);
-            colors.push_back(c);
+        if (r.attachment) {
+            for (int k = 0; k < r.length; ++k)
+                piece.standIns.push_back({r.start + k, r.extra, r.attachment});
+        } else if (r.color != baseColor) {
+            piece.colors.push_back({r.start, r.length, r.color});
         }
     }
-    piece.layout = std::make_unique<QTextLayout>(text, baseFont);
+    piece.layout = std::make_unique<QTextLayout>(text, *baseFont);
     if (!fonts.isEmpty()) piece.layout->setFormats(fonts);
     piece.baseColor = baseColor;
-    piece.colors = std::move(colors);
 }
 
 QTextOption optionFor(const ParagraphStyle &style, bool wraps, double width) {
@@ -188,18 +240,78 @@ QTextOption optionFor(const ParagraphStyle &style, bool wraps, double width) {
     return opt;
 }
 
+// The stand-ins of a line, as [first, last) of the piece's list.
+std::pair<size_t, size_t> standInsOf(const Layout::Piece &pc, const QTextLine &line) {
+    const auto &all = pc.standIns;
+    const int from = line.textStart(), to = from + line.textLength();
+    auto lower = [](const Layout::StandIn &a, int i) { return a.index < i; };
+    const size_t first = size_t(std::lower_bound(all.begin(), all.end(), from, lower) - all.begin());
+    const size_t last =
+        size_t(std::lower_bound(all.begin() + qsizetype(first), all.end(), to, lower) - all.begin());
+    return {first, last};
+}
+
+double extraOf(const Layout::Piece &pc, size_t first, size_t last) {
+    double e = 0;
+    for (size_t i = first; i < last; ++i)
+        e += pc.standIns[i].extra;
+    return e;
+}
+
+// The natural width of a laid-out line, placeholders included.
+double lineWidth(const Layout::Piece &pc, const QTextLine &line) {
+    const auto [first, last] = standInsOf(pc, line);
+    return line.naturalTextWidth() + extraOf(pc, first, last);
+}
+
+// Lays out `line` as the longest line whose text and placeholders fit `width`: Qt
+// measures the stand-ins at their own advance, so the line is given less room by
+// the extra width of the stand-ins it holds.
+void fitLine(const Layout::Piece &pc, QTextLine &line, double width, bool mayMeasure) {
+    const size_t first = standInsOf(pc, line).first;
+    auto count = [&] { return standInsOf(pc, line).second - first; };
+    const size_t k = count();
+    if (k == 0) return;
+    double fits = -1;
+    int fitsLength = 0;
+    for (size_t j = k + 1; j-- > 0;) {
+        const double room = std::max(1.0, width - extraOf(pc, first, first + j));
+        line.setLineWidth(room);
+        const size_t c = count();
+        if (c <= j) {
+            fits = room;
+            fitsLength = line.textLength();
+            if (c == j) return;
+            continue;
+        }
+        // The line reaches stand-in j: end it just before, when that is longer than the last fit.
+        if (mayMeasure) {
+            const double edge =
+                std::fabs(line.cursorToX(pc.standIns[first + j].index) - line.cursorToX(line.textStart()));
+            if (edge > 0) {
+                line.setLineWidth(edge);
+                if (count() <= j && line.textLength() >= fitsLength) return;
+            }
+        }
+        line.setLineWidth(fits);
+        return;
+    }
+}
+
 // One line of string[from, end) shortened with an ellipsis to fit `width`.
 Layout::Piece truncatedPiece(const AttributedString &s, qsizetype from, qsizetype end,
-                             const ParagraphStyle &style, LineBreakMode mode, double width) {
+                             const ParagraphStyle &style, LineBreakMode mode, double width,
+                             StandInAdvances &advances) {
     QString full;
     RunStyles fullRuns;
-    buildText(s, from, end - from, full, fullRuns);
+    buildText(s, from, end - from, full, fullRuns, advances);
     const qsizetype n = full.size();
     auto runAt = [&](qsizetype i) -> const RunStyle * {
         for (const auto &r : fullRuns)
             if (i >= r.start && i < r.start + r.length) return &r;
         return fullRuns.empty() ? nullptr : &fullRuns.back();
     };
+    const RunStyle plain{0, 0, &defaultFont().qfont(), QColor(Qt::black), nullptr, 0};
     auto make = [&](qsizetype keep, Layout::Piece &piece) {
         qsizetype head = mode == LineBreakMode::TruncateHead     ? 0
                          : mode == LineBreakMode::TruncateMiddle ? (keep + 1) / 2
@@ -219,12 +331,12 @@ Layout::Piece truncatedPiece(const AttributedString &s, qsizetype from, qsizetyp
         for (qsizetype i = 0; i < text.size(); ++i) {
             const bool ellipsis = map[size_t(i)] < 0;
             const RunStyle *src = runAt(ellipsis ? std::max<qsizetype>(0, head - 1) : map[size_t(i)] - from);
-            RunStyle r = src ? *src : RunStyle{0, 0, defaultFont().qfont(), QColor(Qt::black), false};
-            if (ellipsis && r.standIn) r = RunStyle{0, 0, defaultFont().qfont(), QColor(Qt::black), false};
+            RunStyle r = src ? *src : plain;
+            if (ellipsis && r.attachment) r = plain;
             r.start = int(i);
             r.length = 1;
-            if (!runs.empty() && runs.back().standIn == r.standIn && runs.back().font == r.font &&
-                runs.back().color == r.color && !r.standIn)
+            if (!runs.empty() && !runs.back().attachment && !r.attachment && *runs.back().font == *r.font &&
+                runs.back().color == r.color)
                 ++runs.back().length;
             else
                 runs.push_back(std::move(r));
@@ -232,13 +344,14 @@ Layout::Piece truncatedPiece(const AttributedString &s, qsizetype from, qsizetyp
         makeLayout(piece, text, runs);
         QTextLayout *tl = piece.layout.get();
         tl->setTextOption(optionFor(style, false, width));
+        tl->setCacheEnabled(true);
         tl->beginLayout();
         QTextLine line = tl->createLine();
         line.setLineWidth(width);
         tl->endLayout();
         piece.base = from;
         piece.map = std::move(map);
-        return piece.layout->lineAt(0).naturalTextWidth();
+        return lineWidth(piece, piece.layout->lineAt(0));
     };
     Layout::Piece best;
     qsizetype lo = 0, hi = n;
@@ -257,18 +370,29 @@ Layout::Piece truncatedPiece(const AttributedString &s, qsizetype from, qsizetyp
 }
 
 // Line metrics of a laid-out line, attachments included.
-void lineMetrics(const Layout::Piece &piece, const QTextLine &line, const AttributedString &s, double &ascent,
-                 double &descent) {
+void lineMetrics(const Layout::Piece &piece, const QTextLine &line, double &ascent, double &descent) {
     ascent = line.ascent();
     descent = line.descent();
-    for (int i = line.textStart(); i < line.textStart() + line.textLength(); ++i) {
-        const qsizetype si = piece.toString(i);
-        if (si < 0 || si >= s.length() || s.string().at(si) != QChar(TextAttachment::kCharacter)) continue;
-        if (auto att = s.attributesAt(si).attachment) {
-            ascent = std::max(ascent, att->fontAscent());
-            descent = std::max(descent, std::fabs(att->fontDescent()));
-        }
+    const auto [first, last] = standInsOf(piece, line);
+    for (size_t i = first; i < last; ++i) {
+        const auto &att = piece.standIns[i].attachment;
+        ascent = std::max(ascent, att->fontAscent());
+        descent = std::max(descent, std::fabs(att->fontDescent()));
     }
+}
+
+// The stand-ins' places on a finished line.
+void placeGaps(const Layout::Piece &pc, const QTextLine &line, Layout::LineBox &box) {
+    const auto [first, last] = standInsOf(pc, line);
+    box.gaps.clear();
+    for (size_t i = first; i < last; ++i) {
+        const int index = pc.standIns[i].index;
+        const double a = line.cursorToX(index), b = line.cursorToX(index + 1);
+        box.gaps.push_back({std::min(a, b), std::fabs(b - a), pc.standIns[i].extra});
+    }
+    std::sort(box.gaps.begin(), box.gaps.end(),
+              [](const Layout::Gap &x, const Layout::Gap &y) { return x.x < y.x; });
+    box.width = line.naturalTextWidth() + extraOf(pc, first, last);
 }
 } // namespace
 
@@ -340,32 +464,44 @@ TextRenderer::Layout &TextRenderer::layoutLocked(double width, double height) {
     if (!string_ || string_->length() == 0) return L;
     const AttributedString &s = *string_;
     const QString &text = s.string();
+    static const ParagraphStyle kDefaultStyle;
+    auto styleAt = [&](qsizetype i) -> const ParagraphStyle * {
+        const auto &runs = s.runs();
+        auto it =
+            std::upper_bound(runs.begin(), runs.end(), i,
+                             [](qsizetype x, const AttributedString::Run &r) { return x < r.range.end(); });
+        if (it == runs.end() || !it->range.contains(i) || !it->attributes.paragraphStyle)
+            return &kDefaultStyle;
+        return it->attributes.paragraphStyle.get();
+    };
 
     std::vector<Paragraph> paragraphs;
     qsizetype start = 0;
+    const QChar *chars = text.constData();
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == QLatin1Char('\n') || text[i] == QChar::ParagraphSeparator) {
+        if (i == text.size() || chars[i] == QLatin1Char('\n') || chars[i] == QChar::ParagraphSeparator) {
             Paragraph p;
             p.start = start;
             p.length = i - start;
-            const auto attrs =
-                s.attributesAt(start < text.size() ? start : std::max<qsizetype>(0, start - 1));
-            if (attrs.paragraphStyle) p.style = *attrs.paragraphStyle;
+            p.style = styleAt(start < text.size() ? start : std::max<qsizetype>(0, start - 1));
             paragraphs.push_back(p);
             start = i + 1;
         }
     }
 
+    StandInAdvances advances;
     double y = 0, lastSpacing = 0, maxWidth = 0;
     for (const Paragraph &para : paragraphs) {
+        const ParagraphStyle &style = *para.style;
         const bool truncating =
-            isTruncating(para.style.lineBreakMode) || para.style.lineBreakMode == LineBreakMode::Clip;
+            isTruncating(style.lineBreakMode) || style.lineBreakMode == LineBreakMode::Clip;
+        const bool wraps = !truncating && w < kUnlimited;
         Layout::Piece piece;
         QString ptext;
         RunStyles runs;
-        buildText(s, para.start, para.length, ptext, runs);
+        buildText(s, para.start, para.length, ptext, runs, advances);
         makeLayout(piece, ptext, runs);
-        piece.layout->setTextOption(optionFor(para.style, !truncating && w < kUnlimited, w));
+        piece.layout->setTextOption(optionFor(style, wraps, w));
         piece.layout->setCacheEnabled(true); // hit tests and drawing reuse the shaping
         piece.base = para.start;
         piece.layout->beginLayout();
@@ -373,23 +509,24 @@ TextRenderer::Layout &TextRenderer::layoutLocked(double width, double height) {
             QTextLine line = piece.layout->createLine();
             if (!line.isValid()) break;
             line.setLineWidth(w);
+            if (wraps && !piece.standIns.empty()) fitLine(piece, line, w, style.alignment != 3);
         }
         piece.layout->endLayout();
         // A paragraph that must stay on one line is shortened when it does not fit.
-        if (isTruncating(para.style.lineBreakMode) && piece.layout->lineCount() > 0 &&
-            piece.layout->lineAt(0).naturalTextWidth() > w + 0.01)
-            piece = truncatedPiece(s, para.start, para.start + para.length, para.style,
-                                   para.style.lineBreakMode, w);
+        if (isTruncating(style.lineBreakMode) && piece.layout->lineCount() > 0 &&
+            lineWidth(piece, piece.layout->lineAt(0)) > w + 0.01)
+            piece = truncatedPiece(s, para.start, para.start + para.length, style, style.lineBreakMode, w,
+                                   advances);
         L.pieces.push_back(std::move(piece));
         const size_t pi = L.pieces.size() - 1;
         Layout::Piece &pc = L.pieces[pi];
         for (int li = 0; li < pc.layout->lineCount(); ++li) {
             QTextLine line = pc.layout->lineAt(li);
             double asc, desc;
-            lineMetrics(pc, line, s, asc, desc);
+            lineMetrics(pc, line, asc, desc);
             double lh = asc + desc;
-            if (para.style.minimumLineHeight > 0) lh = std::max(lh, para.style.minimumLineHeight);
-            if (para.style.maximumLineHeight > 0) lh = std::min(lh, para.style.maximumLineHeight);
+            if (style.minimumLineHeight > 0) lh = std::max(lh, style.minimumLineHeight);
+            if (style.maximumLineHeight > 0) lh = std::min(lh, style.maximumLineHeight);
             Layout::LineBox box;
             box.piece = pi;
             box.line = li;
@@ -399,9 +536,10 @@ TextRenderer::Layout &TextRenderer::layoutLocked(double width, double height) {
             const qsizetype first = pc.toString(line.textStart());
             box.range = Range(first < 0 ? para.start : first, line.textLength());
             line.setPosition(QPointF(0, y + box.baselineFromTop - line.ascent()));
-            maxWidth = std::max(maxWidth, line.naturalTextWidth());
-            L.lines.push_back(box);
-            lastSpacing = para.style.lineSpacing;
+            placeGaps(pc, line, box);
+            maxWidth = std::max(maxWidth, box.width);
+            L.lines.push_back(std::move(box));
+            lastSpacing = style.lineSpacing;
             y += lh + lastSpacing;
         }
     }
@@ -418,25 +556,21 @@ TextRenderer::Layout &TextRenderer::layoutLocked(double width, double height) {
             const Layout::Piece &pc = L.pieces[last.piece];
             const qsizetype paraEnd = pc.base + pc.layout->text().size();
             const qsizetype from = last.range.location;
-            ParagraphStyle style;
-            if (auto ps = s.attributesAt(from).paragraphStyle) style = *ps;
-            L.pieces.push_back(
-                truncatedPiece(s, from, std::max(from, paraEnd), style, LineBreakMode::TruncateTail, w));
+            L.pieces.push_back(truncatedPiece(s, from, std::max(from, paraEnd), *styleAt(from),
+                                              LineBreakMode::TruncateTail, w, advances));
             QTextLine line = L.pieces.back().layout->lineAt(0);
             line.setPosition(QPointF(0, last.top + last.baselineFromTop - line.ascent()));
             last.piece = L.pieces.size() - 1;
             last.line = 0;
             last.range = Range(from, std::max<qsizetype>(0, paraEnd - from));
-            // The replaced line and everything after it are not drawn from their own layouts.
-            for (size_t i = keep - 1; i < L.lines.size(); ++i) {
-                Layout::Piece &src = L.pieces[L.lines[i].piece];
-                const double y = src.layout->lineAt(L.lines[i].line).position().y() - 0.001;
-                if (L.lines[i].line == 0) src.drawn = false;
-                src.drawLimit = std::min(src.drawLimit, y);
-            }
+            placeGaps(L.pieces.back(), line, last);
+            // Lines are drawn from the line list, so the replaced line and those after it go.
             L.lines.resize(keep);
-            L.lines.back() = last;
-            y = last.top + last.height;
+            L.lines.back() = std::move(last);
+            y = L.lines.back().top + L.lines.back().height;
+            maxWidth = 0;
+            for (const auto &b : L.lines)
+                maxWidth = std::max(maxWidth, b.width);
         }
     }
     L.used = Size(maxWidth, std::max(0.0, y));
@@ -444,13 +578,15 @@ TextRenderer::Layout &TextRenderer::layoutLocked(double width, double height) {
     for (const auto &box : L.lines) {
         const Layout::Piece &pc = L.pieces[box.piece];
         const QTextLine line = pc.layout->lineAt(box.line);
-        for (int i = line.textStart(); i < line.textStart() + line.textLength(); ++i) {
-            const qsizetype si = pc.toString(i);
-            if (si < 0 || s.string().at(si) != QChar(TextAttachment::kCharacter)) continue;
-            auto att = s.attributesAt(si).attachment;
-            if (!att) continue;
+        const auto [first, last] = standInsOf(pc, line);
+        for (size_t i = first; i < last; ++i) {
+            const auto &st = pc.standIns[i];
+            const qsizetype si = pc.toString(st.index);
+            if (si < 0) continue;
+            const auto &att = st.attachment;
             const Size content = att->contentSize();
-            const double x = line.cursorToX(i) + (att->placeholderSize().width - content.width) / 2;
+            const double a = line.cursorToX(st.index), b = line.cursorToX(st.index + 1);
+            const double x = box.toView(std::min(a, b)) + (att->placeholderSize().width - content.width) / 2;
             const double bottom = box.top + box.baselineFromTop + std::fabs(att->fontDescent());
             L.attachments.push_back(
                 {att, si, Rect(x, bottom - content.height, content.width, content.height)});
@@ -504,19 +640,49 @@ void TextRenderer::drawInContext(DrawingContext &ctx, bool threadSafely) {
                             b = std::min(r.end(), box.range.end());
             if (a >= b) continue;
             const QTextLine line = L.qline(box);
-            const double x0 = line.cursorToX(int(a - pc.base)), x1 = line.cursorToX(int(b - pc.base));
+            const double x0 = box.toView(line.cursorToX(int(a - pc.base))),
+                         x1 = box.toView(line.cursorToX(int(b - pc.base)));
             p.drawRoundedRect(QRectF(std::min(x0, x1), box.top, std::fabs(x1 - x0), box.height), radius,
                               radius);
         }
     };
     if (selected_ && selected_->length > 0) fillRange(*selected_, selectedTextBackgroundColor(), 0);
     if (highlighted_ && highlighted_->length > 0) fillRange(*highlighted_, QColor(0, 0, 0, 40), 3);
-    for (const auto &pc : L.pieces) {
-        if (!pc.drawn) continue;
-        const QRectF clip =
-            std::isfinite(pc.drawLimit) ? QRectF(-1e6, -1e6, 2e6, pc.drawLimit + 1e6) : QRectF();
-        p.setPen(pc.baseColor);
-        pc.layout->draw(&p, QPointF(0, 0), pc.colors, clip);
+    // Line by line, in spans of one colour between the stand-ins, which are never drawn.
+    for (const auto &box : L.lines) {
+        const Layout::Piece &pc = L.pieces[box.piece];
+        const QTextLine line = L.qline(box);
+        const int from = line.textStart(), to = from + line.textLength();
+        auto colorAt = [&](int i) {
+            for (const auto &c : pc.colors)
+                if (i >= c.start && i < c.start + c.length) return c.color;
+            return pc.baseColor;
+        };
+        auto [standIn, lastStandIn] = standInsOf(pc, line);
+        int i = from;
+        while (i < to) {
+            if (standIn < lastStandIn && pc.standIns[standIn].index == i) {
+                ++standIn;
+                ++i;
+                continue;
+            }
+            const QColor color = colorAt(i);
+            int end = i + 1;
+            const int stop = standIn < lastStandIn ? pc.standIns[standIn].index : to;
+            while (end < stop && colorAt(end) == color)
+                ++end;
+            p.setPen(color);
+            for (QGlyphRun run : line.glyphRuns(i, end - i)) {
+                if (!box.gaps.empty()) {
+                    QList<QPointF> positions = run.positions();
+                    for (QPointF &pos : positions)
+                        pos.setX(box.toView(pos.x()));
+                    run.setPositions(positions);
+                }
+                p.drawGlyphRun(QPointF(0, 0), run);
+            }
+            i = end;
+        }
     }
     p.restore();
     auto d = delegate();
@@ -537,10 +703,10 @@ qsizetype TextRenderer::indexAtLocked(Point p) {
         if (ty < box.top || ty >= box.top + box.height) continue;
         const Layout::Piece &pc = L.pieces[box.piece];
         const QTextLine line = L.qline(box);
-        const double left = line.cursorToX(line.textStart());
-        const double right = line.cursorToX(line.textStart() + line.textLength());
+        const double left = box.toView(line.cursorToX(line.textStart()));
+        const double right = box.toView(line.cursorToX(line.textStart() + line.textLength()));
         if (tx < std::min(left, right) || tx >= std::max(left, right)) return -1;
-        int i = line.xToCursor(tx, QTextLine::CursorOnCharacter);
+        int i = line.xToCursor(box.toLayout(tx), QTextLine::CursorOnCharacter);
         i = std::clamp(i, line.textStart(), line.textStart() + line.textLength() - 1);
         return pc.toString(i);
     }
@@ -564,7 +730,8 @@ std::vector<Rect> TextRenderer::rectsForCharacterRange(Range r) {
         const qsizetype a = std::max(r.location, box.range.location), b = std::min(r.end(), box.range.end());
         if (a >= b) continue;
         const QTextLine line = L.qline(box);
-        const double x0 = line.cursorToX(int(a - pc.base)), x1 = line.cursorToX(int(b - pc.base));
+        const double x0 = box.toView(line.cursorToX(int(a - pc.base))),
+                     x1 = box.toView(line.cursorToX(int(b - pc.base)));
         out.emplace_back(frame_.minX() + std::min(x0, x1), top - box.top - box.height, std::fabs(x1 - x0),
                          box.height);
     }
@@ -577,12 +744,9 @@ std::vector<TextRenderer::Line> TextRenderer::lines() {
     if (!string_) return out;
     Layout &L = layoutLocked(frame_.width(), frame_.height());
     const double top = textTopLocked(L);
-    for (const auto &box : L.lines) {
-        const QTextLine line = L.qline(box);
-        out.push_back(
-            Line{Rect(frame_.minX(), top - box.top - box.height, line.naturalTextWidth(), box.height),
-                 top - box.top - box.baselineFromTop, box.range});
-    }
+    for (const auto &box : L.lines)
+        out.push_back(Line{Rect(frame_.minX(), top - box.top - box.height, box.width, box.height),
+                           top - box.top - box.baselineFromTop, box.range});
     return out;
 }
 

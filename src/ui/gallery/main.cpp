@@ -3,15 +3,19 @@
 // renders the window into a PNG file and exits.
 
 #include "Animator.h"
+#include "Dispatch.h"
 #include "PlatformSelection.h"
 #include "UIGalleryCellStylesPage.h"
 #include "UIGalleryToolbarPage.h"
+#include "UIGalleryStatusTextPage.h"
 #include "Window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdio>
@@ -27,9 +31,13 @@ constexpr double kPageHeight = 560;
 
 using PageMaker = std::function<std::shared_ptr<toolkit::View>(const Rect &)>;
 
-// One entry per page, left to right. Status text samples join this list as a page of their own.
+// One entry per page, left to right.
 const std::vector<PageMaker> &pages() {
-    static const std::vector<PageMaker> list = {uigallery::makeCellStylesPage, uigallery::makeToolbarPage};
+    static const std::vector<PageMaker> list = {
+        uigallery::makeCellStylesPage,
+        uigallery::makeToolbarPage,
+        uigallery::makeStatusTextPage,
+    };
     return list;
 }
 } // namespace
@@ -44,6 +52,14 @@ int main(int argc, char **argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     else
         toolkit::PlatformSelection::preferXcb();
+    // A private home: the short links of the sample texts ask the root object for
+    // signed-in accounts, which must never be the user's own.
+    static QTemporaryDir home;
+    for (const char *sub : {"config", "cache", "data"}) {
+        QDir().mkpath(home.path() + QLatin1Char('/') + QLatin1String(sub));
+        setenv((QByteArray("XDG_") + QByteArray(sub).toUpper() + "_HOME").constData(),
+               (home.path() + QLatin1Char('/') + QLatin1String(sub)).toUtf8().constData(), 1);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ui-gallery"));
     QCommandLineParser parser;
@@ -80,11 +96,16 @@ int main(int argc, char **argv) {
         window->hostView()->prepareForComposition();
         const QImage img = window->hostView()->grab().toImage();
         QSaveFile out(parser.value(shot));
-        if (!out.open(QIODevice::WriteOnly) || !img.save(&out, "PNG") || !out.commit()) {
+        const bool written = out.open(QIODevice::WriteOnly) && img.save(&out, "PNG") && out.commit();
+        foundation::dispatch::shutdown();
+        if (!written) {
             std::fprintf(stderr, "ui-gallery: cannot write %s\n", qPrintable(parser.value(shot)));
             return 1;
         }
         return 0;
     }
-    return app.exec();
+    const int code = app.exec();
+    // Background drawing ends before the application object and the statics go.
+    foundation::dispatch::shutdown();
+    return code;
 }

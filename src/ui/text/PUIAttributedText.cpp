@@ -8,8 +8,6 @@
 #include "ServiceSettings.h"
 #include "TextAttachment.h"
 
-#include <QHash>
-
 #include <cmath>
 #include <map>
 
@@ -59,17 +57,23 @@ QString quoted(const QString &text) {
     return out;
 }
 
-// The short-link pattern for the host of the current settings; compiled again
-// only when the host changes.
+// The short-link pattern for the host of the current settings; the host is read
+// again only when the settings change, the pattern compiled again only when the
+// host does.
 std::shared_ptr<RegularExpression> shortLinkPattern() {
     static std::mutex mutex;
+    static std::shared_ptr<const foundation::ServiceSettings> settings;
     static QString host;
     static std::shared_ptr<RegularExpression> re;
-    const QString current = foundation::ServiceSettings::current()->shortLinkHost();
+    auto current = foundation::ServiceSettings::current();
     std::lock_guard lock(mutex);
-    if (!re || current != host) {
-        host = current;
-        re = compile(QStringLiteral("(http://%1/)([a-zA-Z0-9]+)").arg(quoted(current)));
+    if (current != settings) {
+        settings = std::move(current);
+        const QString now = settings->shortLinkHost();
+        if (!re || now != host) {
+            host = now;
+            re = compile(QStringLiteral("(http://%1/)([a-zA-Z0-9]+)").arg(quoted(host)));
+        }
     }
     return re;
 }
@@ -250,7 +254,7 @@ void PUIAttributedText::rebuildLocked() {
     ++rebuilds_;
 
     auto s = std::make_shared<toolkit::AttributedString>(plain);
-    if (font_) s->setFont(*font_);
+    s->reserveRuns(16);
     s->setColor(textColor_);
 
     // Whole points; a size that is no number counts as none.
@@ -313,18 +317,27 @@ void PUIAttributedText::rebuildLocked() {
                     r->rangeValue());
 
     activeRanges_ = std::move(ranges);
+    // The font covers the whole string, attachments included, so setting it last
+    // gives the same runs as setting it first, without carrying it through every
+    // split above.
+    if (font_) s->setFont(*font_);
     s->setParagraphStyle(paragraphStyleWithFontSize(double(p), textAlignment_), s->wholeRange());
     attributedString_ = std::move(s);
 }
 
 std::shared_ptr<const toolkit::ParagraphStyle>
 PUIAttributedText::paragraphStyleWithFontSize(double size, int32_t alignment) {
+    // Keyed as the size printed with six decimals and the alignment ("14.000000-0"),
+    // held as numbers so a look-up formats nothing.
+    using Key = std::pair<double, int32_t>;
     static std::mutex mutex;
-    static QHash<QString, std::shared_ptr<const toolkit::ParagraphStyle>> table;
-    const QString key = QString::asprintf("%f-%d", size, int(alignment));
+    static std::map<Key, std::shared_ptr<const toolkit::ParagraphStyle>> table;
+    const double micro = std::round(size * 1e6);
+    const Key key(std::isfinite(micro) ? micro : size, alignment);
     {
         std::lock_guard lock(mutex);
-        if (auto found = table.value(key)) return found;
+        auto it = table.find(key);
+        if (it != table.end()) return it->second;
     }
     auto style = std::make_shared<toolkit::ParagraphStyle>();
     style->lineBreakMode = toolkit::LineBreakMode::WordWrap;
@@ -337,8 +350,5 @@ PUIAttributedText::paragraphStyleWithFontSize(double size, int32_t alignment) {
     style->lineSpacing = 0;
     std::lock_guard lock(mutex);
     // Two threads may miss at once: the first insertion wins, so a key has one style.
-    auto it = table.constFind(key);
-    if (it != table.constEnd()) return it.value();
-    table.insert(key, style);
-    return style;
+    return table.emplace(key, std::move(style)).first->second;
 }

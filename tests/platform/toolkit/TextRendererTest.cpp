@@ -194,6 +194,53 @@ TEST(TextRendererTest, AttachmentsReserveTheirPlaceholderAndGetFramesOnTheBaseli
     EXPECT_TRUE(isColor(pixelUp(img, int(f.midX()), int(f.midY())), 255, 0, 0));
 }
 
+TEST(TextRendererTest, LinesWithAttachmentsFitTheirWidthInEveryAlignment) {
+    // Widths that put attachments in mid-line, at line ends and at line starts.
+    for (int alignment : {0, 1, 2, 3}) {
+        for (double width = 60; width <= 200; width += 7) {
+            auto s = make(QStringLiteral("see [a] the lake[b][c] at dusk with [d]friends ok"), 14);
+            for (const QString &phrase :
+                 {QStringLiteral("[d]"), QStringLiteral("[c]"), QStringLiteral("[b]"), QStringLiteral("[a]")})
+                s->replaceWithAttachment(Range(s->string().indexOf(phrase), 3), emoticon(17));
+            ParagraphStyle ps;
+            ps.alignment = alignment;
+            s->setParagraphStyle(ps, s->wholeRange());
+            TextRenderer r;
+            r.setAttributedString(s);
+            r.setFrame(Rect(5, 0, width, 400));
+            auto d = std::make_shared<RecordingDelegate>();
+            r.setDelegate(d);
+            BitmapContext bitmap(Size(width + 10, 400), 1, false);
+            r.drawInContext(bitmap.context());
+            ASSERT_EQ(d->drawn.size(), 4u) << alignment << " " << width;
+            const auto lines = r.lines();
+            qsizetype covered = 0;
+            for (const auto &l : lines) {
+                EXPECT_LE(l.rect.width(), width + 0.01) << alignment << " " << width;
+                covered += l.range.length;
+            }
+            EXPECT_GE(covered, s->length() - qsizetype(lines.size())); // every character is on a line
+            for (const auto &[index, att] : s->attachments()) {
+                const Rect f = att->derivedFrame();
+                EXPECT_GE(f.minX(), 5 - 0.01) << alignment << " " << width;
+                EXPECT_LE(f.maxX(), 5 + width + 0.01) << alignment << " " << width;
+                // The placeholder keeps the characters beside it clear of the picture.
+                for (qsizetype i : {index - 1, index + 1}) {
+                    if (i < 0 || i >= s->length() || s->string()[i] == QChar(TextAttachment::kCharacter) ||
+                        s->string()[i] == u' ')
+                        continue;
+                    for (const Rect &c : r.rectsForCharacterRange(Range(i, 1)))
+                        if (c.minY() < f.maxY() && f.minY() < c.maxY()) {
+                            EXPECT_TRUE(c.maxX() <= f.minX() + 0.01 || c.minX() >= f.maxX() - 0.01)
+                                << alignment << " " << width << " at " << i;
+                        }
+                }
+                EXPECT_EQ(r.attachmentAtPoint(Point(f.midX(), f.midY())), att);
+            }
+        }
+    }
+}
+
 TEST(TextRendererTest, ClicksOnActiveRangesAndAttachmentsReachTheDelegate) {
     auto s = make(QStringLiteral("hi @someone and [x] more"), 16);
     auto att = emoticon();

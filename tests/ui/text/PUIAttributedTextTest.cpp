@@ -396,14 +396,21 @@ protected:
 TEST_F(SignedInAttributedText, OneExpandRequestListsTheLinksLastToFirst) {
     const auto t = make("a http://t.pliro.example/first1 b http://t.pliro.example/second2 c", 1551);
     ASSERT_EQ(t->attributedString()->attachments().size(), 2u);
-    EXPECT_TRUE(servicetest::waitFor([&] { return !server.requestsTo("short_url/expand.json").empty(); }));
+    // Requests of this test only: other texts of the process may have queued links of their own.
+    const auto ours = [&] {
+        std::vector<std::vector<std::string>> out;
+        for (const auto &r : server.requestsTo("short_url/expand.json")) {
+            const auto links = r.queryValues("url_short");
+            if (std::find_if(links.begin(), links.end(), [](const std::string &l) {
+                    return l.find("first1") != std::string::npos || l.find("second2") != std::string::npos;
+                }) != links.end())
+                out.push_back(links);
+        }
+        return out;
+    };
+    EXPECT_TRUE(servicetest::waitFor([&] { return !ours().empty(); }));
     servicetest::spin();
     foundation::dispatch::drainForTests();
-    const auto requests = server.requestsTo("short_url/expand.json");
-    ASSERT_EQ(requests.size(), 1u);
-    std::vector<std::string> sent;
-    for (const auto &v : requests.front().queryValues("url_short"))
-        sent.push_back(v);
-    EXPECT_EQ(sent,
-              (std::vector<std::string>{"http://t.pliro.example/second2", "http://t.pliro.example/first1"}));
+    EXPECT_EQ(ours(), (std::vector<std::vector<std::string>>{
+                          {"http://t.pliro.example/second2", "http://t.pliro.example/first1"}}));
 }
