@@ -130,8 +130,8 @@ std::shared_ptr<View> TableView::headerViewForSection(qint64 section) const {
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const QString &identifier) {
     auto it = queue_.find(identifier);
     if (it == queue_.end() || it->empty()) return nullptr;
-    auto cell = it->back();
-    it->pop_back();
+    auto cell = it->front();
+    it->pop_front();
     cell->prepareForReuse();
     return cell;
 }
@@ -141,10 +141,18 @@ void TableView::enqueue(const std::shared_ptr<TableViewCell> &cell) {
     queue_[cell->reuseIdentifier()].push_back(cell);
 }
 
-void TableView::reloadData() {
-    for (auto &v : visible_)
-        enqueue(v.second);
+void TableView::requeueVisibleCells() {
+    // Ahead of older queued cells and in row order, so that the rows still shown
+    // after the reload take back the cells they had.
+    for (auto it = visible_.rbegin(); it != visible_.rend(); ++it) {
+        it->second->removeFromSuperview();
+        queue_[it->second->reuseIdentifier()].push_front(it->second);
+    }
     visible_.clear();
+}
+
+void TableView::reloadData() {
+    requeueVisibleCells();
     tiling_ = true;
     measure();
     tiling_ = false;
@@ -153,9 +161,7 @@ void TableView::reloadData() {
 }
 
 void TableView::reloadDataMaintainingVisibleIndexPath(const IndexPath &indexPath, double relativeOffset) {
-    for (auto &v : visible_)
-        enqueue(v.second);
-    visible_.clear();
+    requeueVisibleCells();
     tiling_ = true; // one tiling, at the final offset
     measure();
     if (selected_ && !isValid(*selected_)) selected_.reset();

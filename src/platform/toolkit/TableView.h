@@ -20,6 +20,8 @@
 
 #include <QHash>
 
+#include <deque>
+
 #include <optional>
 #include <vector>
 
@@ -42,7 +44,8 @@ public:
     virtual void reloadData();
     // Reloads, then scrolls so that the top edge of `indexPath`'s row stands
     // `relativeOffset` points below the top of the visible area (within the resting range).
-    void reloadDataMaintainingVisibleIndexPath(const IndexPath &indexPath, double relativeOffset);
+    // Virtual like reloadData, so that subclasses see every kind of reload.
+    virtual void reloadDataMaintainingVisibleIndexPath(const IndexPath &indexPath, double relativeOffset);
 
     qint64 numberOfSections() const { return qint64(sections_.size()); }
     qint64 numberOfRowsInSection(qint64 section) const;
@@ -58,7 +61,9 @@ public:
     // The cell of a visible row; null otherwise.
     std::shared_ptr<TableViewCell> cellForRow(const IndexPath &indexPath) const;
     std::optional<IndexPath> indexPathForCell(const TableViewCell &cell) const;
-    // A queued cell of the identifier (prepared for reuse), or null.
+    // A queued cell of the identifier (prepared for reuse), or null. Cells come back
+    // in the order they were queued, so after a reload each row that stays on
+    // screen gets the cell it had.
     std::shared_ptr<TableViewCell> dequeueReusableCell(const QString &identifier);
     // Header views in use, by section.
     std::shared_ptr<View> headerViewForSection(qint64 section) const;
@@ -106,6 +111,7 @@ private:
     void measure();
     void tile();
     void enqueue(const std::shared_ptr<TableViewCell> &cell);
+    void requeueVisibleCells();
     double topOfRow(const IndexPath &p) const;
     std::optional<IndexPath> rowAfter(const IndexPath &p) const;
     std::optional<IndexPath> rowBefore(const IndexPath &p) const;
@@ -120,7 +126,7 @@ private:
     double measuredWidth_ = -1;
     std::vector<std::pair<IndexPath, std::shared_ptr<TableViewCell>>> visible_; // sorted
     std::vector<std::shared_ptr<View>> visibleHeaders_;
-    QHash<QString, std::vector<std::shared_ptr<TableViewCell>>> queue_;
+    QHash<QString, std::deque<std::shared_ptr<TableViewCell>>> queue_;
     std::optional<IndexPath> selected_;
     std::optional<IndexPath> pressed_;
     bool animatesSelection_ = true;

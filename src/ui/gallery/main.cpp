@@ -8,6 +8,7 @@
 #include "UIGalleryCellStylesPage.h"
 #include "UIGalleryToolbarPage.h"
 #include "UIGalleryStatusTextPage.h"
+#include "UIGalleryListScreenPage.h"
 #include "Window.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ const std::vector<PageMaker> &pages() {
     static const std::vector<PageMaker> list = {
         uigallery::makeCellStylesPage,
         uigallery::makeToolbarPage,
+        uigallery::makeListScreenPage,
         uigallery::makeStatusTextPage,
     };
     return list;
