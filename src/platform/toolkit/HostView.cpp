@@ -382,6 +382,12 @@ void HostView::mousePressEvent(QMouseEvent *qe) {
         return;
     }
     if (qe->button() != Qt::LeftButton) return;
+    // A frameless resizable window resizes from a band along its edges; the window
+    // manager keeps it within the widget's size limits.
+    if (const Qt::Edges edges = resizeEdgesAt(qe->position()); edges) {
+        QWindow *handle = QWidget::window()->windowHandle();
+        if (handle && handle->startSystemResize(edges)) return;
+    }
     auto e = mouseEvent(EventType::LeftMouseDown, *qe);
     auto hit = hitView(e->locationInWindow());
     // A click into a window that is not key only activates it, unless the view takes the first mouse.
@@ -400,7 +406,23 @@ void HostView::mousePressEvent(QMouseEvent *qe) {
         pressMovesWindow_ = true;
     pressGlobal_ = qe->globalPosition();
     windowPosAtPress_ = QWidget::window()->pos();
+    if (auto w = window()) frameOriginAtPress_ = w->frame().origin;
     dispatchMouse(e);
+}
+
+Qt::Edges HostView::resizeEdgesAt(QPointF p) const {
+    constexpr double band = 4;
+    auto w = window();
+    if (!w || !(w->styleMask() & Window::Resizable) || (w->styleMask() & Window::Titled) ||
+        w->isFullScreen() || w->attachedSheet())
+        return {};
+    if (w->minSize() == w->maxSize() && w->minSize().width > 0) return {};
+    Qt::Edges edges;
+    if (p.x() < band) edges |= Qt::LeftEdge;
+    if (p.x() >= width() - band) edges |= Qt::RightEdge;
+    if (p.y() < band) edges |= Qt::TopEdge;
+    if (p.y() >= height() - band) edges |= Qt::BottomEdge;
+    return edges;
 }
 
 void HostView::mouseDoubleClickEvent(QMouseEvent *qe) {
@@ -416,12 +438,27 @@ void HostView::mouseReleaseEvent(QMouseEvent *qe) {
     }
     if (qe->button() != Qt::LeftButton) return;
     pressMovesWindow_ = false;
+    const bool endsDrag = movingWindowItself_;
+    movingWindowItself_ = false;
     dispatchMouse(mouseEvent(EventType::LeftMouseUp, *qe));
+    if (endsDrag)
+        if (auto w = window()) w->endLiveDrag();
 }
 
 void HostView::mouseMoveEvent(QMouseEvent *qe) {
     if (qe->buttons() & Qt::LeftButton) {
         if (pressMovesWindow_) {
+            // A window that follows every proposed origin (snapping, docking) is moved here.
+            if (auto w = window(); w && (movingWindowItself_ || w->movesItselfWhenDragged())) {
+                if (!movingWindowItself_) {
+                    movingWindowItself_ = true;
+                    w->beginLiveDrag();
+                }
+                const QPointF d = qe->globalPosition() - pressGlobal_;
+                w->setFrameOrigin(
+                    foundation::Point(frameOriginAtPress_.x + d.x(), frameOriginAtPress_.y - d.y()));
+                return;
+            }
             // Let the window manager move the window; move it ourselves where it cannot.
             QWindow *handle = QWidget::window()->windowHandle();
             if (!handle || !handle->startSystemMove()) {
@@ -438,8 +475,14 @@ void HostView::mouseMoveEvent(QMouseEvent *qe) {
     dispatchMouse(mouseEvent(EventType::MouseMoved, *qe));
 }
 
+void HostView::enterEvent(QEnterEvent *qe) {
+    QWidget::enterEvent(qe);
+    if (auto w = window()) w->pointerEntered();
+}
+
 void HostView::leaveEvent(QEvent *qe) {
     QWidget::leaveEvent(qe);
+    if (auto w = window()) w->pointerExited();
     auto e = std::make_shared<Event>(EventType::MouseExited);
     e->setTimestamp(foundation::Clock::current().now());
     dispatchMouse(e);
