@@ -9,6 +9,7 @@
 #include "TextRenderer.h"
 #include "Window.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -330,7 +331,11 @@ void HostView::dispatchScroll(const std::shared_ptr<Event> &e) {
 void HostView::dispatchGesture(const std::shared_ptr<Event> &e) {
     if (!e->window()) e->setWindow(window_);
     deliver(e, [&] {
-        auto target = hitView(e->locationInWindow());
+        std::shared_ptr<View> target;
+        if (e->type() == EventType::BeginGesture || !(target = gestureTarget_.lock()))
+            target = hitView(e->locationInWindow());
+        if (e->type() == EventType::BeginGesture) gestureTarget_ = target;
+        if (e->type() == EventType::EndGesture) gestureTarget_.reset();
         if (!target) return;
         switch (e->type()) {
         case EventType::Magnify:
@@ -397,6 +402,9 @@ void HostView::mousePressEvent(QMouseEvent *qe) {
         return;
     }
     pressMovesWindow_ = false;
+    movingWindow_ = false;
+    systemMovingWindow_ = false;
+    movingWindowItself_ = false;
     for (auto v = hit; v; v = v->superview())
         if (v->movesWindowWhenDragged()) {
             pressMovesWindow_ = v == hit;
@@ -437,36 +445,30 @@ void HostView::mouseReleaseEvent(QMouseEvent *qe) {
         return;
     }
     if (qe->button() != Qt::LeftButton) return;
-    pressMovesWindow_ = false;
-    const bool endsDrag = movingWindowItself_;
-    movingWindowItself_ = false;
-    dispatchMouse(mouseEvent(EventType::LeftMouseUp, *qe));
-    if (endsDrag)
+    const bool moved = movingWindow_, movedItself = movingWindowItself_;
+    pressMovesWindow_ = movingWindow_ = systemMovingWindow_ = movingWindowItself_ = false;
+    // A press that moved the window has ended already.
+    if (!moved) dispatchMouse(mouseEvent(EventType::LeftMouseUp, *qe));
+    if (movedItself)
         if (auto w = window()) w->endLiveDrag();
 }
 
 void HostView::mouseMoveEvent(QMouseEvent *qe) {
     if (qe->buttons() & Qt::LeftButton) {
-        if (pressMovesWindow_) {
+        // Only a real drag moves the window, so that a shaky click still clicks.
+        if (pressMovesWindow_ && !movingWindow_ &&
+            (qe->globalPosition() - pressGlobal_).manhattanLength() >= QApplication::startDragDistance())
+            startWindowMove(*qe);
+        if (movingWindow_) {
+            const QPointF d = qe->globalPosition() - pressGlobal_;
             // A window that follows every proposed origin (snapping, docking) is moved here.
-            if (auto w = window(); w && (movingWindowItself_ || w->movesItselfWhenDragged())) {
-                if (!movingWindowItself_) {
-                    movingWindowItself_ = true;
-                    w->beginLiveDrag();
-                }
-                const QPointF d = qe->globalPosition() - pressGlobal_;
-                w->setFrameOrigin(
-                    foundation::Point(frameOriginAtPress_.x + d.x(), frameOriginAtPress_.y - d.y()));
-                return;
-            }
-            // Let the window manager move the window; move it ourselves where it cannot.
-            QWindow *handle = QWidget::window()->windowHandle();
-            if (!handle || !handle->startSystemMove()) {
-                const QPointF d = qe->globalPosition() - pressGlobal_;
+            if (movingWindowItself_) {
+                if (auto w = window())
+                    w->setFrameOrigin(
+                        foundation::Point(frameOriginAtPress_.x + d.x(), frameOriginAtPress_.y - d.y()));
+            } else if (!systemMovingWindow_) {
                 QWidget::window()->move(windowPosAtPress_ + d.toPoint());
-                return;
             }
-            pressMovesWindow_ = false;
             return;
         }
         dispatchMouse(mouseEvent(EventType::LeftMouseDragged, *qe));
@@ -478,6 +480,22 @@ void HostView::mouseMoveEvent(QMouseEvent *qe) {
 void HostView::enterEvent(QEnterEvent *qe) {
     QWidget::enterEvent(qe);
     if (auto w = window()) w->pointerEntered();
+}
+
+void HostView::startWindowMove(const QMouseEvent &qe) {
+    movingWindow_ = true;
+    // The press ends without a click: a release far outside every view.
+    auto up = mouseEvent(EventType::LeftMouseUp, qe);
+    up->setLocationInWindow(Point(-1e6, -1e6));
+    dispatchMouse(up);
+    if (auto w = window(); w && w->movesItselfWhenDragged()) {
+        movingWindowItself_ = true;
+        w->beginLiveDrag();
+        return;
+    }
+    // Let the window manager move the window; move it ourselves where it cannot.
+    QWindow *handle = QWidget::window()->windowHandle();
+    systemMovingWindow_ = handle && handle->startSystemMove();
 }
 
 void HostView::leaveEvent(QEvent *qe) {
