@@ -14,6 +14,8 @@
 #include "PMSatelliteWindow.h"
 #include "PMUserPreferences.h"
 #include "PUIAccountViewController.h"
+#include "PUIPanGestureRecognizer.h"
+#include "PUIView.h"
 #include "PUIViewGeometry.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
@@ -134,6 +136,15 @@ std::shared_ptr<PMRootViewController> PMColumnViewController::rootParent() const
 void PMColumnViewController::viewDidLoad() {
     KQMasterViewController::viewDidLoad();
     view()->setClipsToBounds(true);
+    if (auto v = std::dynamic_pointer_cast<PUIView>(view())) {
+        std::weak_ptr<PMColumnViewController> weak = sharedColumn();
+        auto pan =
+            std::make_shared<PUIPanGestureRecognizer>(weak, &PMColumnViewController::gestureRecognized);
+        pan->setCancelsEvent(true);
+        pan->setDelegate(weak);
+        pan->setDirection(PUIPanGestureRecognizer::Right);
+        v->addGestureRecognizer(pan);
+    }
     // Screens pushed before the view existed: the top one shows with it.
     if (auto top = topViewController()) {
         showInColumn(top, controllerFrame());
@@ -421,6 +432,10 @@ bool PMColumnViewController::performActionWithEvent(const toolkit::Event &e) {
 
 bool PMColumnViewController::performKeyAction(const toolkit::Event &e) {
     return performActionWithEvent(e) || KQMasterViewController::performKeyAction(e);
+}
+
+void PMColumnViewController::gestureRecognized(PUIPanGestureRecognizer &recognizer, const toolkit::Event &) {
+    swipeChanged(recognizer.state(), recognizer.offset().x, recognizer.lastDeltaOffset().x);
 }
 
 void PMColumnViewController::swipeChanged(int32_t state, double offsetX, double lastDeltaX) {

@@ -9,6 +9,7 @@
 #include "KQMasterViewController.h"
 #include "NotificationCenter.h"
 #include "PUIColumnContainer.h"
+#include "PUIGestureRecognizerDelegate.h"
 
 #include <QString>
 
@@ -19,13 +20,16 @@ class PliroAccount;
 class PliroUser;
 class PMRootViewController;
 class PUIGestureRecognizer;
+class PUIPanGestureRecognizer;
 class QAction;
 
 namespace toolkit {
 class Event;
 }
 
-class PMColumnViewController : public KQMasterViewController, public PUIColumnContainer {
+class PMColumnViewController : public KQMasterViewController,
+                               public PUIColumnContainer,
+                               public PUIGestureRecognizerDelegate {
 public:
     // The width of a screen's side shadow: slides start and end that far off the edge.
     static constexpr double kShadowWidth = 112;
@@ -87,9 +91,9 @@ public:
     // The swipe: recognizer state (1 began, 2 changed, 3 ended, 4 cancelled), the
     // accumulated horizontal offset and the last horizontal delta.
     void swipeChanged(int32_t state, double offsetX, double lastDeltaX);
-    bool gestureRecognizerShouldBegin(const PUIGestureRecognizer &recognizer) const {
-        return !animatingPush_;
-    }
+    // The swipe recognizer's action (a two-finger scroll to the right).
+    void gestureRecognized(PUIPanGestureRecognizer &recognizer, const toolkit::Event &event);
+    bool gestureRecognizerShouldBegin(PUIGestureRecognizer &recognizer) override { return !animatingPush_; }
 
     // --- menus and notifications
     // Items are told apart by their object name (the action's name).

@@ -13,6 +13,7 @@
 #include "PUIViewGeometry.h"
 #include "Path.h"
 #include "PliroForMacAppDelegate.h"
+#include "WindowTrafficLightsView.h"
 
 #include <cmath>
 
@@ -41,8 +42,15 @@ std::shared_ptr<PMSatelliteWindow> PMSatelliteWindow::create() {
     w->rootView_ = std::make_shared<PUIView>(Rect(0, 0, content.width(), content.height()));
     w->rootView_->layer().setCornerRadius(kCornerRadius);
     w->setRootView(w->rootView_);
-    // The window buttons at the top left come with the window-buttons view.
+    // The window's own buttons at the top left, above the column.
+    const double height = w->rootView_->bounds().height();
+    w->trafficLights_ = WindowTrafficLightsView::create(Rect(0, height - 31, 68, 23));
+    w->trafficLights_->setSystemStyle(true);
     std::weak_ptr<PMSatelliteWindow> weak = w;
+    w->trafficLights_->setDelegate(std::weak_ptr<WindowTrafficLightsViewDelegate>(w));
+    w->trafficLights_->layer().setZPosition(10);
+    w->trafficLights_->setAutoresizingMask(toolkit::FlexibleBottomMargin | toolkit::FlexibleRightMargin);
+    w->rootView_->addSubview(w->trafficLights_);
     w->closeObserver_ = foundation::NotificationCenter::defaultCenter().addObserver(
         toolkit::Window::WillCloseNotification, w, [weak](const foundation::Notification &) {
             if (auto self = weak.lock()) self->leaveList();
@@ -107,7 +115,7 @@ void PMSatelliteWindow::setColumnViewController(const std::shared_ptr<PMColumnVi
     v->layer().setCornerRadius(kCornerRadius);
     v->setFrame(rootView_->bounds());
     v->setAutoresizingMask(toolkit::FlexibleWidth | toolkit::FlexibleHeight);
-    rootView_->addSubview(v);
+    rootView_->insertSubviewBelow(v, trafficLights_.get());
 }
 
 // --- placement

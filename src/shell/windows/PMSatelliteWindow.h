@@ -8,6 +8,7 @@
 
 #include "NotificationCenter.h"
 #include "PliroMac2Window.h"
+#include "WindowTrafficLightsViewDelegate.h"
 
 #include <memory>
 #include <vector>
@@ -15,8 +16,9 @@
 class PMColumnViewController;
 class PUIView;
 class PUIViewController;
+class WindowTrafficLightsView;
 
-class PMSatelliteWindow : public PliroMac2Window {
+class PMSatelliteWindow : public PliroMac2Window, public WindowTrafficLightsViewDelegate {
 public:
     static constexpr double kCornerRadius = 8;
     static constexpr double kDockDistance = 15;
@@ -50,9 +52,10 @@ public:
     // Runs the jump now (positionWindowAnimated(true) runs it 0.1 s later).
     void jumpOut();
 
-    void trafficClose() { performClose(); }
-    void trafficMinimize() { performMiniaturize(); }
-    void trafficZoom() { performZoom(); }
+    std::shared_ptr<WindowTrafficLightsView> trafficLightsView() const { return trafficLights_; }
+    void trafficClose(toolkit::Button &) override { performClose(); }
+    void trafficMinimize(toolkit::Button &) override { performMiniaturize(); }
+    void trafficZoom(toolkit::Button &) override { performZoom(); }
 
     bool attaching() const { return attaching_; }
     double heightBeforeSnap() const { return heightBeforeSnap_; }
@@ -70,6 +73,7 @@ private:
 
     std::shared_ptr<PUIView> rootView_;
     std::shared_ptr<PMColumnViewController> column_;
+    std::shared_ptr<WindowTrafficLightsView> trafficLights_;
     double heightBeforeSnap_ = -1;
     bool attaching_ = false;
     double jumpProgress_ = 0;

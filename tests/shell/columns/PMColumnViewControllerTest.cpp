@@ -6,7 +6,7 @@
 #include "PMSatelliteWindow.h"
 #include "PMSecondaryColumnViewController.h"
 #include "PMUserPreferences.h"
-#include "PUIGestureRecognizer.h"
+#include "PUIPanGestureRecognizer.h"
 #include "Pliro.h"
 #include "PliroForMacAppDelegate.h"
 #include "UITestSupport.h"
@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QUuid>
+#include <QWheelEvent>
 
 using foundation::Rect;
 using namespace columntest;
@@ -123,7 +124,8 @@ TEST_F(ColumnTest, PushSlidesFromOffTheRightWithItsShadowAndRefusesPopsMeanwhile
     EXPECT_EQ(b->view()->presentationFrame().x(), 300 + 112);
     EXPECT_TRUE(b->boxShadowAppended());
     EXPECT_FALSE(column->popViewControllerAnimated(true));
-    EXPECT_FALSE(column->gestureRecognizerShouldBegin(PUIGestureRecognizer()));
+    PUIPanGestureRecognizer pan;
+    EXPECT_FALSE(column->gestureRecognizerShouldBegin(pan));
     advance(0.12);
     const double mid = b->view()->presentationFrame().x();
     EXPECT_GT(mid, 0);
@@ -444,4 +446,49 @@ TEST_F(ColumnTest, ASecondaryColumnRoundsItsCornersOnlyWhenUnsnapped) {
     secondary->didSnap();
     EXPECT_EQ(secondary->view()->layer().cornerRadius(), 0);
     secondary->unsnap(); // no root view controller: nothing
+}
+
+TEST_F(ColumnTest, WheelSwipesThroughTheHostGoBackOrSnapBack) {
+    struct Case {
+        const char *name;
+        bool phased;
+        std::vector<int> deltas; // pixels to the right; the first moves arm and begin the pan
+        bool goesBack;
+    };
+    auto repeat = [](std::vector<int> lead, int n, int d, std::vector<int> tail = {}) {
+        for (int i = 0; i < n; ++i)
+            lead.push_back(d);
+        lead.insert(lead.end(), tail.begin(), tail.end());
+        return lead;
+    };
+    const std::vector<Case> cases = {
+        {"plain burst to 119", false, repeat({10, 10}, 7, 51), false},
+        {"plain burst to 120", false, repeat({10, 10}, 12, 30), true},
+        {"plain burst to 200 moving back", false, repeat({10, 10}, 20, 30, {3, -3}), false},
+        {"trackpad to 120", true, repeat({10}, 12, 30), true},
+        {"trackpad to 119", true, repeat({10}, 7, 51), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        column = std::make_shared<PMColumnViewController>();
+        window->setRootView(column->view());
+        auto a = screen("a"), b = screen("b");
+        column->setRootViewController(a, false, false);
+        column->pushViewController(b, false);
+        const QPointF at(150, 200);
+        auto wheel = [&](int dx, Qt::ScrollPhase phase) {
+            QWheelEvent e(at, host()->mapToGlobal(at), QPoint(dx, 0), QPoint(dx, 0), Qt::NoButton,
+                          Qt::NoModifier, phase, false, Qt::MouseEventSynthesizedBySystem);
+            QApplication::sendEvent(host(), &e);
+        };
+        if (c.phased) wheel(0, Qt::ScrollBegin);
+        for (int d : c.deltas)
+            wheel(d, c.phased ? Qt::ScrollUpdate : Qt::NoScrollPhase);
+        if (c.phased) wheel(0, Qt::ScrollEnd);
+        settle(); // a plain burst ends 0.15 s after its last event
+        settle();
+        EXPECT_EQ(column->viewControllers().size(), c.goesBack ? 1u : 2u);
+        EXPECT_EQ(column->topViewController()->view()->frame().x(), 0);
+        EXPECT_EQ(column->view()->subviews().size(), 1u);
+    }
 }

@@ -105,7 +105,7 @@ TEST_F(SatelliteTest, ItDocksWhenDraggedToTheMainWindowsCornerAndDetachesWhenPul
     EXPECT_TRUE(root->added.empty());
 
     w->setFrame(Rect(410, 145, 300, 400), false);
-    drag(*w, {QPointF(-5, 0)});
+    drag(*w, {QPointF(-20, 0), QPointF(-5, 0)}); // past the drag distance first
     // Dropped while docked: its column is the main window's last column and the window closes.
     ASSERT_EQ(root->added.size(), 1u);
     EXPECT_EQ(root->added[0]->viewControllers().size(), 1u);
