@@ -13,6 +13,8 @@
 #include <memory>
 
 class PliroAccount;
+class PMColumnViewController;
+class PUIViewController;
 
 class PMRootViewController : public toolkit::ViewController {
 public:
@@ -27,4 +29,13 @@ public:
     virtual void prepareColumnsForTermination() {}
     // Brings back the saved columns.
     virtual void restoreSnappingControllers() {}
+
+    // Columns beside the first one; the main window's columns fill these in.
+    // A new last column holding the screen as its root.
+    virtual void addColumnWithViewController(const std::shared_ptr<PUIViewController> &controller) {}
+    // A column dropped back into the main window as its last column.
+    virtual void addColumn(const std::shared_ptr<PMColumnViewController> &column) {}
+    virtual void removeColumn(const std::shared_ptr<PMColumnViewController> &column) {}
+    // Tears a snapped column out into a satellite window.
+    virtual void unsnapColumn(const std::shared_ptr<PMColumnViewController> &column) {}
 };

@@ -219,6 +219,7 @@ void PliroForMacAppDelegate::showMainWindow() {
         creatingMainWindow_ = false;
     }
     window_->makeKeyAndOrderFront();
+    window_->showIfHidden();
     PMSchemeManager::sharedManager().activate();
     replayPendingActivations();
 }
@@ -232,6 +233,14 @@ std::shared_ptr<PliroAccount> PliroForMacAppDelegate::selectedAccount() const {
 }
 
 void PliroForMacAppDelegate::toggleMainWindow() {
+    if (window_ && window_->hasAutoHide()) {
+        window_->showIfHidden();
+        return;
+    }
+    if (window_ && window_->showingWithHover()) {
+        window_->hideIfNeeded();
+        return;
+    }
     if (!window_ || !window_->isVisible())
         showMainWindow();
     else

@@ -1,15 +1,19 @@
 #include "PliroMac2Window.h"
 
 #include "DrawingContext.h"
+#include "HostView.h"
 #include "Image.h"
+#include "PMUserPreferences.h"
 #include "Path.h"
 #include "QtGeometry.h"
 #include "UserDefaults.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QUuid>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -20,8 +24,10 @@ const QString PliroMac2Window::kFrameAutoSaveKey = QStringLiteral("PliroMac2Wind
 
 namespace {
 
+// The key window's screen, else the primary one.
 Rect mainVisibleFrame() {
-    QScreen *s = QGuiApplication::primaryScreen();
+    QScreen *s = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->screen() : nullptr;
+    if (!s) s = QGuiApplication::primaryScreen();
     return s ? toolkit::QtGeometry::screenFromQt(QRectF(s->availableGeometry())) : Rect(0, 0, 1280, 800);
 }
 
@@ -51,12 +57,47 @@ toolkit::ImageRef sidebarImage() {
 
 std::shared_ptr<PliroMac2Window> PliroMac2Window::create() {
     std::shared_ptr<PliroMac2Window> w(new PliroMac2Window());
-    w->setUp(initialFrame(), windowMask());
-    w->setMinSize(foundation::Size(310, 380));
-    w->setMaxSize(foundation::Size(610, 2000));
-    w->setMovableByWindowBackground(true);
-    w->identifier_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    w->setUpMainWindow();
     return w;
+}
+
+void PliroMac2Window::setUpMainWindow() {
+    setUp(initialFrame(), windowMask());
+    setUpAutoHide();
+    setMinSize(foundation::Size(310, 380));
+    setMaxSize(foundation::Size(610, 2000));
+    setMovableByWindowBackground(true);
+    identifier_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+bool PliroMac2Window::autoHiddenEnabled() const {
+    return !isPureWayland() && !PMUserPreferences::sharedPreferences()->disablesEdgeWindowAutoHide();
+}
+
+void PliroMac2Window::toggleKeepsOnTop(QAction *sender) {
+    setLevel(level() == Level::Normal ? Level::Floating : Level::Normal);
+    if (sender) {
+        sender->setCheckable(true);
+        sender->setChecked(level() == Level::Floating);
+    }
+}
+
+bool PliroMac2Window::validateMenuItem(QAction &item) const {
+    const QString action = item.objectName();
+    if (action == QLatin1String("performClose") || action == QLatin1String("performMiniaturize") ||
+        action == QLatin1String("performZoom"))
+        return !presentingSheet();
+    if (action == QLatin1String("toggleKeepsOnTop")) {
+        item.setCheckable(true);
+        item.setChecked(level() != Level::Normal);
+        return true;
+    }
+    return true;
+}
+
+void PliroMac2Window::resignKeyWindow() {
+    if (auto root = rootView())
+        if (auto *host = hostView()) host->dropHoverStateForView(*root);
 }
 
 uint32_t PliroMac2Window::windowMask() {
@@ -115,6 +156,7 @@ std::optional<Rect> PliroMac2Window::rectFromString(const QString &text) {
 }
 
 void PliroMac2Window::updateAutoSavedFrame() {
+    if (isPureWayland()) return;
     auto &defaults = foundation::UserDefaults::standard();
     const Rect f = frame();
     if (f == defaultFrame())

@@ -2,9 +2,10 @@
 
 // The main window: a borderless toolkit window that draws its own background
 // (the side-bar strip and the grey column area), starts at its remembered
-// frame and only hides when closed. Main thread only.
+// frame, only hides when closed, tucks itself away at a screen edge unless the
+// preference says not to, and can float above other windows. Main thread only.
 
-#include "Window.h"
+#include "PUIAutoHideWindow.h"
 
 #include <QString>
 
@@ -12,7 +13,9 @@
 #include <optional>
 #include <vector>
 
-class PliroMac2Window : public toolkit::Window {
+class QAction;
+
+class PliroMac2Window : public PUIAutoHideWindow {
 public:
     static const QString kFrameAutoSaveKey; // "PliroMac2WindowFrameAutoSave"
 
@@ -35,6 +38,7 @@ public:
     static std::optional<foundation::Rect> rectFromString(const QString &text);
 
     // Removes the remembered frame when the frame is the default one, else stores it.
+    // Under pure Wayland the frame is not known, so the remembered one stays.
     void updateAutoSavedFrame();
     bool presentingSheet() const { return attachedSheet() != nullptr; }
     // Nothing while a sheet is attached.
@@ -43,9 +47,24 @@ public:
     void performZoom();
     QString uniqueIdentifier() const { return identifier_; }
 
+    // Normal ↔ floating; the sender shows on while floating.
+    void toggleKeepsOnTop(QAction *sender = nullptr);
+    // Items are told apart by their object name: "performClose", "performMiniaturize"
+    // and "performZoom" only without a sheet; "toggleKeepsOnTop" always, checked while
+    // floating; others enabled.
+    bool validateMenuItem(QAction &item) const;
+    // False exactly when the preference disables it (read at every call), and under pure Wayland.
+    bool autoHiddenEnabled() const override;
+    void windowWillStartLiveDrag() override {}
+    void resignKeyWindow() override;
+
     void drawBackground(toolkit::DrawingContext &ctx, const foundation::Rect &rect) override;
 
-private:
+protected:
     PliroMac2Window() = default;
+    // The main-window creation on a window made by a subclass.
+    void setUpMainWindow();
+
+private:
     QString identifier_;
 };

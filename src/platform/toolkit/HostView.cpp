@@ -387,6 +387,12 @@ void HostView::mousePressEvent(QMouseEvent *qe) {
         return;
     }
     if (qe->button() != Qt::LeftButton) return;
+    // A frameless resizable window resizes from a band along its edges; the window
+    // manager keeps it within the widget's size limits.
+    if (const Qt::Edges edges = resizeEdgesAt(qe->position()); edges) {
+        QWindow *handle = QWidget::window()->windowHandle();
+        if (handle && handle->startSystemResize(edges)) return;
+    }
     auto e = mouseEvent(EventType::LeftMouseDown, *qe);
     auto hit = hitView(e->locationInWindow());
     // A click into a window that is not key only activates it, unless the view takes the first mouse.
@@ -398,6 +404,7 @@ void HostView::mousePressEvent(QMouseEvent *qe) {
     pressMovesWindow_ = false;
     movingWindow_ = false;
     systemMovingWindow_ = false;
+    movingWindowItself_ = false;
     for (auto v = hit; v; v = v->superview())
         if (v->movesWindowWhenDragged()) {
             pressMovesWindow_ = v == hit;
@@ -407,7 +414,23 @@ void HostView::mousePressEvent(QMouseEvent *qe) {
         pressMovesWindow_ = true;
     pressGlobal_ = qe->globalPosition();
     windowPosAtPress_ = QWidget::window()->pos();
+    if (auto w = window()) frameOriginAtPress_ = w->frame().origin;
     dispatchMouse(e);
+}
+
+Qt::Edges HostView::resizeEdgesAt(QPointF p) const {
+    constexpr double band = 4;
+    auto w = window();
+    if (!w || !(w->styleMask() & Window::Resizable) || (w->styleMask() & Window::Titled) ||
+        w->isFullScreen() || w->attachedSheet())
+        return {};
+    if (w->minSize() == w->maxSize() && w->minSize().width > 0) return {};
+    Qt::Edges edges;
+    if (p.x() < band) edges |= Qt::LeftEdge;
+    if (p.x() >= width() - band) edges |= Qt::RightEdge;
+    if (p.y() < band) edges |= Qt::TopEdge;
+    if (p.y() >= height() - band) edges |= Qt::BottomEdge;
+    return edges;
 }
 
 void HostView::mouseDoubleClickEvent(QMouseEvent *qe) {
@@ -422,10 +445,12 @@ void HostView::mouseReleaseEvent(QMouseEvent *qe) {
         return;
     }
     if (qe->button() != Qt::LeftButton) return;
-    const bool moved = movingWindow_;
-    pressMovesWindow_ = movingWindow_ = systemMovingWindow_ = false;
+    const bool moved = movingWindow_, movedItself = movingWindowItself_;
+    pressMovesWindow_ = movingWindow_ = systemMovingWindow_ = movingWindowItself_ = false;
     // A press that moved the window has ended already.
     if (!moved) dispatchMouse(mouseEvent(EventType::LeftMouseUp, *qe));
+    if (movedItself)
+        if (auto w = window()) w->endLiveDrag();
 }
 
 void HostView::mouseMoveEvent(QMouseEvent *qe) {
@@ -435,8 +460,13 @@ void HostView::mouseMoveEvent(QMouseEvent *qe) {
             (qe->globalPosition() - pressGlobal_).manhattanLength() >= QApplication::startDragDistance())
             startWindowMove(*qe);
         if (movingWindow_) {
-            if (!systemMovingWindow_) {
-                const QPointF d = qe->globalPosition() - pressGlobal_;
+            const QPointF d = qe->globalPosition() - pressGlobal_;
+            // A window that follows every proposed origin (snapping, docking) is moved here.
+            if (movingWindowItself_) {
+                if (auto w = window())
+                    w->setFrameOrigin(
+                        foundation::Point(frameOriginAtPress_.x + d.x(), frameOriginAtPress_.y - d.y()));
+            } else if (!systemMovingWindow_) {
                 QWidget::window()->move(windowPosAtPress_ + d.toPoint());
             }
             return;
@@ -447,12 +477,22 @@ void HostView::mouseMoveEvent(QMouseEvent *qe) {
     dispatchMouse(mouseEvent(EventType::MouseMoved, *qe));
 }
 
+void HostView::enterEvent(QEnterEvent *qe) {
+    QWidget::enterEvent(qe);
+    if (auto w = window()) w->pointerEntered();
+}
+
 void HostView::startWindowMove(const QMouseEvent &qe) {
     movingWindow_ = true;
     // The press ends without a click: a release far outside every view.
     auto up = mouseEvent(EventType::LeftMouseUp, qe);
     up->setLocationInWindow(Point(-1e6, -1e6));
     dispatchMouse(up);
+    if (auto w = window(); w && w->movesItselfWhenDragged()) {
+        movingWindowItself_ = true;
+        w->beginLiveDrag();
+        return;
+    }
     // Let the window manager move the window; move it ourselves where it cannot.
     QWindow *handle = QWidget::window()->windowHandle();
     systemMovingWindow_ = handle && handle->startSystemMove();
@@ -460,6 +500,7 @@ void HostView::startWindowMove(const QMouseEvent &qe) {
 
 void HostView::leaveEvent(QEvent *qe) {
     QWidget::leaveEvent(qe);
+    if (auto w = window()) w->pointerExited();
     auto e = std::make_shared<Event>(EventType::MouseExited);
     e->setTimestamp(foundation::Clock::current().now());
     dispatchMouse(e);

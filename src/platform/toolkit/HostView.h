@@ -90,6 +90,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void enterEvent(QEnterEvent *e) override;
     void leaveEvent(QEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
@@ -99,6 +100,8 @@ protected:
 private:
     std::shared_ptr<Event> mouseEvent(EventType type, const QMouseEvent &qe) const;
     std::shared_ptr<View> hitView(foundation::Point windowLocation) const;
+    // The edges of a frameless resizable window whose 4-point band holds the point.
+    Qt::Edges resizeEdgesAt(QPointF widgetPosition) const;
     void drawWindowBackground(QPainter &p, double scale);
     void deliver(const std::shared_ptr<Event> &e, const std::function<void()> &f);
 
@@ -118,6 +121,8 @@ private:
     std::weak_ptr<View> gestureTarget_; // a pinch stays with the view it began over
     QPointF pressGlobal_;
     QPoint windowPosAtPress_;
+    foundation::Point frameOriginAtPress_; // y-up, for moves the window makes itself
+    bool movingWindowItself_ = false;
     bool liveResize_ = false;
     std::shared_ptr<foundation::Timer> liveResizeTimer_;
     std::weak_ptr<View> focus_;

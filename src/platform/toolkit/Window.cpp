@@ -241,9 +241,22 @@ void Window::zoom() {
         widget_->showMaximized();
 }
 
+void Window::beginLiveDrag() {
+    if (liveDrag_) return;
+    liveDrag_ = true;
+    windowWillStartLiveDrag();
+}
+
+void Window::endLiveDrag() {
+    if (!liveDrag_) return;
+    liveDrag_ = false;
+    windowDidEndLiveDrag();
+}
+
 void Window::setKey(bool key) {
     if (key == key_) return;
     key_ = key;
+    if (!key) resignKeyWindow();
     if (auto root = rootView()) root->windowKeyStateChanged(key);
     foundation::NotificationCenter::defaultCenter().post(
         key ? DidBecomeKeyNotification : DidResignKeyNotification, shared_from_this());

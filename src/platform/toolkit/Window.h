@@ -91,7 +91,9 @@ public:
     // Frame in screen coordinates. `display` repaints at once.
     foundation::Rect frame() const;
     void setFrame(const foundation::Rect &frame, bool display = true);
-    void setFrameOrigin(foundation::Point origin);
+    // Every move by a drag of the window by one of its views that the host makes
+    // itself comes here too (see movesItselfWhenDragged).
+    virtual void setFrameOrigin(foundation::Point origin);
     foundation::Rect contentRectInWindow() const;
     // The frame of the screen the window is on (primary when none), y up.
     foundation::Rect screenFrame() const;
@@ -123,6 +125,22 @@ public:
     std::shared_ptr<Window> attachedSheet() const { return sheet_; }
     std::shared_ptr<Window> sheetParent() const { return sheetParent_.lock(); }
 
+    // --- Drags of the window by one of its views. The host hands them to the window
+    // manager, unless the window asks to be moved through setFrameOrigin (it then
+    // hears when such a drag starts and ends).
+    virtual bool movesItselfWhenDragged() const { return false; }
+    bool inLiveDrag() const { return liveDrag_; }
+    virtual void windowWillStartLiveDrag() {}
+    virtual void windowDidEndLiveDrag() {}
+    // The pointer came into or left the window (told by the host).
+    virtual void pointerEntered() {}
+    virtual void pointerExited() {}
+    // The window stopped being key.
+    virtual void resignKeyWindow() {}
+
+    // Called by the host view.
+    void beginLiveDrag();
+    void endLiveDrag();
     // Called by the widget.
     void widgetActivationChanged(bool active);
     void widgetStateChanged();
@@ -154,6 +172,7 @@ private:
     foundation::Size minSize_;
     foundation::Size maxSize_;
     bool movableByBackground_ = false;
+    bool liveDrag_ = false;
 };
 
 } // namespace toolkit

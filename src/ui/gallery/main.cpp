@@ -6,9 +6,10 @@
 #include "Dispatch.h"
 #include "PlatformSelection.h"
 #include "UIGalleryCellStylesPage.h"
-#include "UIGalleryToolbarPage.h"
-#include "UIGalleryStatusTextPage.h"
+#include "UIGalleryFieldsPage.h"
 #include "UIGalleryListScreenPage.h"
+#include "UIGalleryStatusTextPage.h"
+#include "UIGalleryToolbarPage.h"
 #include "Window.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ const std::vector<PageMaker> &pages() {
         uigallery::makeCellStylesPage,
         uigallery::makeToolbarPage,
         uigallery::makeListScreenPage,
+        uigallery::makeFieldsPage,
         uigallery::makeStatusTextPage,
     };
     return list;
