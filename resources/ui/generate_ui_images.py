@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the interface layer's own pictures: the column-edge shadow and the
-cursor pictures. Run from anywhere; writes the PNG files (1x and @2x) next to
+"""Draws the interface layer's own pictures: the column-edge shadow, the
+cursor pictures, the success tick of the HUD and the shadow strips of an
+opened row preview. Run from anywhere; writes the PNG files (1x and @2x) next to
 this script. Uses only the Python standard library."""
 
 import math
@@ -137,11 +138,38 @@ def arrow_cursor(direction):
     return shade
 
 
+def success_tick(x, y):
+    # A white tick with round ends, for the dark HUD.
+    d = min(segment_distance(x, y, 6.0, 14.5, 11.5, 20.0), segment_distance(x, y, 11.5, 20.0, 22.5, 8.0))
+    if d < 2.2:
+        return (1.0, 1.0, 1.0, 1.0)
+    if d < 2.9:
+        return (1.0, 1.0, 1.0, (2.9 - d) / 0.7)
+    return None
+
+
+def pinch_frame_top(x, y):
+    # A soft shadow that darkens towards the bottom edge, where the preview begins.
+    t = y / 12.0
+    return (0.0, 0.0, 0.0, 0.28 * t ** 2.0)
+
+
+def pinch_frame_bottom(x, y):
+    # Straddles the preview's bottom edge (the middle row): a light inner shade
+    # above it, a soft shadow falling below it.
+    if y < 27.0:
+        return (0.0, 0.0, 0.0, 0.10 * (y / 27.0) ** 2.0)
+    return (0.0, 0.0, 0.0, 0.30 * (1.0 - (y - 27.0) / 27.0) ** 2.0)
+
+
 def main():
     save("column-shadow", 112, 4, column_shadow)
     save("cursor_zoom", 24, 24, zoom)
     save("picture_next", 40, 40, arrow_cursor(1))
     save("picture_previous", 40, 40, arrow_cursor(-1))
+    save("hud-success", 28, 28, success_tick)
+    save("pinch-frame-top", 8, 12, pinch_frame_top)
+    save("pinch-frame-bottom", 8, 54, pinch_frame_bottom)
 
 
 if __name__ == "__main__":

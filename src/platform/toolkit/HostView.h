@@ -100,6 +100,7 @@ private:
     std::shared_ptr<Event> mouseEvent(EventType type, const QMouseEvent &qe) const;
     std::shared_ptr<View> hitView(foundation::Point windowLocation) const;
     void drawWindowBackground(QPainter &p, double scale);
+    void updateCursor(const std::vector<std::shared_ptr<View>> &chain, foundation::Point windowLocation);
     void deliver(const std::shared_ptr<Event> &e, const std::function<void()> &f);
 
     std::shared_ptr<View> root_;
