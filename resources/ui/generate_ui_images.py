@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the interface layer's own pictures: the column-edge shadow, the
-cursor pictures, the success tick of the HUD and the shadow strips of an
-opened row preview. Run from anywhere; writes the PNG files (1x and @2x) next to
+cursor pictures, the toolbar's back arrow and its button backgrounds, the
+success tick of the HUD and the shadow strips of an opened row preview. Run
+from anywhere; writes the PNG files (1x and @2x) next to
 this script. Uses only the Python standard library."""
 
 import math
@@ -138,6 +139,42 @@ def arrow_cursor(direction):
     return shade
 
 
+def rounded_rect_distance(x, y, left, top, right, bottom, radius):
+    """Signed distance to a rounded rectangle (negative inside)."""
+    cx = min(max(x, left + radius), right - radius)
+    cy = min(max(y, top + radius), bottom - radius)
+    return math.hypot(x - cx, y - cy) - radius
+
+
+def back_arrow(x, y):
+    # An etched left-pointing arrow: dark grey with a white edge below it.
+    def arrow_distance(x, y):
+        tip = (4.5, 8.0)
+        shaft = segment_distance(x, y, tip[0], tip[1], 15.0, tip[1])
+        head = min(segment_distance(x, y, tip[0], tip[1], 9.5, 3.0),
+                   segment_distance(x, y, tip[0], tip[1], 9.5, 13.0))
+        return min(shaft, head)
+    return layered(x, y, [
+        (lambda x, y: arrow_distance(x, y - 1.0) < 1.6, (1.0, 1.0, 1.0, 0.8)),
+        (lambda x, y: arrow_distance(x, y) < 1.6, (0.32, 0.32, 0.32, 1.0)),
+    ])
+
+
+def bar_button(active):
+    # A rounded, slightly raised button face with a 1 pt outline (15 x 24 points,
+    # stretched with a left cap of 7 and a top cap of 12).
+    top_white, bottom_white = (0.80, 0.70) if active else (0.99, 0.86)
+    def shade(x, y):
+        d = rounded_rect_distance(x, y, 0.5, 0.5, 14.5, 22.5, 3.5)
+        below = rounded_rect_distance(x, y, 0.5, 1.5, 14.5, 23.5, 3.5)
+        t = min(1.0, max(0.0, (y - 0.5) / 22.0))
+        w = top_white + (bottom_white - top_white) * t
+        return layered(x, y, [
+            (lambda x, y: below < 0.5 and d >= -0.5, (1.0, 1.0, 1.0, 0.7)),
+            (lambda x, y: d < 0.5, (0.45, 0.45, 0.45, 1.0)),
+            (lambda x, y: d < -0.5, (w, w, w, 1.0)),
+        ])
+    return shade
 def success_tick(x, y):
     # A white tick with round ends, for the dark HUD.
     d = min(segment_distance(x, y, 6.0, 14.5, 11.5, 20.0), segment_distance(x, y, 11.5, 20.0, 22.5, 8.0))
@@ -167,6 +204,9 @@ def main():
     save("cursor_zoom", 24, 24, zoom)
     save("picture_next", 40, 40, arrow_cursor(1))
     save("picture_previous", 40, 40, arrow_cursor(-1))
+    save("toolbar-back-arrow", 18, 16, back_arrow)
+    save("button-bar-button", 15, 24, bar_button(False))
+    save("button-bar-button-active", 15, 24, bar_button(True))
     save("hud-success", 28, 28, success_tick)
     save("pinch-frame-top", 8, 12, pinch_frame_top)
     save("pinch-frame-bottom", 8, 54, pinch_frame_bottom)

@@ -32,9 +32,11 @@ inline bool near(const QColor &c, const QColor &expected, int tolerance = 2) {
 inline void saveTestPicture(const QImage &image) {
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     QDir().mkpath(QStringLiteral("test-output"));
-    image.save(QStringLiteral("test-output/%1.%2.png")
-                   .arg(QString::fromUtf8(info->test_suite_name()), QString::fromUtf8(info->name()))
-                   .replace(QLatin1Char('/'), QLatin1Char('_')));
+    // Only the name loses its slashes (parameterised tests), not the folder.
+    const QString name = QStringLiteral("%1.%2")
+                             .arg(QString::fromUtf8(info->test_suite_name()), QString::fromUtf8(info->name()))
+                             .replace(QLatin1Char('/'), QLatin1Char('_'));
+    image.save(QStringLiteral("test-output/%1.png").arg(name));
 }
 
 // A serial queue whose first task waits until the test opens it.

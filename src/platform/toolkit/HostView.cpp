@@ -9,6 +9,7 @@
 #include "TextRenderer.h"
 #include "Window.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -353,7 +354,11 @@ void HostView::dispatchScroll(const std::shared_ptr<Event> &e) {
 void HostView::dispatchGesture(const std::shared_ptr<Event> &e) {
     if (!e->window()) e->setWindow(window_);
     deliver(e, [&] {
-        auto target = hitView(e->locationInWindow());
+        std::shared_ptr<View> target;
+        if (e->type() == EventType::BeginGesture || !(target = gestureTarget_.lock()))
+            target = hitView(e->locationInWindow());
+        if (e->type() == EventType::BeginGesture) gestureTarget_ = target;
+        if (e->type() == EventType::EndGesture) gestureTarget_.reset();
         if (!target) return;
         switch (e->type()) {
         case EventType::Magnify:
@@ -414,6 +419,8 @@ void HostView::mousePressEvent(QMouseEvent *qe) {
         return;
     }
     pressMovesWindow_ = false;
+    movingWindow_ = false;
+    systemMovingWindow_ = false;
     for (auto v = hit; v; v = v->superview())
         if (v->movesWindowWhenDragged()) {
             pressMovesWindow_ = v == hit;
@@ -438,27 +445,40 @@ void HostView::mouseReleaseEvent(QMouseEvent *qe) {
         return;
     }
     if (qe->button() != Qt::LeftButton) return;
-    pressMovesWindow_ = false;
-    dispatchMouse(mouseEvent(EventType::LeftMouseUp, *qe));
+    const bool moved = movingWindow_;
+    pressMovesWindow_ = movingWindow_ = systemMovingWindow_ = false;
+    // A press that moved the window has ended already.
+    if (!moved) dispatchMouse(mouseEvent(EventType::LeftMouseUp, *qe));
 }
 
 void HostView::mouseMoveEvent(QMouseEvent *qe) {
     if (qe->buttons() & Qt::LeftButton) {
-        if (pressMovesWindow_) {
-            // Let the window manager move the window; move it ourselves where it cannot.
-            QWindow *handle = QWidget::window()->windowHandle();
-            if (!handle || !handle->startSystemMove()) {
+        // Only a real drag moves the window, so that a shaky click still clicks.
+        if (pressMovesWindow_ && !movingWindow_ &&
+            (qe->globalPosition() - pressGlobal_).manhattanLength() >= QApplication::startDragDistance())
+            startWindowMove(*qe);
+        if (movingWindow_) {
+            if (!systemMovingWindow_) {
                 const QPointF d = qe->globalPosition() - pressGlobal_;
                 QWidget::window()->move(windowPosAtPress_ + d.toPoint());
-                return;
             }
-            pressMovesWindow_ = false;
             return;
         }
         dispatchMouse(mouseEvent(EventType::LeftMouseDragged, *qe));
         return;
     }
     dispatchMouse(mouseEvent(EventType::MouseMoved, *qe));
+}
+
+void HostView::startWindowMove(const QMouseEvent &qe) {
+    movingWindow_ = true;
+    // The press ends without a click: a release far outside every view.
+    auto up = mouseEvent(EventType::LeftMouseUp, qe);
+    up->setLocationInWindow(Point(-1e6, -1e6));
+    dispatchMouse(up);
+    // Let the window manager move the window; move it ourselves where it cannot.
+    QWindow *handle = QWidget::window()->windowHandle();
+    systemMovingWindow_ = handle && handle->startSystemMove();
 }
 
 void HostView::leaveEvent(QEvent *qe) {

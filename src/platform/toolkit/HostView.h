@@ -111,7 +111,12 @@ private:
     std::weak_ptr<View> pressed_;
     std::shared_ptr<TextRenderer> pressedRenderer_; // a press taken by a text renderer
     std::weak_ptr<View> scrollTarget_;
+    void startWindowMove(const QMouseEvent &qe);
+
     bool pressMovesWindow_ = false;
+    bool movingWindow_ = false;         // the press became a window move
+    bool systemMovingWindow_ = false;   // ... that the window manager carries out
+    std::weak_ptr<View> gestureTarget_; // a pinch stays with the view it began over
     QPointF pressGlobal_;
     QPoint windowPosAtPress_;
     bool liveResize_ = false;

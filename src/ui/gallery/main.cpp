@@ -5,6 +5,7 @@
 #include "Animator.h"
 #include "PlatformSelection.h"
 #include "UIGalleryCellStylesPage.h"
+#include "UIGalleryToolbarPage.h"
 #include "Window.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ using PageMaker = std::function<std::shared_ptr<toolkit::View>(const Rect &)>;
 
 // One entry per page, left to right. Status text samples join this list as a page of their own.
 const std::vector<PageMaker> &pages() {
-    static const std::vector<PageMaker> list = {uigallery::makeCellStylesPage};
+    static const std::vector<PageMaker> list = {uigallery::makeCellStylesPage, uigallery::makeToolbarPage};
     return list;
 }
 } // namespace

@@ -1,0 +1,139 @@
+#include "PUIToolbarView.h"
+
+#include "PUIDrawingFunctions.h"
+#include "PUIToolbarButton.h"
+#include "PUIToolbarLabel.h"
+#include "PUIViewGeometry.h"
+
+#include "Image.h"
+
+#include <algorithm>
+#include <cmath>
+
+using foundation::Rect;
+using foundation::Size;
+
+PUIToolbarView::PUIToolbarView(const Rect &frame)
+    : PUIAsyncDrawingView(frame), toolbarItem_(std::make_shared<PUIToolbarItem>()) {
+    setMovesWindowWhenDragged(true);
+    setRedrawsOnKeyWindowChange(true);
+}
+
+void PUIToolbarView::setToolbarItem(const std::shared_ptr<PUIToolbarItem> &item) {
+    toolbarItem_ = item;
+    reloadViews();
+}
+
+void PUIToolbarView::_updateToolbarItem(const std::shared_ptr<PUIToolbarItem> &, bool) {
+    if (reloadItem_) return;
+    reloadItem_ = true;
+    setNeedsLayout();
+    setNeedsComposite();
+}
+
+void PUIToolbarView::layoutSubviews() {
+    PUIAsyncDrawingView::layoutSubviews();
+    reloadViews();
+    reloadItem_ = false;
+}
+
+void PUIToolbarView::reloadViews() {
+    for (auto *v : {&leftView_, &centerView_, &rightView_}) {
+        if (*v) (*v)->removeFromSuperview();
+        v->reset();
+    }
+    auto item = toolbarItem_;
+    if (!item) return;
+    item->_setToolbar(std::static_pointer_cast<PUIToolbarView>(sharedView()));
+
+    foundation::EdgeInsets insets;
+    if (auto d = delegate()) insets = d->contentInsetsForToolbarView(*this);
+    const double W = bounds().width(), H = bounds().height();
+    const double L = insets.left, R = insets.right;
+
+    if (!item->hidesBackButton()) {
+        leftView_ = backButton();
+        PUIViewGeometry::setLeft(*leftView_, std::max(10.0, L));
+    } else if (auto left = item->leftBarButtonItem()) {
+        leftView_ = viewWithBarButtonItem(left);
+        leftView_->setFrame(Rect(6 + L, 6, 64, H - 12));
+    }
+    if (leftView_) {
+        leftView_->setAutoresizingMask(toolkit::FlexibleRightMargin | toolkit::FlexibleBottomMargin);
+        addSubview(leftView_);
+    }
+
+    if (auto right = viewWithBarButtonItem(item->rightBarButtonItem())) {
+        const double w = right->frame().width();
+        right->setFrame(Rect(W - 5 - R - w, 6, w, H - 12));
+        right->setAutoresizingMask(toolkit::FlexibleLeftMargin | toolkit::FlexibleBottomMargin);
+        rightView_ = right;
+        addSubview(rightView_);
+    }
+
+    std::shared_ptr<toolkit::View> center = item->titleView();
+    if (!center && !item->title().isNull()) {
+        auto label = std::make_shared<PUIToolbarLabel>();
+        label->setText(item->title());
+        center = label;
+    }
+    if (!center) return;
+    centerView_ = center;
+
+    const double areaLeft = leftView_ ? leftView_->frame().maxX() + 15 : L;
+    const double rightMargin = rightView_ ? W - rightView_->frame().minX() + 15 : R;
+    const Rect area(areaLeft, insets.bottom, W - areaLeft - rightMargin, H - insets.top - insets.bottom);
+    Size s = center->sizeThatFits(Size(2000, 2000));
+    s.width = std::max(0.0, std::min(s.width, area.width()));
+    if (std::dynamic_pointer_cast<PUIToolbarLabel>(center)) s.height = H;
+    Rect f(std::round((W - s.width) / 2), std::round((H - s.height) / 2), s.width, s.height);
+    // Centred on the whole toolbar; only the buttons' room pushes it sideways.
+    if (f.minX() < area.minX())
+        f.origin.x = area.minX();
+    else if (f.maxX() > area.maxX())
+        f.origin.x = area.maxX() - f.width();
+    center->setFrame(f);
+    addSubview(center);
+}
+
+std::shared_ptr<toolkit::Button> PUIToolbarView::backButton() {
+    auto button = std::make_shared<toolkit::Button>(Rect(), toolkit::Button::Type::Custom);
+    auto image = toolkit::Image::named(QStringLiteral("toolbar-back-arrow.png"));
+    button->setImage(image, toolkit::Control::Normal);
+    button->setMovesWindowWhenDragged(true);
+    const Size s = image ? image->size() : Size(18, 16);
+    const Rect b = bounds();
+    button->setFrame(
+        Rect(std::round(b.midX() - s.width / 2), std::round(b.midY() - s.height / 2) - 2, s.width, s.height));
+    button->setAutoresizingMask(toolkit::FlexibleRightMargin | toolkit::FlexibleBottomMargin);
+    std::weak_ptr<foundation::Object> weakSelf = weak_from_this();
+    button->addTarget(weakSelf, [](foundation::Object &target, toolkit::Control &sender) {
+        static_cast<PUIToolbarView &>(target).backButtonPressed(sender);
+    });
+    return button;
+}
+
+void PUIToolbarView::backButtonPressed(toolkit::Control &button) {
+    if (auto d = delegate()) d->toolbarViewDidPressBackButton(*this, button);
+}
+
+std::shared_ptr<PUIToolbarButton>
+PUIToolbarView::viewWithBarButtonItem(const std::shared_ptr<PUIBarButtonItem> &item) {
+    if (!item) return nullptr;
+    auto button = std::make_shared<PUIToolbarButton>();
+    if (auto image = item->image()) {
+        button->setImage(image, toolkit::Control::Normal);
+        button->setFrame(Rect(0, 0, image->size().width + 10, button->frame().height()));
+    } else if (!item->title().isNull()) {
+        button->setTitleEdgeInsets(foundation::EdgeInsets(0, 10, 0, 10));
+        button->setTitle(item->title(), toolkit::Control::Normal);
+        button->sizeToFit();
+    }
+    if (item->action()) button->addTarget(item->target(), item->action());
+    return button;
+}
+
+bool PUIToolbarView::drawInContext(toolkit::DrawingContext &ctx, bool, const PUIDrawingSnapshot &) {
+    PUIDrawToolbarBackground(ctx, isWindowKey(), bounds());
+    return true;
+}
