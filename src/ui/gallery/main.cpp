@@ -5,6 +5,7 @@
 #include "Animator.h"
 #include "PlatformSelection.h"
 #include "UIGalleryCellStylesPage.h"
+#include "UIGalleryOverlaysPage.h"
 #include "UIGalleryToolbarPage.h"
 #include "Window.h"
 
@@ -29,7 +30,8 @@ using PageMaker = std::function<std::shared_ptr<toolkit::View>(const Rect &)>;
 
 // One entry per page, left to right. Status text samples join this list as a page of their own.
 const std::vector<PageMaker> &pages() {
-    static const std::vector<PageMaker> list = {uigallery::makeCellStylesPage, uigallery::makeToolbarPage};
+    static const std::vector<PageMaker> list = {uigallery::makeCellStylesPage, uigallery::makeToolbarPage,
+                                                uigallery::makeOverlaysPage};
     return list;
 }
 } // namespace

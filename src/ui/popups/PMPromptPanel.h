@@ -7,14 +7,13 @@
 
 #include "Window.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
 #include <functional>
 #include <memory>
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace toolkit {
 class Spinner;
