@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the interface layer's own pictures: the column-edge shadow, the
-cursor pictures, the toolbar's back arrow and its button backgrounds. Run from anywhere; writes the PNG files (1x and @2x) next to
+cursor pictures, the toolbar's back arrow and its button backgrounds, the
+success tick of the HUD and the shadow strips of an opened row preview. Run
+from anywhere; writes the PNG files (1x and @2x) next to
 this script. Uses only the Python standard library."""
 
 import math
@@ -173,6 +175,28 @@ def bar_button(active):
             (lambda x, y: d < -0.5, (w, w, w, 1.0)),
         ])
     return shade
+def success_tick(x, y):
+    # A white tick with round ends, for the dark HUD.
+    d = min(segment_distance(x, y, 6.0, 14.5, 11.5, 20.0), segment_distance(x, y, 11.5, 20.0, 22.5, 8.0))
+    if d < 2.2:
+        return (1.0, 1.0, 1.0, 1.0)
+    if d < 2.9:
+        return (1.0, 1.0, 1.0, (2.9 - d) / 0.7)
+    return None
+
+
+def pinch_frame_top(x, y):
+    # A soft shadow that darkens towards the bottom edge, where the preview begins.
+    t = y / 12.0
+    return (0.0, 0.0, 0.0, 0.28 * t ** 2.0)
+
+
+def pinch_frame_bottom(x, y):
+    # Straddles the preview's bottom edge (the middle row): a light inner shade
+    # above it, a soft shadow falling below it.
+    if y < 27.0:
+        return (0.0, 0.0, 0.0, 0.10 * (y / 27.0) ** 2.0)
+    return (0.0, 0.0, 0.0, 0.30 * (1.0 - (y - 27.0) / 27.0) ** 2.0)
 
 
 def main():
@@ -183,6 +207,9 @@ def main():
     save("toolbar-back-arrow", 18, 16, back_arrow)
     save("button-bar-button", 15, 24, bar_button(False))
     save("button-bar-button-active", 15, 24, bar_button(True))
+    save("hud-success", 28, 28, success_tick)
+    save("pinch-frame-top", 8, 12, pinch_frame_top)
+    save("pinch-frame-bottom", 8, 54, pinch_frame_bottom)
 
 
 if __name__ == "__main__":

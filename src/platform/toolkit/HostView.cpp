@@ -195,6 +195,29 @@ void HostView::updateHover(std::optional<Point> location, const Event &e) {
     // Outermost first, so that containers see the pointer arrive before their contents.
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         if (!contains(old, it->get())) (*it)->mouseEntered(enterEvent);
+    updateCursor(location ? chain : std::vector<std::shared_ptr<View>>(), location.value_or(Point()));
+}
+
+// The pointing hand over what a click on text would open, the arrow elsewhere. Only
+// the hand is ours: a cursor set by anyone else is left alone.
+void HostView::updateCursor(const std::vector<std::shared_ptr<View>> &chain, Point windowLocation) {
+    bool clickable = false;
+    for (const auto &v : chain) {
+        auto r = v->textRendererAtPoint(v->convertPointFromView(windowLocation, nullptr));
+        if (!r) continue;
+        const auto rv = r->view();
+        const Point p = rv ? rv->convertPointFromView(windowLocation, nullptr) : windowLocation;
+        const auto att = r->attachmentAtPoint(p);
+        if ((att && att->isUserInteractionEnabled()) || r->activeRangeAtPoint(p)) {
+            clickable = true;
+            break;
+        }
+    }
+    const bool showsHand = testAttribute(Qt::WA_SetCursor) && cursor().shape() == Qt::PointingHandCursor;
+    if (clickable && !showsHand)
+        setCursor(Qt::PointingHandCursor);
+    else if (!clickable && showsHand)
+        unsetCursor();
 }
 
 // --- Focus highlight

@@ -103,6 +103,7 @@ private:
     // The edges of a frameless resizable window whose 4-point band holds the point.
     Qt::Edges resizeEdgesAt(QPointF widgetPosition) const;
     void drawWindowBackground(QPainter &p, double scale);
+    void updateCursor(const std::vector<std::shared_ptr<View>> &chain, foundation::Point windowLocation);
     void deliver(const std::shared_ptr<Event> &e, const std::function<void()> &f);
 
     std::shared_ptr<View> root_;

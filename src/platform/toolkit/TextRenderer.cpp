@@ -834,18 +834,30 @@ bool TextRenderer::mouseDown(const Event &e) {
     return true;
 }
 
+// The press state is read and written under the lock only: a background drawing may
+// swap the string meanwhile, which resets it. Hit tests run outside the lock (they
+// may ask the delegate); a press that was reset meanwhile counts as gone.
 void TextRenderer::mouseDragged(const Event &e) {
     const Point p = localPoint(e);
-    bool changed = false;
-    if (pressedAttachment_) {
-        const bool inside = attachmentAtPoint(p) == pressedAttachment_;
+    TextAttachmentRef att;
+    std::shared_ptr<ActiveRange> range;
+    {
         std::lock_guard lock(mutex_);
+        att = pressedAttachment_;
+        range = pressedRange_;
+    }
+    bool changed = false;
+    if (att) {
+        const bool inside = attachmentAtPoint(p) == att;
+        std::lock_guard lock(mutex_);
+        if (pressedAttachment_ != att) return;
         changed = inside != attachmentHighlighted_;
         attachmentHighlighted_ = inside;
-    } else if (pressedRange_) {
-        const bool inside = activeRangeAtPoint(p) == pressedRange_;
+    } else if (range) {
+        const bool inside = activeRangeAtPoint(p) == range;
         std::lock_guard lock(mutex_);
-        const auto want = inside ? std::optional<Range>(pressedRange_->rangeValue()) : std::nullopt;
+        if (pressedRange_ != range) return;
+        const auto want = inside ? std::optional<Range>(range->rangeValue()) : std::nullopt;
         changed = want != highlighted_;
         highlighted_ = want;
     }
@@ -854,18 +866,21 @@ void TextRenderer::mouseDragged(const Event &e) {
 
 void TextRenderer::mouseUp(const Event &e) {
     const Point p = localPoint(e);
-    auto att = pressedAttachment_;
-    auto range = pressedRange_;
-    const bool onAttachment = att && attachmentAtPoint(p) == att;
-    const bool onRange = range && activeRangeAtPoint(p) == range;
+    TextAttachmentRef att;
+    std::shared_ptr<ActiveRange> range;
     {
         std::lock_guard lock(mutex_);
+        att = std::move(pressedAttachment_);
+        range = std::move(pressedRange_);
         pressedAttachment_.reset();
         pressedRange_.reset();
         highlighted_.reset();
         attachmentHighlighted_ = false;
     }
-    if (att || range) redisplay();
+    if (!att && !range) return;
+    redisplay();
+    const bool onAttachment = att && attachmentAtPoint(p) == att;
+    const bool onRange = !onAttachment && range && activeRangeAtPoint(p) == range;
     auto d = delegate();
     if (!d) return;
     if (onAttachment)

@@ -8,6 +8,7 @@
 #include "UIGalleryCellStylesPage.h"
 #include "UIGalleryFieldsPage.h"
 #include "UIGalleryListScreenPage.h"
+#include "UIGalleryOverlaysPage.h"
 #include "UIGalleryStatusTextPage.h"
 #include "UIGalleryToolbarPage.h"
 #include "Window.h"
@@ -40,6 +41,7 @@ const std::vector<PageMaker> &pages() {
         uigallery::makeToolbarPage,
         uigallery::makeListScreenPage,
         uigallery::makeFieldsPage,
+        uigallery::makeOverlaysPage,
         uigallery::makeStatusTextPage,
     };
     return list;

@@ -8,7 +8,9 @@
 
 #include <QMenu>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace toolkit;
 using namespace toolkittest;
@@ -338,4 +340,73 @@ TEST(TextRendererTest, DrawsOnAnotherThreadWhileTheMainThreadHitTests) {
         r->characterIndexAtPoint(Point(10, 70));
     q->sync([] {});
     EXPECT_EQ(done.load(), 20);
+}
+
+TEST(TextRendererTest, ThePointingHandShowsOverRangesAndInteractiveAttachmentsOnly) {
+    auto s = make(QStringLiteral("hi @someone and [x] [y] more"), 16);
+    auto button = emoticon();
+    button->setUserInteractionEnabled(true);
+    s->replaceWithAttachment(Range(16, 3), button);
+    auto still = emoticon();
+    s->replaceWithAttachment(Range(18, 3), still); // after the first: one unit each
+    auto d = std::make_shared<RecordingDelegate>();
+    d->ranges.push_back(std::make_shared<Link>(Range(3, 8), 3));
+    auto host = std::make_unique<HostView>();
+    host->resize(400, 100);
+    auto cell = std::make_shared<TableViewCell>(0, QStringLiteral("c"));
+    cell->setFrame(Rect(0, 0, 400, 100));
+    host->rootView()->addSubview(cell);
+    auto r = std::make_shared<TextRenderer>();
+    r->setAttributedString(s);
+    r->setFrame(Rect(20, 10, 360, 80));
+    r->setDelegate(d);
+    cell->setTextRenderers({r});
+    BitmapContext bitmap(Size(400, 100), 1, false);
+    r->drawInContext(bitmap.context()); // gives the attachments their frames
+    auto moveTo = [&](Point p) {
+        auto e = std::make_shared<Event>(EventType::MouseMoved);
+        e->setLocationInWindow(p);
+        host->dispatchMouse(e);
+        return host->cursor().shape();
+    };
+    const auto middle = [](const Rect &f) { return Point(f.midX(), f.midY()); };
+    EXPECT_EQ(moveTo(middle(r->rectsForCharacterRange(Range(5, 1)).at(0))), Qt::PointingHandCursor);
+    EXPECT_EQ(moveTo(middle(r->rectsForCharacterRange(Range(0, 1)).at(0))), Qt::ArrowCursor);
+    EXPECT_EQ(moveTo(middle(button->derivedFrame())), Qt::PointingHandCursor);
+    EXPECT_EQ(moveTo(middle(still->derivedFrame())), Qt::ArrowCursor);
+    // A cursor someone else set is left alone.
+    host->setCursor(Qt::CrossCursor);
+    EXPECT_EQ(moveTo(middle(r->rectsForCharacterRange(Range(0, 1)).at(0))), Qt::CrossCursor);
+}
+
+TEST(TextRendererTest, PressesSurviveAStringSwappedByAnotherThread) {
+    auto d = std::make_shared<RecordingDelegate>();
+    d->ranges.push_back(std::make_shared<Link>(Range(3, 8), 3));
+    auto r = std::make_shared<TextRenderer>();
+    r->setAttributedString(make(QStringLiteral("hi @someone more")));
+    r->setFrame(Rect(0, 0, 360, 80));
+    r->setDelegate(d);
+    const Rect mention = r->rectsForCharacterRange(Range(5, 1)).at(0);
+    Event down(EventType::LeftMouseDown), dragged(EventType::LeftMouseDragged), up(EventType::LeftMouseUp);
+    for (Event *e : {&down, &dragged, &up})
+        e->setLocationInWindow(Point(mention.midX(), mention.midY()));
+    std::atomic<bool> stop{false};
+    // As a background drawing of a cell whose text changed would.
+    std::thread swapper([&] {
+        const auto a = make(QStringLiteral("hi @someone more")), b = make(QStringLiteral("hi @someone else"));
+        for (int i = 0; !stop; ++i)
+            r->setAttributedString(i % 2 ? a : b);
+    });
+    size_t clicks = 0;
+    for (int i = 0; i < 2000; ++i) {
+        if (r->mouseDown(down)) {
+            r->mouseDragged(dragged);
+            r->mouseUp(up);
+        }
+        clicks = d->clicked.size();
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_LE(clicks, 2000u);
+    EXPECT_FALSE(r->highlightedRange());
 }

@@ -1,8 +1,12 @@
 #include "PUIAttributedText.h"
 
 #include "../API/CatalogueTestSupport.h"
+#include "BitmapContext.h"
+#include "Image.h"
+#include "PUIAttributedTextRenderer.h"
 #include "PUITextAttachmentType.h"
 #include "Pliro.h"
+#include "PliroExpandedURL.h"
 #include "PliroShortURLManager.h"
 #include "ServiceSettings.h"
 #include "TextRenderer.h"
@@ -413,4 +417,47 @@ TEST_F(SignedInAttributedText, OneExpandRequestListsTheLinksLastToFirst) {
     foundation::dispatch::drainForTests();
     EXPECT_EQ(ours(), (std::vector<std::vector<std::string>>{
                           {"http://t.pliro.example/second2", "http://t.pliro.example/first1"}}));
+}
+
+TEST_F(SignedInAttributedText, ALinkButtonShowsTheSiteTitleAtTheDrawingAfterItsExpansion) {
+    // A link of a known video site: its expansion has a title of its own.
+    QString link;
+    server.inspect([&](const sandbox::Store &st) {
+        for (const auto &[shortURL, entry] : st.shortUrls)
+            if (link.isEmpty() && !entry.longUrl.empty() && entry.type == 1) link = servicetest::q(shortURL);
+    });
+    ASSERT_FALSE(link.isEmpty());
+    // Flat backgrounds, so that only the title tells two drawings apart.
+    for (const QString &name :
+         {PUIAttributedTextRenderer::kNormalBackground, PUIAttributedTextRenderer::kVideoBackground}) {
+        QImage img(68, 16, QImage::Format_ARGB32_Premultiplied);
+        img.fill(QColor(200, 220, 255));
+        toolkit::Image::registerNamed(name, std::make_shared<toolkit::Image>(img));
+    }
+    auto renderer = PUIAttributedTextRenderer::create();
+    renderer->setFrame(foundation::Rect(0, 0, 400, 40));
+    renderer->setAttributedText(make("see " + link + " now", PUIAttributedText::kStatusParseOptions));
+    const auto render = [&] {
+        toolkit::BitmapContext bitmap({400, 40}, 1.0, false);
+        renderer->drawInContext(bitmap.context());
+        return bitmap.finish();
+    };
+    const QImage before = render(); // queues the link for expansion
+    toolkit::TextAttachmentRef token;
+    for (const auto &[index, a] : renderer->attributedString()->attachments())
+        if (PUITextAttachmentType::attachmentType(*a) == PUITextAttachmentType::LinkToken) token = a;
+    ASSERT_TRUE(token);
+    const foundation::Rect f = token->derivedFrame();
+    const QRect button(int(f.minX()), 40 - int(f.maxY()), 68, 16);
+    EXPECT_EQ(render().copy(button), before.copy(button)); // drawings of one title agree
+
+    ASSERT_TRUE(servicetest::waitFor(
+        [&] { return PliroShortURLManager::defaultManager()->expandedURLWithShortURL(link) != nullptr; }));
+    const auto expanded = PliroShortURLManager::defaultManager()->expandedURLWithShortURL(link);
+    EXPECT_NE(expanded->attachmentTitle(), PUIAttributedTextRenderer::kUnexpandedTitle);
+    // The next drawing shows the site's title, without a call from the cell.
+    EXPECT_NE(render().copy(button), before.copy(button));
+    for (const QString &name :
+         {PUIAttributedTextRenderer::kNormalBackground, PUIAttributedTextRenderer::kVideoBackground})
+        toolkit::Image::registerNamed(name, nullptr);
 }

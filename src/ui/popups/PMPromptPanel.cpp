@@ -1,0 +1,138 @@
+#include "PMPromptPanel.h"
+
+#include "LocalizedStrings.h"
+#include "QtGeometry.h"
+#include "Spinner.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using foundation::Rect;
+
+namespace {
+QFont systemFont13() {
+    QFont f = QFont();
+    f.setPointSizeF(13);
+    return f;
+}
+} // namespace
+
+std::shared_ptr<PMPromptPanel> PMPromptPanel::create() {
+    std::shared_ptr<PMPromptPanel> panel(new PMPromptPanel);
+    panel->setUp(Rect(0, 0, kWidth, kHeight), Borderless);
+    panel->setHasShadow(true);
+    panel->build();
+    return panel;
+}
+
+void PMPromptPanel::build() {
+    QWidget *host = hostView();
+    const auto place = [&](QWidget *w, const Rect &r) {
+        w->setParent(host);
+        w->setGeometry(toolkit::QtGeometry::toQt(r, kHeight).toRect());
+        w->setFont(systemFont13());
+        w->show();
+    };
+    std::weak_ptr<PMPromptPanel> weak = std::static_pointer_cast<PMPromptPanel>(shared_from_this());
+
+    confirmButton_ = new QPushButton(foundation::localized("Confirm"));
+    place(confirmButton_, Rect(168, 16, 100, 24));
+    QObject::connect(confirmButton_, &QPushButton::clicked, [weak] {
+        if (auto self = weak.lock()) self->confirmButtonPressed();
+    });
+    cancelButton_ = new QPushButton(foundation::localized("Cancel"));
+    place(cancelButton_, Rect(68, 16, 100, 24));
+    QObject::connect(cancelButton_, &QPushButton::clicked, [weak] {
+        if (auto self = weak.lock()) self->cancelButtonPressed();
+    });
+
+    promptLabel_ = new QLabel(foundation::localized("Please Enter:"));
+    place(promptLabel_, Rect(16, 84, 248, 20));
+    promptLabel_->setTextFormat(Qt::PlainText);
+    promptLabel_->setTextInteractionFlags(Qt::NoTextInteraction);
+
+    promptTextField_ = new QLineEdit;
+    place(promptTextField_, Rect(16, 54, 248, 24));
+    promptTextField_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QObject::connect(promptTextField_, &QLineEdit::textEdited, [weak] {
+        if (auto self = weak.lock()) self->controlTextDidChange();
+    });
+    // Return presses Confirm, as a default button would (QPushButton plays that role only in a QDialog).
+    QObject::connect(promptTextField_, &QLineEdit::returnPressed, [weak] {
+        if (auto self = weak.lock(); self && self->confirmButton_ && self->confirmButton_->isEnabled())
+            self->confirmButton_->click();
+    });
+
+    indicator_ = std::make_shared<toolkit::Spinner>(Rect(18, 22, 16, 16));
+    indicator_->setHidesWhenStopped(true);
+    if (auto root = rootView()) root->addSubview(indicator_);
+    promptTextField_->setFocus();
+}
+
+QString PMPromptPanel::prompt() const {
+    return promptLabel_ ? promptLabel_->text() : QString();
+}
+
+void PMPromptPanel::setPrompt(const QString &text) {
+    if (promptLabel_) promptLabel_->setText(text);
+}
+
+QString PMPromptPanel::promptValue() const {
+    return promptTextField_ ? promptTextField_->text() : QString();
+}
+
+void PMPromptPanel::setPromptValue(const QString &text) {
+    if (promptTextField_) promptTextField_->setText(text);
+}
+
+void PMPromptPanel::setLoading(bool loading) {
+    if (loading == loading_) return;
+    loading_ = loading;
+    if (loading)
+        indicator_->startAnimating();
+    else
+        indicator_->stopAnimating();
+    for (QWidget *w : {static_cast<QWidget *>(promptTextField_), static_cast<QWidget *>(cancelButton_),
+                       static_cast<QWidget *>(confirmButton_)})
+        if (w) w->setEnabled(!loading);
+}
+
+void PMPromptPanel::confirmButtonPressed() {
+    // The closure decides when the panel closes.
+    if (auto block = confirmBlock_) block(*this);
+}
+
+void PMPromptPanel::cancelButtonPressed() {
+    endSheet();
+}
+
+void PMPromptPanel::beginSheetInWindow(const std::shared_ptr<toolkit::Window> &window, const Rect &rect) {
+    if (!window) return;
+    auto self = std::static_pointer_cast<PMPromptPanel>(shared_from_this());
+    setAttachment(toolkit::kWindowSheetPositionRect, std::make_shared<foundation::Box<Rect>>(rect), true);
+    std::weak_ptr<PMPromptPanel> weak = self;
+    window->beginSheet(self, [weak](int code) {
+        if (auto panel = weak.lock()) panel->sheetDidEnd(code);
+    });
+}
+
+void PMPromptPanel::sheetDidEnd(int) {
+    orderOut();
+}
+
+void PMPromptPanel::endSheet() {
+    if (auto parent = sheetParent())
+        parent->endSheet(std::static_pointer_cast<Window>(shared_from_this()), 0);
+}
+
+void PMPromptPanel::updateConfirmButton() {
+    if (!confirmButton_) return;
+    confirmButton_->setEnabled(true);
+    if (requireValueToConfirm_ && promptValue().isEmpty()) confirmButton_->setEnabled(false);
+}
+
+void PMPromptPanel::controlTextDidChange() {
+    updateConfirmButton();
+}
