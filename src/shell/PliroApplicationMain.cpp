@@ -1,6 +1,8 @@
 #include "PliroApplicationMain.h"
 
 #include "Log.h"
+#include "PMAppVersionManager.h"
+#include "PliroCrashReporter.h"
 #include "PliroDesktopEntry.h"
 #include "PliroForMacApp.h"
 #include "PliroForMacAppDelegate.h"
@@ -42,6 +44,8 @@ std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
     PliroForMacApp::setCurrent(shell);
     shell->setInstanceChannel(channel);
     auto &delegate = shell->delegate();
+    // Only the instance holder: a second start must not take the running one's file.
+    delegate.crashReporter()->install(QString::number(PMAppVersionManager::currentBuild()));
     PUIApplicationDelegate::setCurrentDelegate(&delegate);
 
     QStringList urls;

@@ -3,6 +3,8 @@
 
 #include "Clock.h"
 #include "Dispatch.h"
+#include "GlobalHotKeys.h"
+#include "HostView.h"
 #include "ImageCache.h"
 #include "KQLargeImageCache.h"
 #include "KQLoginWindow.h"
@@ -24,6 +26,7 @@
 #include "PliroCallback.h"
 #include "PliroCommentMentionsStream.h"
 #include "PliroCommentsToMeStream.h"
+#include "PliroCrashReporter.h"
 #include "PliroCryptographer.h"
 #include "PliroDirectMessagesConversationManager.h"
 #include "PliroForMacApp.h"
@@ -37,9 +40,11 @@
 #include "UserDefaults.h"
 #include "UserNotification.h"
 #include "UserNotificationCenter.h"
+#include "Window.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMessageBox>
@@ -81,7 +86,7 @@ public:
 
 } // namespace
 
-PliroForMacAppDelegate::PliroForMacAppDelegate() = default;
+PliroForMacAppDelegate::PliroForMacAppDelegate() : crashReporter_(std::make_shared<PliroCrashReporter>()) {}
 
 PliroForMacAppDelegate::~PliroForMacAppDelegate() {
     if (PUIApplicationDelegate::currentDelegate() == this)
@@ -111,7 +116,9 @@ void PliroForMacAppDelegate::applicationDidFinishLaunching() {
     Pliro::setGlobalKeychainService(settings->bundleIdentifier());
     PliroCryptographer::sharedCryptographer().setKeyGeneration(PMGenerateTokenCipherKey);
     if (Pliro::sharedPliro()->accounts().empty()) setShouldLogin();
-    // The crash reporter hands back through showMainApplicationWindow (below).
+    // The crash reporter offers the last crash's report at the end and then hands back.
+    crashReporter_->setCompanionWebServiceURL(settings->companionWebServiceURL());
+    crashReporter_->setCompanyName(settings->companyName());
     PMAppVersionManager::defaultManager().configure();
     if (auto cache = KQWebImageManager::sharedManager()->imageCache())
         cache->setShouldCacheImagesInMemory(PMUserPreferences::sharedPreferences()->thumbnailCacheOption() ==
@@ -146,7 +153,9 @@ void PliroForMacAppDelegate::applicationDidFinishLaunching() {
     launchURLs_.clear();
     for (const QString &url : urls)
         handleURLScheme(url);
-    showMainApplicationWindow();
+    crashReporter_->offerPendingReport([weak] {
+        if (auto d = weak.lock()) d->showMainApplicationWindow();
+    });
 }
 
 void PliroForMacAppDelegate::installQuitShortcut() {
@@ -254,8 +263,21 @@ void PliroForMacAppDelegate::setShouldLogin() {
 }
 
 void PliroForMacAppDelegate::endAllSheets() {
-    if (window_)
-        if (auto sheet = window_->attachedSheet()) window_->endSheet(sheet);
+    // Toolkit windows end their sheets; dialogs hung on a window (alerts) are dismissed.
+    std::vector<std::weak_ptr<toolkit::Window>> windows;
+    std::vector<QPointer<QDialog>> dialogs;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *host = widget->findChild<toolkit::HostView *>(QString(), Qt::FindDirectChildrenOnly))
+            if (auto w = host->window()) windows.push_back(w);
+        if (auto *dialog = qobject_cast<QDialog *>(widget))
+            if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal)
+                dialogs.emplace_back(dialog);
+    }
+    for (const auto &weak : windows)
+        if (auto w = weak.lock())
+            if (auto sheet = w->attachedSheet()) w->endSheet(sheet);
+    for (const auto &dialog : dialogs)
+        if (dialog) dialog->reject();
 }
 
 // --- status item and badge ------------------------------------------------------------
@@ -583,4 +605,26 @@ QMessageBox *PliroForMacAppDelegate::signInAlert() const {
     return qobject_cast<QMessageBox *>(signInAlert_.data());
 }
 
-void PliroForMacAppDelegate::restoreGlobalHotKey() {}
+const QString PliroForMacAppDelegate::kHideShowAppHotKey = QStringLiteral("PMGlobalShortcutKeyHideShowApp");
+const QString PliroForMacAppDelegate::kNewPliroHotKey = QStringLiteral("PMGlobalShortcutKeyNewPliro");
+
+void PliroForMacAppDelegate::restoreGlobalHotKey() {
+    auto keys = globalHotKeys();
+    if (!keys || !keys->isAvailable()) return; // none outside X11
+    std::weak_ptr<PliroForMacAppDelegate> weak =
+        std::static_pointer_cast<PliroForMacAppDelegate>(shared_from_this());
+    const auto &defaults = foundation::UserDefaults::standard();
+    const auto sequence = [&](const QString &key) {
+        return QKeySequence::fromString(defaults.stringForKey(key), QKeySequence::PortableText);
+    };
+    keys->registerHotKey(kHideShowAppHotKey, sequence(kHideShowAppHotKey), [weak] {
+        if (auto d = weak.lock()) d->toggleMainWindow();
+    });
+    keys->registerHotKey(kNewPliroHotKey, sequence(kNewPliroHotKey), [weak] {
+        if (auto d = weak.lock()) d->compose();
+    });
+}
+
+std::shared_ptr<desktop::GlobalHotKeys> PliroForMacAppDelegate::globalHotKeys() {
+    return desktop::GlobalHotKeys::shared();
+}

@@ -23,6 +23,7 @@
 #include <vector>
 
 class KQLoginWindow;
+class PliroCrashReporter;
 class PliroMac2Window;
 class PliroRequestError;
 class PMOAuthResponder;
@@ -31,8 +32,9 @@ class PMTokenRefreshSheet;
 class QMessageBox;
 
 namespace desktop {
+class GlobalHotKeys;
 class UserNotification;
-}
+} // namespace desktop
 
 // Posted first when the program terminates (object: null); columns save themselves.
 extern const QString PliroApplicationWillTerminateNotification;
@@ -81,8 +83,10 @@ public:
     // Closes the main window and shows the first sign-in window.
     void setShouldLogin();
     std::shared_ptr<KQLoginWindow> loginWindowController() const { return loginWindowController_; }
-    // Ends the sheet of every window the delegate owns.
-    void endAllSheets();
+    // Ends the sheet of every window of the program.
+    static void endAllSheets();
+    // The crash reporter; installed by the start, configured and asked to offer at launch.
+    std::shared_ptr<PliroCrashReporter> crashReporter() const { return crashReporter_; }
 
     // --- status item and badge ------------------------------------------------------
     // 0 nothing fresh for the status item; 2 when any account has fresh comments,
@@ -103,7 +107,11 @@ public:
     void saveState();
     // Trims the picture disk caches when the last trim is due.
     void cleanUpCache();
+    // Registers the two global shortcuts kept in the user defaults (QKeySequence
+    // portable text): show or hide the main window, and compose.
     void restoreGlobalHotKey();
+    static const QString kHideShowAppHotKey; // "PMGlobalShortcutKeyHideShowApp"
+    static const QString kNewPliroHotKey;    // "PMGlobalShortcutKeyNewPliro"
 
     // --- token sheets ------------------------------------------------------------
     void tokenExpiredNotification();
@@ -153,6 +161,8 @@ protected:
     virtual std::shared_ptr<PMTokenRefreshSheet> tokenRefreshPanel() { return nullptr; }
     // The emoticon catalogue, loaded early.
     virtual void warmUpEmoticonCatalogue();
+    // The desktop's hot keys (none outside X11).
+    virtual std::shared_ptr<desktop::GlobalHotKeys> globalHotKeys();
 
 private:
     struct PendingActivation {
@@ -168,6 +178,7 @@ private:
     std::shared_ptr<PliroMac2Window> window_;
     std::shared_ptr<PMRootViewController> rootViewController_;
     std::shared_ptr<KQLoginWindow> loginWindowController_;
+    std::shared_ptr<PliroCrashReporter> crashReporter_;
     std::shared_ptr<PMTokenRefreshSheet> shownTokenSheet_;
     bool showingTokenExpireSheet_ = false;
     bool creatingMainWindow_ = false;

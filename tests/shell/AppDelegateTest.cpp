@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,31 @@ TEST_F(ShellLive, TheSheetPositionerHonoursTheSheetsRectangle) {
     const foundation::Point origin = window->hostView()->originOnScreen();
     EXPECT_EQ(f.origin.y, origin.y + 300 - f.height());
     window->endSheet(sheet);
+}
+
+// A relaunch ends the sheets of every window, not only the main window's.
+TEST_F(ShellLive, EndingAllSheetsReachesEveryWindow) {
+    addAccount(uid);
+    delegate->showMainWindow();
+    auto other = toolkit::Window::create(Rect(500, 100, 300, 300));
+    other->orderFront();
+    std::vector<int> ended;
+    auto mainSheet = toolkit::Window::create(Rect(0, 0, 200, 100), toolkit::Window::Titled);
+    auto otherSheet = toolkit::Window::create(Rect(0, 0, 200, 100), toolkit::Window::Titled);
+    delegate->window()->beginSheet(mainSheet, [&](int) { ended.push_back(1); });
+    other->beginSheet(otherSheet, [&](int) { ended.push_back(2); });
+    QWidget alertOwner;
+    alertOwner.show();
+    auto *alert = new QMessageBox(&alertOwner);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
+    PliroForMacAppDelegate::endAllSheets();
+    std::sort(ended.begin(), ended.end());
+    EXPECT_EQ(ended, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(delegate->window()->attachedSheet());
+    EXPECT_FALSE(other->attachedSheet());
+    EXPECT_FALSE(alert->isVisible());
+    other->close();
 }
 
 TEST_F(ShellLive, RemovingTheLastAccountRelaunches) {

@@ -82,12 +82,12 @@ protected:
         return location;
     }
     // The desktop starts the program with the URL; it hands it over and ends.
-    int handToAnotherStart(const QString &url) {
+    int handToAnotherStart(const QStringList &arguments) {
         QProcess desktop;
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("PLIRO_SETTINGS", settingsDir.filePath("settings.json"));
         desktop.setProcessEnvironment(env);
-        desktop.start(PLIRO_EXECUTABLE, {url});
+        desktop.start(PLIRO_EXECUTABLE, arguments);
         EXPECT_TRUE(servicetest::waitFor([&] { return desktop.state() == QProcess::NotRunning; }));
         return desktop.exitCode();
     }
@@ -110,7 +110,7 @@ TEST_F(EndToEnd, FirstSignInThroughTheBrowser) {
     const std::string location = signInInBrowser(page);
     ASSERT_EQ(location.rfind("pliromac://done?", 0), 0u) << location;
 
-    EXPECT_EQ(handToAnotherStart(q(location)), 0);
+    EXPECT_EQ(handToAnotherStart({q(location)}), 0);
     ASSERT_TRUE(servicetest::waitFor([&] { return delegate->window() && delegate->window()->isVisible(); }));
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(login->signInButton()->isEnabled());
@@ -119,6 +119,12 @@ TEST_F(EndToEnd, FirstSignInThroughTheBrowser) {
     EXPECT_TRUE(QFile::exists(Pliro::applicationSupportAccountDataPath()));
     savePng(delegate->window()->hostView()->renderImage(), "main-window-after-sign-in.png");
     EXPECT_FALSE(PliroForMacApp::current()->relaunchRequested());
+
+    // Closed, the main window only hides; a later start without URL brings it back.
+    delegate->window()->close();
+    ASSERT_FALSE(delegate->window()->isVisible());
+    EXPECT_EQ(handToAnotherStart({}), 0);
+    EXPECT_TRUE(servicetest::waitFor([&] { return delegate->window()->isVisible(); }));
 }
 
 TEST_F(EndToEnd, AnotherSignInsAnswerLeavesItWaiting) {
@@ -128,7 +134,7 @@ TEST_F(EndToEnd, AnotherSignInsAnswerLeavesItWaiting) {
     ASSERT_NE(at, std::string::npos);
     for (const std::string &wrong :
          {location.substr(0, at) + "&state=00000000000000000000000000000000", location.substr(0, at)}) {
-        EXPECT_EQ(handToAnotherStart(q(wrong)), 0);
+        EXPECT_EQ(handToAnotherStart({q(wrong)}), 0);
         servicetest::spin();
         EXPECT_FALSE(delegate->isOAuthVerifing());
         EXPECT_TRUE(delegate->oauthResponder());

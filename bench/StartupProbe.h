@@ -1,0 +1,43 @@
+#pragma once
+
+// Shared by the two programs the start-up benchmark starts: the moment the
+// first window is shown, print "shown <resident KiB>" and quit.
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace startupprobe {
+
+inline long residentKiB() {
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+class FirstWindowReporter : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (!reported_ && event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow()) {
+            reported_ = true;
+            // Reported at once: what the start does after the window is not counted.
+            std::printf("shown %ld\n", residentKiB());
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+        }
+        return false;
+    }
+
+private:
+    bool reported_ = false;
+};
+
+} // namespace startupprobe
