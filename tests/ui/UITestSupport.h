@@ -1,8 +1,11 @@
 #pragma once
 
 // Helpers for interface-layer tests: y-up pixels, a drawing queue the test
-// holds closed, and pictures of windows saved into the test output folder.
+// holds closed, animation frames on the virtual clock, and pictures of windows
+// saved into the test output folder.
 
+#include "Animator.h"
+#include "Clock.h"
 #include "Dispatch.h"
 
 #include <QColor>
@@ -11,11 +14,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 
 namespace uitest {
+
+// Runs `seconds` of the animation engine frame by frame, as its timer would,
+// the last frame cut short so that the clock ends exactly `seconds` later.
+inline void runAnimationFrames(foundation::VirtualClock &clock, double seconds) {
+    const double step = toolkit::Animator::kFrameInterval;
+    for (double t = 0; t < seconds - 1e-9; t += step) {
+        clock.advance(std::min(step, seconds - t));
+        toolkit::Animator::shared().tick();
+    }
+}
 
 inline QColor pixelUp(const QImage &img, int x, int y) {
     return img.pixelColor(x, img.height() - 1 - y);

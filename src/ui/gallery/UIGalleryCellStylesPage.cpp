@@ -7,8 +7,7 @@
 #include "PUIFontAdditions.h"
 #include "PUITableViewCell.h"
 #include "StringDrawing.h"
-#include "TableViewDataSource.h"
-#include "TableViewDelegate.h"
+#include "UIGalleryTablePage.h"
 
 #include <QString>
 
@@ -105,7 +104,7 @@ private:
     bool pointerInside_ = false;
 };
 
-class Rows : public toolkit::TableViewDataSource, public toolkit::TableViewDelegate {
+class Rows : public UIGalleryTableRows {
 public:
     qint64 numberOfRowsInSection(toolkit::TableView &, qint64) override { return std::size(kRows); }
     std::shared_ptr<toolkit::TableViewCell> cellForRow(toolkit::TableView &table,
@@ -123,46 +122,10 @@ public:
     }
 };
 
-// The page's header strip: drawn on the main thread, as the column toolbar is.
-class HeaderStrip : public PUIAsyncDrawingView {
-public:
-    using PUIAsyncDrawingView::PUIAsyncDrawingView;
-    bool contentsChangedAfterLastDrawing() const override { return true; }
-    bool drawInContext(DrawingContext &ctx, bool, const PUIDrawingSnapshot &) override {
-        PUIDrawToolbarBackground(ctx, isWindowKey(), bounds());
-        toolkit::TextStyle style;
-        style.font = PUIFontAdditions::boldDefaultFontOfSize(13);
-        style.color = QColor(77, 77, 77);
-        style.alignment = toolkit::TextAlignment::Center;
-        style.shadowColor = Qt::white;
-        toolkit::StringDrawing::draw(ctx, QStringLiteral("Rows drawn in the background"),
-                                     Rect(0, bounds().height() - 26, bounds().width(), 18), style);
-        return true;
-    }
-};
-
-class Page : public toolkit::View {
-public:
-    using toolkit::View::View;
-    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
-};
-
 } // namespace
 
 std::shared_ptr<toolkit::View> makeCellStylesPage(const Rect &frame) {
-    auto page = std::make_shared<Page>(frame);
-    auto header = std::make_shared<HeaderStrip>(Rect(0, frame.height() - 36, frame.width(), 36));
-    header->setRedrawsOnKeyWindowChange(true);
-    header->setMovesWindowWhenDragged(true);
-    header->setAutoresizingMask(toolkit::FlexibleWidth | toolkit::FlexibleBottomMargin);
-    page->addSubview(header);
-    auto table = std::make_shared<toolkit::TableView>(Rect(0, 0, frame.width(), frame.height() - 36));
-    table->setAutoresizingMask(toolkit::FlexibleWidth | toolkit::FlexibleHeight);
-    table->setDataSource(page->rows);
-    table->setDelegate(page->rows);
-    page->addSubview(table);
-    table->reloadData();
-    return page;
+    return makeTablePage(frame, QStringLiteral("Rows drawn in the background"), std::make_shared<Rows>());
 }
 
 bool allRowsDrawn(toolkit::View &root) {

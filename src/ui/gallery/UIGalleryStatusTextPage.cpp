@@ -11,8 +11,7 @@
 #include "ServiceSettings.h"
 #include "StringDrawing.h"
 #include "TableView.h"
-#include "TableViewDataSource.h"
-#include "TableViewDelegate.h"
+#include "UIGalleryTablePage.h"
 
 #include <QString>
 
@@ -115,7 +114,7 @@ private:
     PUIAttributedTextRendererRef renderer_;
 };
 
-class Rows : public toolkit::TableViewDataSource, public toolkit::TableViewDelegate {
+class Rows : public UIGalleryTableRows {
 public:
     Rows() {
         for (auto &sample : samples()) {
@@ -158,45 +157,10 @@ private:
     std::vector<Row> rows_;
 };
 
-class HeaderStrip : public PUIAsyncDrawingView {
-public:
-    using PUIAsyncDrawingView::PUIAsyncDrawingView;
-    bool contentsChangedAfterLastDrawing() const override { return true; }
-    bool drawInContext(DrawingContext &ctx, bool, const PUIDrawingSnapshot &) override {
-        PUIDrawToolbarBackground(ctx, isWindowKey(), bounds());
-        toolkit::TextStyle style;
-        style.font = PUIFontAdditions::boldDefaultFontOfSize(13);
-        style.color = QColor(77, 77, 77);
-        style.alignment = toolkit::TextAlignment::Center;
-        style.shadowColor = Qt::white;
-        toolkit::StringDrawing::draw(ctx, QStringLiteral("Sample status texts"),
-                                     Rect(0, bounds().height() - 26, bounds().width(), 18), style);
-        return true;
-    }
-};
-
-class Page : public toolkit::View {
-public:
-    using toolkit::View::View;
-    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
-};
-
 } // namespace
 
 std::shared_ptr<toolkit::View> makeStatusTextPage(const Rect &frame) {
-    auto page = std::make_shared<Page>(frame);
-    auto header = std::make_shared<HeaderStrip>(Rect(0, frame.height() - 36, frame.width(), 36));
-    header->setRedrawsOnKeyWindowChange(true);
-    header->setMovesWindowWhenDragged(true);
-    header->setAutoresizingMask(toolkit::FlexibleWidth | toolkit::FlexibleBottomMargin);
-    page->addSubview(header);
-    auto table = std::make_shared<toolkit::TableView>(Rect(0, 0, frame.width(), frame.height() - 36));
-    table->setAutoresizingMask(toolkit::FlexibleWidth | toolkit::FlexibleHeight);
-    table->setDataSource(page->rows);
-    table->setDelegate(page->rows);
-    page->addSubview(table);
-    table->reloadData();
-    return page;
+    return makeTablePage(frame, QStringLiteral("Sample status texts"), std::make_shared<Rows>());
 }
 
 } // namespace uigallery

@@ -49,14 +49,7 @@ protected:
         advance(1);
         foundation::Clock::install(nullptr);
     }
-    void advance(double seconds) {
-        // Frame by frame, as the engine's timer would.
-        const double step = toolkit::Animator::kFrameInterval;
-        for (double t = 0; t < seconds - 1e-9; t += step) {
-            clock->advance(std::min(step, seconds - t));
-            toolkit::Animator::shared().tick();
-        }
-    }
+    void advance(double seconds) { uitest::runAnimationFrames(*clock, seconds); }
     // Drags the content down so that it shows `shown` points pulled, and holds it there.
     void dragTo(double shown) {
         const double raw = rawPullFor(*table, shown) - rawPullFor(*table, pulledBy(*table));

@@ -100,13 +100,7 @@ protected:
         advance(1);
         foundation::Clock::install(nullptr);
     }
-    void advance(double seconds) {
-        const double step = toolkit::Animator::kFrameInterval;
-        for (double t = 0; t < seconds - 1e-9; t += step) {
-            clock->advance(std::min(step, seconds - t));
-            toolkit::Animator::shared().tick();
-        }
-    }
+    void advance(double seconds) { uitest::runAnimationFrames(*clock, seconds); }
     std::shared_ptr<WordsScreen> pushScreen(bool secondary) {
         column->secondary = secondary;
         auto root = std::make_shared<PUIViewController>();

@@ -10,19 +10,13 @@
 #include <QObject>
 #include <QUrl>
 
+#include "UrlRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
-
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QStringList opened;
-public slots:
-    void open(const QUrl &url) { opened << url.toString(QUrl::FullyEncoded); }
-};
 
 const QStringList kWebSchemes{"http", "https"};
 // Handlers that must never fire: a link of these kinds is refused before the desktop sees it.
@@ -151,5 +145,3 @@ TEST_F(KQEventHandlerTest, BackgroundSettingIsReadButLinksOpenAlike) {
 }
 
 } // namespace
-
-#include "KQEventHandlerTest.moc"

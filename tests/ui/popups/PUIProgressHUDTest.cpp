@@ -46,12 +46,7 @@ class HUDOnScreen : public ::testing::Test {
 protected:
     void SetUp() override { clock = foundation::VirtualClock::installNew(); }
     void TearDown() override { foundation::Clock::install(nullptr); }
-    void run(double seconds) {
-        for (double t = 0; t < seconds; t += toolkit::Animator::kFrameInterval) {
-            clock->advance(toolkit::Animator::kFrameInterval);
-            toolkit::Animator::shared().tick();
-        }
-    }
+    void run(double seconds) { uitest::runAnimationFrames(*clock, seconds); }
     std::shared_ptr<foundation::VirtualClock> clock;
 };
 

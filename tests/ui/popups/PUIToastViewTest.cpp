@@ -89,10 +89,7 @@ protected:
     }
     // Frames of the animation engine, and the delayed hide, on the virtual clock.
     void run(double seconds) {
-        for (double t = 0; t < seconds; t += toolkit::Animator::kFrameInterval) {
-            clock->advance(toolkit::Animator::kFrameInterval);
-            toolkit::Animator::shared().tick();
-        }
+        uitest::runAnimationFrames(*clock, seconds);
         foundation::dispatch::drainForTests();
     }
     std::shared_ptr<PUIToastView> toast(int64_t type) {

@@ -132,10 +132,7 @@ protected:
     toolkit::HostView *host() { return window->hostView(); }
     void run(double seconds) {
         foundation::dispatch::drainForTests();
-        for (double t = 0; t < seconds; t += toolkit::Animator::kFrameInterval) {
-            clock->advance(toolkit::Animator::kFrameInterval);
-            toolkit::Animator::shared().tick();
-        }
+        uitest::runAnimationFrames(*clock, seconds);
         foundation::dispatch::drainForTests();
     }
     std::shared_ptr<toolkit::TableViewCell> cell(int row) {

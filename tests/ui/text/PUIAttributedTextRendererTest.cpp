@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QUrl>
 
+#include "UrlRecorder.h"
+
 #include <gtest/gtest.h>
 
 using foundation::Point;
@@ -21,14 +23,6 @@ using foundation::Range;
 using foundation::Rect;
 
 namespace {
-
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QStringList opened;
-public slots:
-    void open(const QUrl &url) { opened << url.toString(); }
-};
 
 struct Click {
     QString text;
@@ -210,5 +204,3 @@ TEST(RendererVideoHook, TheDefaultOpensTheShortLinkAndNothingWithoutALongURL) {
     PUIAttributedTextRenderer::setVideoPlayerStartLoad(nullptr);
     QDesktopServices::unsetUrlHandler("http");
 }
-
-#include "PUIAttributedTextRendererTest.moc"
