@@ -1,0 +1,236 @@
+// A pinch must follow the fingers: a 1280 × 800 list screen of 200 rows opens a
+// row into a preview screen of 30 rows over 60 magnify steps from 1.0 to 1.75,
+// sent through the window's host. Prints the median cost of one step (frames
+// set, window composed) beside one blit of the whole window (target ≤ 2), and
+// the views drawn and preview-screen layouts after the first step (target 0).
+
+#include "Dispatch.h"
+#include "HostView.h"
+#include "PUITableViewPinchPreviewController.h"
+#include "PUIView.h"
+#include "PUIViewController.h"
+#include "QtGeometry.h"
+#include "StringDrawing.h"
+#include "TableView.h"
+#include "TableViewDataSource.h"
+#include "TableViewDelegate.h"
+#include "Window.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPointingDevice>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using foundation::Rect;
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 800, kSteps = 60;
+std::atomic<int> gDraws{0};
+int gPreviewLayouts = 0;
+
+class Row : public foundation::Object {
+public:
+    explicit Row(int n) : number(n) {}
+    const int number;
+};
+
+class RowCell : public toolkit::TableViewCell {
+public:
+    RowCell() : TableViewCell(0, QStringLiteral("row")) { setOpaque(true); }
+    int number = 0;
+    void drawRect(const Rect &) override {
+        ++gDraws;
+        auto *ctx = toolkit::DrawingContext::current();
+        ctx->fillRect(bounds(), number % 2 ? QColor(251, 251, 251) : QColor(244, 246, 250));
+        toolkit::TextStyle style;
+        style.font = toolkit::Font::systemFont(13);
+        toolkit::StringDrawing::draw(*ctx, QStringLiteral("Row %1 of the list").arg(number),
+                                     Rect(12, 12, 400, 18), style);
+    }
+};
+
+class Rows : public toolkit::TableViewDataSource, public toolkit::TableViewDelegate {
+public:
+    explicit Rows(int count) : count_(count) {}
+    qint64 numberOfRowsInSection(toolkit::TableView &, qint64) override { return count_; }
+    std::shared_ptr<toolkit::TableViewCell> cellForRow(toolkit::TableView &t,
+                                                       const toolkit::IndexPath &p) override {
+        auto cell = std::dynamic_pointer_cast<RowCell>(t.dequeueReusableCell(QStringLiteral("row")));
+        if (!cell) cell = std::make_shared<RowCell>();
+        cell->number = int(p.row);
+        cell->setNeedsDisplay();
+        return cell;
+    }
+    double heightForRow(toolkit::TableView &, const toolkit::IndexPath &) override { return 40; }
+
+private:
+    int count_;
+};
+
+class CountingView : public PUIView {
+public:
+    using PUIView::PUIView;
+    void layoutSubviews() override {
+        ++gPreviewLayouts;
+        PUIView::layoutSubviews();
+    }
+};
+
+class PreviewScreen : public PUIViewController {
+public:
+    void loadView() override {
+        auto v = std::make_shared<CountingView>(Rect(0, 0, kWidth, 400));
+        table = std::make_shared<toolkit::TableView>(v->bounds());
+        table->setAutoresizingMask(toolkit::FlexibleSize);
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        v->addSubview(table);
+        table->reloadData();
+        setView(v);
+    }
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>(30);
+    std::shared_ptr<toolkit::TableView> table;
+};
+
+class ListScreen : public PUIViewController, public PUITableViewPinchPreview {
+public:
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>(200);
+    std::shared_ptr<toolkit::TableView> table;
+    bool
+    pinchPreviewControllerWillStartPreviewForCell(PUITableViewPinchPreviewController &,
+                                                  const std::shared_ptr<toolkit::TableViewCell> &) override {
+        return true;
+    }
+    foundation::ObjectRef pinchPreviewControllerUniqueIdentifierForCell(
+        PUITableViewPinchPreviewController &, const std::shared_ptr<toolkit::TableViewCell> &cell) override {
+        return std::make_shared<Row>(std::static_pointer_cast<RowCell>(cell)->number);
+    }
+    Rect pinchPreviewControllerFrameOfCellWithUniqueIdentifier(PUITableViewPinchPreviewController &,
+                                                               const foundation::ObjectRef &id) override {
+        auto row = std::dynamic_pointer_cast<Row>(id);
+        return row ? table->rectForRow(toolkit::IndexPath(0, row->number)) : Rect();
+    }
+    std::shared_ptr<PUIViewController>
+    pinchPreviewControllerViewControllerForCell(PUITableViewPinchPreviewController &,
+                                                const std::shared_ptr<toolkit::TableViewCell> &) override {
+        return std::make_shared<PreviewScreen>();
+    }
+};
+
+template <class F> double medianMicros(std::vector<double> &t, int i, F &&f) {
+    const auto a = std::chrono::steady_clock::now();
+    f(i);
+    const auto b = std::chrono::steady_clock::now();
+    t.push_back(std::chrono::duration<double, std::micro>(b - a).count());
+    return t.back();
+}
+
+double median(std::vector<double> t) {
+    std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+    return t[t.size() / 2];
+}
+
+struct Figures {
+    double step = 0, blit = 0;
+    int draws = 0, layouts = 0;
+    bool opened = false;
+};
+Figures g_figures;
+
+// 60 magnify steps from 1.0 to 1.75 through the host, each composed, beside one full blit.
+void BM_PinchPreview(benchmark::State &state) {
+    for (auto _ : state) {
+        auto window = toolkit::Window::create(Rect(0, 0, kWidth, kHeight));
+        window->makeKeyAndOrderFront();
+        auto screen = std::make_shared<ListScreen>();
+        screen->setInitialBounds(Rect(0, 0, kWidth, kHeight));
+        window->setRootView(screen->view());
+        screen->table = std::make_shared<toolkit::TableView>(Rect(0, 0, kWidth, kHeight));
+        screen->table->setDataSource(screen->rows);
+        screen->table->setDelegate(screen->rows);
+        screen->view()->addSubview(screen->table);
+        screen->table->reloadData();
+        auto controller = PUITableViewPinchPreviewController::create(screen->table, screen);
+        auto *host = window->hostView();
+        host->resize(kWidth, kHeight);
+        host->prepareForComposition();
+        QImage frame = host->renderImage();
+
+        // The row in the middle of the screen.
+        const foundation::Point at(kWidth / 2.0, kHeight / 2.0 + 10);
+        const QPointF local = toolkit::QtGeometry::toQt(at, host->height());
+        const auto send = [&](Qt::NativeGestureType type, double value) {
+            QNativeGestureEvent e(type, QPointingDevice::primaryPointingDevice(), 2, local, local,
+                                  host->mapToGlobal(local), value, QPointF());
+            QCoreApplication::sendEvent(host, &e);
+        };
+
+        std::vector<double> steps;
+        int drawsAfterFirst = 0, layoutsAfterFirst = 0;
+        send(Qt::BeginNativeGesture, 0);
+        for (int i = 0; i < kSteps; ++i) {
+            medianMicros(steps, i, [&](int) {
+                send(Qt::ZoomNativeGesture, 0.75 / kSteps);
+                host->prepareForComposition();
+                frame = host->renderImage();
+            });
+            if (i == 0) {
+                drawsAfterFirst = gDraws.load();
+                layoutsAfterFirst = gPreviewLayouts;
+            }
+        }
+        const int draws = gDraws.load() - drawsAfterFirst, layouts = gPreviewLayouts - layoutsAfterFirst;
+        const bool opened = controller->lastPercentage() > 0.99;
+        send(Qt::EndNativeGesture, 0);
+
+        g_figures.draws = draws;
+        g_figures.layouts = layouts;
+        g_figures.opened = opened;
+        const QImage prerendered = frame.convertToFormat(QImage::Format_RGB32);
+        QImage target(prerendered.size(), QImage::Format_ARGB32_Premultiplied);
+        std::vector<double> blits;
+        for (int i = 0; i < 301; ++i)
+            medianMicros(blits, i, [&](int) {
+                QPainter p(&target);
+                p.drawImage(QPointF(0, 0), prerendered);
+            });
+        g_figures.step = median(steps);
+        g_figures.blit = median(blits);
+        controller.reset();
+        window->close();
+    }
+    state.counters["step_us"] = g_figures.step;
+    state.counters["blit_us"] = g_figures.blit;
+}
+BENCHMARK(BM_PinchPreview)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    const Figures &f = g_figures;
+    if (f.blit > 0) {
+        const double ratio = f.step / f.blit;
+        std::printf("\npinch step median %.1f us, blit median %.1f us, ratio %.2f (target <= 2)\n", f.step,
+                    f.blit, ratio);
+        std::printf("after the first step: views drawn %d, preview-screen layouts %d (target 0)%s\n", f.draws,
+                    f.layouts, f.opened ? "" : " (the pinch did not open the preview)");
+    }
+    foundation::dispatch::shutdown();
+    benchmark::Shutdown();
+    return 0;
+}
