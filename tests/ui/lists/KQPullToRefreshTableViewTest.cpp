@@ -237,7 +237,7 @@ TEST_F(PullToRefreshTest, KeysSelectWithAnimationOnlyWhileHandled) {
         e.setModifierFlags(flags);
         return table->performKeyAction(e);
     };
-    const QString up(QChar(Event::UpArrowFunctionKey));
+    const QString up = QString(QChar(Event::UpArrowFunctionKey));
     EXPECT_TRUE(key(QStringLiteral("j"), 0));
     EXPECT_EQ(table->indexPathForSelectedRow(), IndexPath(0, 0));
     EXPECT_TRUE(key(QStringLiteral("j"), 0));
