@@ -4,7 +4,9 @@
 // set, window composed) beside one blit of the whole window (target ≤ 2), and
 // the views drawn and preview-screen layouts after the first step (target 0).
 
+#include "Compositor.h"
 #include "Dispatch.h"
+#include "DrawingContext.h"
 #include "HostView.h"
 #include "PUITableViewPinchPreviewController.h"
 #include "PUIView.h"
@@ -165,7 +167,6 @@ void BM_PinchPreview(benchmark::State &state) {
         auto *host = window->hostView();
         host->resize(kWidth, kHeight);
         host->prepareForComposition();
-        QImage frame = host->renderImage();
 
         // The row in the middle of the screen.
         const foundation::Point at(kWidth / 2.0, kHeight / 2.0 + 10);
@@ -178,12 +179,21 @@ void BM_PinchPreview(benchmark::State &state) {
 
         std::vector<double> steps;
         int drawsAfterFirst = 0, layoutsAfterFirst = 0;
+        // Each step composes the window into one frame buffer, as the host's paint would.
+        QImage composed(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        const auto compose = [&] {
+            host->prepareForComposition();
+            QPainter p(&composed);
+            toolkit::DrawingContext::setUpYUp(p, kHeight, 1.0);
+            toolkit::Compositor::composeView(p, *window->rootView());
+        };
+        // The recognizer begins on its first change and counts the scale from the next one.
         send(Qt::BeginNativeGesture, 0);
+        send(Qt::ZoomNativeGesture, 0);
         for (int i = 0; i < kSteps; ++i) {
             medianMicros(steps, i, [&](int) {
                 send(Qt::ZoomNativeGesture, 0.75 / kSteps);
-                host->prepareForComposition();
-                frame = host->renderImage();
+                compose();
             });
             if (i == 0) {
                 drawsAfterFirst = gDraws.load();
@@ -197,7 +207,7 @@ void BM_PinchPreview(benchmark::State &state) {
         g_figures.draws = draws;
         g_figures.layouts = layouts;
         g_figures.opened = opened;
-        const QImage prerendered = frame.convertToFormat(QImage::Format_RGB32);
+        const QImage prerendered = composed.convertToFormat(QImage::Format_RGB32);
         QImage target(prerendered.size(), QImage::Format_ARGB32_Premultiplied);
         std::vector<double> blits;
         for (int i = 0; i < 301; ++i)
