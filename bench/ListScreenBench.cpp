@@ -12,6 +12,7 @@
 #include "Compositor.h"
 #include "Dispatch.h"
 #include "DrawingContext.h"
+#include "FrameTiming.h"
 #include "HostView.h"
 #include "KQPullToRefreshTableView.h"
 #include "PUIDrawingFunctions.h"
@@ -163,24 +164,8 @@ Screen &screen() {
     return s;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double blitMs(const QImage &frame, int count) {
-    QImage target(frame.size(), QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> times;
-    QElapsedTimer t;
-    for (int i = 0; i < count; ++i) {
-        t.start();
-        QPainter p(&target);
-        p.drawImage(QPointF(0, 0), frame);
-        p.end();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    return median(times);
-}
+using frametiming::blitMs;
+using frametiming::median;
 
 struct Figures {
     double blit = 0, insert = 0, scroll = 0;

@@ -7,6 +7,7 @@
 #include "Compositor.h"
 #include "Dispatch.h"
 #include "DrawingContext.h"
+#include "FrameTiming.h"
 #include "HostView.h"
 #include "PUITableViewPinchPreviewController.h"
 #include "PUIView.h"
@@ -130,17 +131,12 @@ public:
     }
 };
 
-template <class F> double medianMicros(std::vector<double> &t, int i, F &&f) {
+// Times one run of `f` and adds its microseconds to `times`.
+template <class F> void recordMicros(std::vector<double> &times, F &&f) {
     const auto a = std::chrono::steady_clock::now();
-    f(i);
+    f();
     const auto b = std::chrono::steady_clock::now();
-    t.push_back(std::chrono::duration<double, std::micro>(b - a).count());
-    return t.back();
-}
-
-double median(std::vector<double> t) {
-    std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
-    return t[t.size() / 2];
+    times.push_back(std::chrono::duration<double, std::micro>(b - a).count());
 }
 
 struct Figures {
@@ -191,7 +187,7 @@ void BM_PinchPreview(benchmark::State &state) {
         send(Qt::BeginNativeGesture, 0);
         send(Qt::ZoomNativeGesture, 0);
         for (int i = 0; i < kSteps; ++i) {
-            medianMicros(steps, i, [&](int) {
+            recordMicros(steps, [&] {
                 send(Qt::ZoomNativeGesture, 0.75 / kSteps);
                 compose();
             });
@@ -208,15 +204,8 @@ void BM_PinchPreview(benchmark::State &state) {
         g_figures.layouts = layouts;
         g_figures.opened = opened;
         const QImage prerendered = composed.convertToFormat(QImage::Format_RGB32);
-        QImage target(prerendered.size(), QImage::Format_ARGB32_Premultiplied);
-        std::vector<double> blits;
-        for (int i = 0; i < 301; ++i)
-            medianMicros(blits, i, [&](int) {
-                QPainter p(&target);
-                p.drawImage(QPointF(0, 0), prerendered);
-            });
-        g_figures.step = median(steps);
-        g_figures.blit = median(blits);
+        g_figures.step = frametiming::median(steps);
+        g_figures.blit = frametiming::blitMs(prerendered, 301) * 1000;
         controller.reset();
         window->close();
     }
