@@ -77,6 +77,22 @@ AttributedStringRef make(const QString &text, double size = 14) {
     return s;
 }
 
+// A 400 x 100 window whose one cell shows `s` in a renderer at (20, 10, 360, 80).
+struct RendererInCell {
+    std::unique_ptr<HostView> host = std::make_unique<HostView>();
+    std::shared_ptr<TableViewCell> cell = std::make_shared<TableViewCell>(0, QStringLiteral("c"));
+    std::shared_ptr<TextRenderer> renderer = std::make_shared<TextRenderer>();
+    RendererInCell(const AttributedStringRef &s, const std::shared_ptr<RecordingDelegate> &d) {
+        host->resize(400, 100);
+        cell->setFrame(Rect(0, 0, 400, 100));
+        host->rootView()->addSubview(cell);
+        renderer->setAttributedString(s);
+        renderer->setFrame(Rect(20, 10, 360, 80));
+        renderer->setDelegate(d);
+        cell->setTextRenderers({renderer});
+    }
+};
+
 } // namespace
 
 TEST(AttributedStringTest, RangesCountEachAttachmentAsOneUnit) {
@@ -250,16 +266,9 @@ TEST(TextRendererTest, ClicksOnActiveRangesAndAttachmentsReachTheDelegate) {
     s->replaceWithAttachment(Range(16, 3), att);
     auto d = std::make_shared<RecordingDelegate>();
     d->ranges.push_back(std::make_shared<Link>(Range(3, 8), 3));
-    auto host = std::make_unique<HostView>();
-    host->resize(400, 100);
-    auto cell = std::make_shared<TableViewCell>(0, QStringLiteral("c"));
-    cell->setFrame(Rect(0, 0, 400, 100));
-    host->rootView()->addSubview(cell);
-    auto r = std::make_shared<TextRenderer>();
-    r->setAttributedString(s);
-    r->setFrame(Rect(20, 10, 360, 80));
-    r->setDelegate(d);
-    cell->setTextRenderers({r});
+    RendererInCell shown(s, d);
+    auto *host = shown.host.get();
+    const auto &r = shown.renderer;
     auto press = [&](EventType type, Point p) {
         auto e = std::make_shared<Event>(type);
         e->setLocationInWindow(p);
@@ -283,7 +292,7 @@ TEST(TextRendererTest, ClicksOnActiveRangesAndAttachmentsReachTheDelegate) {
     const Rect plain = r->rectsForCharacterRange(Range(0, 1)).at(0);
     EXPECT_FALSE(r->mouseDown(Event(EventType::LeftMouseDown)));
     press(EventType::LeftMouseDown, Point(plain.midX(), plain.midY()));
-    EXPECT_EQ(host->pressedView(), cell);
+    EXPECT_EQ(host->pressedView(), shown.cell);
     press(EventType::LeftMouseUp, Point(plain.midX(), plain.midY()));
     // The attachment takes its click, drawn highlighted while pressed.
     BitmapContext bitmap(Size(400, 100), 1, false);
@@ -351,16 +360,9 @@ TEST(TextRendererTest, ThePointingHandShowsOverRangesAndInteractiveAttachmentsOn
     s->replaceWithAttachment(Range(18, 3), still); // after the first: one unit each
     auto d = std::make_shared<RecordingDelegate>();
     d->ranges.push_back(std::make_shared<Link>(Range(3, 8), 3));
-    auto host = std::make_unique<HostView>();
-    host->resize(400, 100);
-    auto cell = std::make_shared<TableViewCell>(0, QStringLiteral("c"));
-    cell->setFrame(Rect(0, 0, 400, 100));
-    host->rootView()->addSubview(cell);
-    auto r = std::make_shared<TextRenderer>();
-    r->setAttributedString(s);
-    r->setFrame(Rect(20, 10, 360, 80));
-    r->setDelegate(d);
-    cell->setTextRenderers({r});
+    RendererInCell shown(s, d);
+    auto *host = shown.host.get();
+    const auto &r = shown.renderer;
     BitmapContext bitmap(Size(400, 100), 1, false);
     r->drawInContext(bitmap.context()); // gives the attachments their frames
     auto moveTo = [&](Point p) {
