@@ -5,7 +5,7 @@
 namespace toolkit {
 
 // The blend modes that drawing uses; each maps to one QPainter composition mode.
-enum class BlendMode { Normal, Screen, Overlay, SourceAtop, Clear, Copy, DestinationIn };
+enum class BlendMode { Normal, Screen, Overlay, SourceAtop, Clear, Copy, DestinationIn, DestinationAtop };
 
 inline QPainter::CompositionMode toQt(BlendMode m) {
     switch (m) {
@@ -21,6 +21,8 @@ inline QPainter::CompositionMode toQt(BlendMode m) {
         return QPainter::CompositionMode_Source;
     case BlendMode::DestinationIn:
         return QPainter::CompositionMode_DestinationIn;
+    case BlendMode::DestinationAtop:
+        return QPainter::CompositionMode_DestinationAtop;
     case BlendMode::Normal:
         break;
     }

@@ -62,6 +62,9 @@ public:
     std::shared_ptr<View> pressedView() const { return pressed_.lock(); }
     // Whether a press that started in the view is being tracked.
     bool isTrackingPressInside(const View &view) const;
+    // The current press has become a move of the window (true already while the
+    // pressed view gets the release that ends it without a click).
+    bool isMovingWindow() const { return movingWindow_; }
 
     // --- Live resize: true while resize events keep arriving (until 0.3 s pass without one).
     bool inLiveResize() const { return liveResize_; }

@@ -134,10 +134,10 @@ void ScrollView::setFrame(const Rect &frame) {
     updateIndicators();
 }
 
-void ScrollView::setContentOffset(Point offset, bool animated) {
+void ScrollView::setContentOffset(Point offset, bool animated, double duration) {
     if (!finite(offset)) return;
     if (animated) {
-        auto anim = BasicAnimation::make(offsetProperty(), {offset.x, offset.y}, kBounceDuration,
+        auto anim = BasicAnimation::make(offsetProperty(), {offset.x, offset.y}, duration,
                                          AnimationCurve::EaseInEaseOut);
         bouncing_ = false;
         Animator::shared().addAnimation(anim, shared_from_this(), ContentOffsetKey);

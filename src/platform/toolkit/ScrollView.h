@@ -43,8 +43,9 @@ public:
     virtual void setContentSize(foundation::Size size);
     foundation::Point contentOffset() const { return offset_; }
     // Non-finite offsets are ignored. Without animation the offset is set as given
-    // (also outside the resting range); with animation it moves there in kBounceDuration.
-    void setContentOffset(foundation::Point offset, bool animated = false);
+    // (also outside the resting range); with animation it moves there in `duration`
+    // (kBounceDuration unless given), easing in and out.
+    void setContentOffset(foundation::Point offset, bool animated = false, double duration = kBounceDuration);
     foundation::EdgeInsets contentInset() const { return inset_; }
     // Keeps the visible top of the content where it is unless the offset has to move.
     void setContentInset(const foundation::EdgeInsets &inset);
