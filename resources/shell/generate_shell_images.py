@@ -92,13 +92,13 @@ def selected_background(x, y):
 
 
 def glow_mark(x, y):
-    # A soft blue dot, brightest in its middle.
-    d = math.hypot((x - 5.0) / 4.2, (y - 6.0) / 4.6)
+    # A soft blue dot, a little lighter in its middle.
+    d = math.hypot((x - 5.0) / 4.6, (y - 6.0) / 5.2)
     if d >= 1.0:
         return None
-    core = max(0.0, 1.0 - d / 0.45)
-    c = mix((81 / 255, 216 / 255, 251 / 255), (0.9, 0.98, 1.0), core)
-    return c + ((1.0 - d) ** 1.5,)
+    core = max(0.0, 1.0 - d / 0.4)
+    c = mix((81 / 255, 216 / 255, 251 / 255), (0.75, 0.95, 1.0), 0.5 * core)
+    return c + (min(1.0, 1.6 * (1.0 - d)) ** 1.2,)
 
 
 # --- Row icons, 28 x 28 points, black shapes (only their alpha is used).
