@@ -56,7 +56,11 @@ ImageRef loadResource(const QString &name) {
 }
 } // namespace
 
-Image::Image(QImage image, double scale) : image_(std::move(image)), scale_(scale > 0 ? scale : 1.0) {}
+Image::Image(QImage image, double scale) : image_(std::move(image)), scale_(scale > 0 ? scale : 1.0) {
+    // The scale is ours: Qt gives "@2x" files a device pixel ratio, which would make
+    // QPainter draw them at half size wherever they are drawn at a point.
+    if (image_.devicePixelRatio() != 1.0) image_.setDevicePixelRatio(1);
+}
 
 ImageRef Image::named(const QString &name) {
     if (name.isEmpty()) return nullptr;

@@ -1,5 +1,6 @@
 #include "PMSideBarItemView.h"
 
+#include "PMSideBarButtonStyleImage.h"
 #include "PMSideBarView.h"
 
 #include "Animator.h"
@@ -11,8 +12,6 @@
 #include "ParagraphStyle.h"
 #include "StringDrawing.h"
 #include "ViewAnimation.h"
-
-#include <QLinearGradient>
 
 #include <cmath>
 
@@ -147,12 +146,7 @@ void PMSideBarItemView::drawRect(const Rect &) {
                 highlightColour = Qt::white;
             } else {
                 highlightColour = whiteAt(0.8);
-                // Three stops from the top edge to the bottom edge (y up: the top is maxY).
-                QLinearGradient gradient(QPointF(0, r.maxY()), QPointF(0, r.minY()));
-                gradient.setColorAt(0, QColor(75, 79, 84));
-                gradient.setColorAt(0.5, QColor(45, 48, 51));
-                gradient.setColorAt(1, QColor(62, 63, 65));
-                g.painter().fillRect(QRectF(r.minX(), r.minY(), r.width(), r.height()), QBrush(gradient));
+                PMSideBarButtonStyleImage::fillRowGradient(g, r);
             }
             // Keep only the icon's shape.
             source->drawInRect(g, r, toolkit::BlendMode::DestinationIn);

@@ -187,6 +187,17 @@ TEST(ImageTest, CropThumbnailRoundAndPng) {
     ASSERT_TRUE(shadowed);
     // The shadow falls inside from the top edge.
     EXPECT_LT(shadowed->qimage().pixelColor(10, 0).red(), shadowed->qimage().pixelColor(10, 10).red());
+    // A picture Qt gave a pixel ratio of 2 (as it does "@2x" files) keeps its whole shape.
+    QImage hiDpi(20, 20, QImage::Format_ARGB32_Premultiplied);
+    hiDpi.fill(Qt::white);
+    hiDpi.setDevicePixelRatio(2);
+    Image twice(hiDpi, 2);
+    EXPECT_EQ(twice.qimage().devicePixelRatio(), 1.0);
+    for (const auto &made :
+         {twice.innerShadow(Qt::gray, Qt::black, foundation::Point(0, -1), 1), twice.rounded(2)}) {
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->qimage().pixelColor(15, 15).alpha(), 255);
+    }
 }
 
 class SpinnerTest : public VirtualTimeTest {};

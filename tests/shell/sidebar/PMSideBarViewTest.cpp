@@ -1,4 +1,5 @@
 #include "PMSideBarView.h"
+#include "PMSideBarButtonStyleImage.h"
 #include "PMSideBarItemView.h"
 
 #include "Button.h"
@@ -246,7 +247,13 @@ TEST_F(SideBarTest, TheSecondAccountSelectedShowsItsRowsUnderItsHeading) {
 
 TEST_F(SideBarTest, ChoosingTheOtherAccountFoldsTheOldRowsAndUnfoldsTheNew) {
     source->selection = IndexPath(1, 0);
+    source->rowImages = {QStringLiteral("tweet.png"),           QStringLiteral("at.png"),
+                         QStringLiteral("comment.png"),         QStringLiteral("messages.png"),
+                         QStringLiteral("lists.png"),           QStringLiteral("person.png"),
+                         QStringLiteral("magnifying-glass.png")};
     show();
+    // The main window's slate behind the bar, for the picture.
+    window->rootView()->setBackgroundColor(QColor(50, 54, 61));
     const auto shown = bar->itemViews();
     const auto spare = bar->oldItemViews();
     source->selection = IndexPath(0, 2);
@@ -531,6 +538,26 @@ TEST_F(SideBarTest, ARowWithoutItsPictureDrawsNothingAndStillClicks) {
         EXPECT_TRUE(uitest::near(pixelIn(img, missing, x, 21), Qt::white)) << x;
     QTest::mouseClick(host(), Qt::LeftButton, {}, middle(missing));
     EXPECT_EQ(source->actions(), std::vector<std::string>{"row 3"});
+}
+
+TEST(SideBarButtonStyle, FillsTheShapeWithTheRowGradient) {
+    // The left half of a 10 × 30 template is its shape.
+    const auto shape = toolkit::Image::draw(Size(10, 30), 1, [](toolkit::DrawingContext &ctx, const Rect &) {
+        ctx.fillRect(Rect(0, 0, 5, 30), Qt::black);
+    });
+    const auto styled = PMSideBarButtonStyleImage::sideBarButtonStyleImage(*shape);
+    ASSERT_TRUE(styled);
+    EXPECT_EQ(styled->size(), Size(10, 30));
+    const QImage img = styled->qimage();
+    EXPECT_EQ(uitest::pixelUp(img, 8, 15).alpha(), 0);
+    EXPECT_EQ(uitest::pixelUp(img, 2, 15).alpha(), 255);
+    // Lightest at the top, darkest in the middle, in between at the bottom.
+    const int top = qGray(uitest::pixelUp(img, 2, 26).rgb()), mid = qGray(uitest::pixelUp(img, 2, 15).rgb()),
+              bottom = qGray(uitest::pixelUp(img, 2, 3).rgb());
+    EXPECT_GT(top, mid);
+    EXPECT_GT(bottom, mid);
+    EXPECT_LT(top, 140);
+    EXPECT_FALSE(PMSideBarButtonStyleImage::sideBarButtonStyleImage(toolkit::Image()));
 }
 
 } // namespace
