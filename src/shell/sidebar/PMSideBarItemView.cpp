@@ -355,13 +355,15 @@ void PMSideBarItemView::mouseDown(const toolkit::Event &e) {
     PUIView::mouseDown(e);
 }
 
-void PMSideBarItemView::beginDrag() {
+bool PMSideBarItemView::beginDrag() {
     didDrag_ = true;
+    const bool faded = overLight_;
     if (overLight_) {
         redrawWithCrossfade(0.3);
         overLight_ = false;
     }
     tooltipFade();
+    return faded;
 }
 
 void PMSideBarItemView::mouseDragged(const toolkit::Event &e) {
@@ -372,8 +374,9 @@ void PMSideBarItemView::mouseDragged(const toolkit::Event &e) {
 
 void PMSideBarItemView::mouseUp(const toolkit::Event &e) {
     // The host ends a press that became a window move with this release.
-    if (auto *host = hostView(); host && host->isMovingWindow()) beginDrag();
-    redraw();
+    auto *host = hostView();
+    // (The pressed look is already fading out when the drag began with it.)
+    if (!(host && host->isMovingWindow() && beginDrag())) redraw();
     tooltipSlideOut();
     PUIView::mouseUp(e);
     if (didDrag_) {

@@ -92,8 +92,8 @@ private:
     void tooltipFade();
     void tooltipSlideOut();
     void removeTooltip(const std::shared_ptr<PUIView> &pill);
-    // The drag that turned the press into a window move.
-    void beginDrag();
+    // The drag that turned the press into a window move; true when it redrew.
+    bool beginDrag();
 
     std::weak_ptr<PMSidebarViewDelegate> delegate_;
     int64_t section_ = 0;
