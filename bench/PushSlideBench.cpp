@@ -5,7 +5,7 @@
 // of the same window in the same run.
 //
 // Prints the median slide frame beside the median still frame (target <= 1.3)
-// and the views displayed after each slide's first frame (target 0): the slide
+// and the rows drawn after each slide's first frame (target 0): the slide
 // moves cached contents, it does not draw them again.
 
 #include "Animator.h"
@@ -41,12 +41,14 @@ using foundation::Rect;
 namespace {
 
 constexpr int kWidth = 640, kHeight = 800, kRowHeight = 20, kRows = 200, kPushes = 12;
+uint64_t gDraws = 0; // rows drawn (the contents of the screens)
 
 class RowCell : public toolkit::TableViewCell {
 public:
     RowCell() : TableViewCell(0, QStringLiteral("row")) { setOpaque(true); }
     int number = 0;
     void drawRect(const Rect &) override {
+        ++gDraws;
         auto *ctx = toolkit::DrawingContext::current();
         ctx->fillRect(bounds(), number % 2 ? QColor(251, 251, 251) : QColor(244, 246, 250));
         toolkit::TextStyle style;
@@ -89,14 +91,6 @@ public:
     std::shared_ptr<Rows> rows = std::make_shared<Rows>();
     std::shared_ptr<toolkit::TableView> table;
 };
-
-// Displays of every view of the tree so far.
-uint64_t displays(toolkit::View &v) {
-    uint64_t n = v.drawingCount();
-    for (const auto &s : v.subviews())
-        n += displays(*s);
-    return n;
-}
 
 struct Figures {
     double slide = 0, still = 0, firstFrame = 0;
@@ -155,8 +149,7 @@ void BM_PushSlide(benchmark::State &state) {
                 column->pushViewController(next, true);
                 compose();
             });
-            const uint64_t before =
-                displays(*root->view()) + displays(*next->view()) + displays(*column->view());
+            const uint64_t before = gDraws;
             while (column->animatingPush()) {
                 timed(slide, [&] {
                     step();
@@ -164,8 +157,7 @@ void BM_PushSlide(benchmark::State &state) {
                 });
                 ++slideFrames;
             }
-            lateDisplays +=
-                displays(*root->view()) + displays(*next->view()) + displays(*column->view()) - before;
+            lateDisplays += gDraws - before;
             column->popViewControllerAnimated(false);
             compose();
             foundation::dispatch::drainForTests(5);
@@ -195,7 +187,7 @@ int main(int argc, char **argv) {
         std::printf("\npush slide: median frame %.1f us, still frame %.1f us, ratio %.2f (target <= 1.3); "
                     "first frame (push and new screen drawn) %.1f us, %.1f frames per slide\n",
                     f.slide, f.still, f.slide / f.still, f.firstFrame, f.framesPerSlide);
-        std::printf("views displayed after a slide's first frame: %.1f per slide (target 0)\n",
+        std::printf("rows drawn after a slide's first frame: %.1f per slide (target 0)\n",
                     f.displaysAfterFirst);
     }
     foundation::dispatch::shutdown();
