@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <optional>
+#include <vector>
 
 namespace toolkit {
 
@@ -86,6 +89,193 @@ template <class Node> void transformTo(QPainter &p, const Rect &f, const Layer &
     if (!t.isIdentity()) p.setTransform(t.toQt(), true);
     p.translate(-ax, -ay);
 }
+
+// Occlusion: what a view and its subtree would paint entirely under opaque views
+// composed after it is not painted. Rectangles are in device pixels and only
+// taken where every transform on the way is axis-aligned.
+constexpr int kOccluderDepth = 3;
+constexpr size_t kMaxOccludersPerLevel = 16;
+constexpr double kMinOccluderSide = 16;
+
+struct Occlusion {
+    std::vector<QRectF> occluders; // a stack: what ancestors and later siblings cover
+};
+
+bool axisAligned(const QTransform &t) {
+    return t.type() <= QTransform::TxScale;
+}
+
+// The pixels a rectangle fills completely, whatever the antialiasing.
+QRectF innerPixels(const QRectF &r) {
+    return QRectF(QPointF(std::ceil(r.left()), std::ceil(r.top())),
+                  QPointF(std::floor(r.right()), std::floor(r.bottom())));
+}
+
+// A view whose own background or contents fill its frame with opaque pixels.
+bool coversFrame(const View &v) {
+    const Layer &l = v.layer();
+    if (l.cornerRadius() > 0) return false;
+    const QColor bg = v.presentationBackgroundColor();
+    if (bg.isValid() && bg.alpha() == 255) return true;
+    if (!v.isOpaque() || l.crossfadeFrom() || l.contentsGravity() != ContentsGravity::Resize) return false;
+    const ImageRef c = l.contents();
+    return c && !c->qimage().hasAlphaChannel();
+}
+
+// Adds what `v` (a subview, composed at full opacity) covers for sure. `t` maps
+// its superview's bounds coordinates to the device.
+void gatherOccluders(const View &v, const QTransform &t, const std::optional<QRectF> &clip, int depth,
+                     std::vector<QRectF> &out, size_t limit) {
+    if (out.size() >= limit || v.isHidden()) return;
+    const Layer &l = v.layer();
+    if (l.presentationOpacity() < 1 || !l.presentationTransform().isIdentity()) return;
+    const Rect f = v.presentationFrame();
+    QRectF d = t.mapRect(QRectF(f.x(), f.y(), f.width(), f.height()));
+    if (clip) d &= *clip;
+    if (d.width() < kMinOccluderSide || d.height() < kMinOccluderSide) return;
+    if (coversFrame(v)) {
+        const QRectF inner = innerPixels(d);
+        if (!inner.isEmpty()) out.push_back(inner);
+        return;
+    }
+    if (depth == 0 || v.subviews().empty()) return;
+    const Rect b = v.bounds();
+    const QTransform ct = QTransform::fromTranslate(f.x() - b.x(), f.y() - b.y()) * t;
+    const std::optional<QRectF> childClip = l.masksToBounds() ? std::optional<QRectF>(d) : clip;
+    for (const auto &s : v.subviews())
+        gatherOccluders(*s, ct, childClip, depth - 1, out, limit);
+}
+
+// What of `reach` stays visible beside the occluders; empty when all is covered.
+// A single rectangle: an occluder that would leave two pieces trims nothing.
+QRectF visiblePart(QRectF vis, const std::vector<QRectF> &occluders) {
+    for (const QRectF &o : occluders) {
+        if (!o.intersects(vis)) continue;
+        if (o.contains(vis)) return QRectF();
+        if (o.top() <= vis.top() && o.bottom() >= vis.bottom()) {
+            if (o.left() <= vis.left())
+                vis.setLeft(o.right());
+            else if (o.right() >= vis.right())
+                vis.setRight(o.left());
+        } else if (o.left() <= vis.left() && o.right() >= vis.right()) {
+            if (o.top() <= vis.top())
+                vis.setTop(o.bottom());
+            else if (o.bottom() >= vis.bottom())
+                vis.setBottom(o.top());
+        }
+        if (vis.isEmpty()) return QRectF();
+    }
+    return vis;
+}
+
+// The two parts an occluder leaves of `vis` when it lies across its middle, each
+// trimmed by the others (either may be empty); nothing when no occluder does.
+std::optional<std::pair<QRectF, QRectF>> splitAround(const QRectF &vis,
+                                                     const std::vector<QRectF> &occluders) {
+    for (const QRectF &o : occluders) {
+        QRectF a, b;
+        if (o.left() <= vis.left() && o.right() >= vis.right() && o.top() > vis.top() &&
+            o.bottom() < vis.bottom()) {
+            a = QRectF(QPointF(vis.left(), vis.top()), QPointF(vis.right(), o.top()));
+            b = QRectF(QPointF(vis.left(), o.bottom()), QPointF(vis.right(), vis.bottom()));
+        } else if (o.top() <= vis.top() && o.bottom() >= vis.bottom() && o.left() > vis.left() &&
+                   o.right() < vis.right()) {
+            a = QRectF(QPointF(vis.left(), vis.top()), QPointF(o.left(), vis.bottom()));
+            b = QRectF(QPointF(o.right(), vis.top()), QPointF(vis.right(), vis.bottom()));
+        } else {
+            continue;
+        }
+        return std::pair(visiblePart(a, occluders), visiblePart(b, occluders));
+    }
+    return std::nullopt;
+}
+
+void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<QRectF> &reach);
+
+void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF> reach) {
+    if (view.isHidden()) return;
+    const Layer &layer = view.layer();
+    if (layer.presentationOpacity() <= 0) return;
+    p.save();
+    const Rect f = view.presentationFrame();
+    transformTo<View>(p, f, layer);
+    p.setOpacity(p.opacity() * layer.presentationOpacity());
+    const QTransform t = p.transform();
+    if (axisAligned(t)) {
+        const QRectF own = t.mapRect(QRectF(0, 0, f.width(), f.height()));
+        // A leaf paints inside its frame: its background and contents fitted to it.
+        const bool leaf = view.subviews().empty() && layer.sublayers().empty() &&
+                          (!layer.contents() || layer.contentsGravity() == ContentsGravity::Resize) &&
+                          !layer.crossfadeFrom();
+        if (layer.masksToBounds() || leaf) reach = reach ? (*reach & own) : own;
+        if (reach && !occ.occluders.empty()) {
+            const QRectF vis = visiblePart(*reach, occ.occluders);
+            if (vis.isEmpty()) {
+                p.restore();
+                return;
+            }
+            // A leaf split in two by a band across it (a backdrop behind a growing
+            // panel) paints the two parts.
+            if (const auto parts = leaf ? splitAround(vis, occ.occluders) : std::nullopt) {
+                const QTransform back = t.inverted();
+                for (const QRectF &part : {parts->first, parts->second}) {
+                    if (part.isEmpty()) continue;
+                    p.save();
+                    p.setClipRect(back.mapRect(part), Qt::IntersectClip);
+                    composeBodyIn(p, view, occ, part);
+                    p.restore();
+                }
+                p.restore();
+                return;
+            }
+            if (vis != *reach) {
+                p.setClipRect(t.inverted().mapRect(vis), Qt::IntersectClip);
+                reach = vis;
+            }
+        }
+    } else {
+        reach.reset();
+    }
+    composeBodyIn(p, view, occ, reach);
+    p.restore();
+}
+
+void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<QRectF> &reach) {
+    const Layer &layer = view.layer();
+    const Rect f = view.presentationFrame();
+    drawLayerSelf(p, layer, f.width(), f.height(), view.presentationBackgroundColor());
+    const auto &subs = view.subviews();
+    if (subs.empty()) return;
+    const Rect b = view.bounds();
+    if (b.x() != 0 || b.y() != 0) p.translate(-b.x(), -b.y());
+    const bool anyZ =
+        std::any_of(subs.begin(), subs.end(), [](const ViewRef &s) { return s->layer().zPosition() != 0; });
+    std::vector<ViewRef> sorted;
+    if (anyZ) {
+        sorted = subs;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const ViewRef &a, const ViewRef &b) {
+            return a->layer().zPosition() < b->layer().zPosition();
+        });
+    }
+    const std::vector<ViewRef> &ordered = anyZ ? sorted : subs;
+    const size_t base = occ.occluders.size();
+    // Back to front: what the subviews after each one cover (kept only at full opacity).
+    std::vector<size_t> coveredUpTo;
+    const QTransform t = p.transform();
+    if (ordered.size() > 1 && p.opacity() >= 1 && axisAligned(t)) {
+        coveredUpTo.resize(ordered.size());
+        const size_t limit = base + kMaxOccludersPerLevel;
+        for (size_t i = ordered.size(); i-- > 0;) {
+            coveredUpTo[i] = occ.occluders.size();
+            gatherOccluders(*ordered[i], t, reach, kOccluderDepth, occ.occluders, limit);
+        }
+    }
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        occ.occluders.resize(coveredUpTo.empty() ? base : coveredUpTo[i]);
+        composeViewIn(p, *ordered[i], occ, reach);
+    }
+    occ.occluders.resize(base);
+}
 } // namespace
 
 uint64_t Compositor::blitCount() {
@@ -102,37 +292,13 @@ void Compositor::composeLayer(QPainter &p, const Layer &layer) {
 }
 
 void Compositor::composeView(QPainter &p, View &view) {
-    if (view.isHidden()) return;
-    const Layer &layer = view.layer();
-    if (layer.presentationOpacity() <= 0) return;
-    p.save();
-    transformTo<View>(p, view.presentationFrame(), layer);
-    p.setOpacity(p.opacity() * layer.presentationOpacity());
-    composeBody(p, view);
-    p.restore();
+    Occlusion occ;
+    composeViewIn(p, view, occ, std::nullopt);
 }
 
 void Compositor::composeBody(QPainter &p, View &view) {
-    const Layer &layer = view.layer();
-    const Rect f = view.presentationFrame();
-    drawLayerSelf(p, layer, f.width(), f.height(), view.presentationBackgroundColor());
-    const auto &subs = view.subviews();
-    if (subs.empty()) return;
-    const Rect b = view.bounds();
-    if (b.x() != 0 || b.y() != 0) p.translate(-b.x(), -b.y());
-    const bool anyZ =
-        std::any_of(subs.begin(), subs.end(), [](const ViewRef &s) { return s->layer().zPosition() != 0; });
-    if (!anyZ) {
-        for (const auto &s : subs)
-            composeView(p, *s);
-        return;
-    }
-    auto ordered = subs;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const ViewRef &a, const ViewRef &b) {
-        return a->layer().zPosition() < b->layer().zPosition();
-    });
-    for (const auto &s : ordered)
-        composeView(p, *s);
+    Occlusion occ;
+    composeBodyIn(p, view, occ, std::nullopt);
 }
 
 QImage Compositor::renderView(View &view, double scale) {

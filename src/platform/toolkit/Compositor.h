@@ -8,6 +8,10 @@
 //
 // Opacity multiplies down the tree (no group opacity: overlapping subviews of a
 // translucent view show through each other).
+//
+// What opaque views composed later hide for sure (axis-aligned, full opacity,
+// square corners) is not painted, so a screen slid over another costs about one
+// screen; pixels only partly covered are still painted underneath.
 
 #include "Layer.h"
 

@@ -6,6 +6,8 @@
 #include "View.h"
 
 #include <atomic>
+#include <functional>
+#include <vector>
 
 using namespace toolkit;
 using namespace toolkittest;
@@ -93,6 +95,106 @@ TEST(CompositionTest, OpacityHiddenAndTransformApply) {
     v->setHidden(true);
     img = host.renderImage();
     EXPECT_TRUE(isColor(pixelUp(img, 25, 25), 255, 255, 255));
+}
+
+TEST(CompositionTest, WhatOpaqueViewsInFrontHideIsNotPainted) {
+    struct Case {
+        const char *name;
+        std::function<void(View &root)> front; // views composed after the drawn one
+        uint64_t blits;                        // of the drawn view's contents
+    };
+    const auto cover = [](const QColor &c) { return filled(Rect(0, 0, 100, 40), c); };
+    const std::vector<Case> cases = {
+        {"an opaque view over it", [&](View &r) { r.addSubview(cover(Qt::red)); }, 0},
+        {"a translucent view over it",
+         [&](View &r) {
+             auto v = cover(Qt::red);
+             v->setAlpha(0.5);
+             r.addSubview(v);
+         },
+         1},
+        {"a translucent background over it", [&](View &r) { r.addSubview(cover(QColor(255, 0, 0, 128))); },
+         1},
+        {"rounded corners over it",
+         [&](View &r) {
+             auto v = cover(Qt::red);
+             v->layer().setCornerRadius(4);
+             r.addSubview(v);
+         },
+         1},
+        {"a transformed view over it",
+         [&](View &r) {
+             auto v = cover(Qt::red);
+             v->setTransform(Transform::scale(1.0, 1.0).concat(Transform::translation(0.5, 0)));
+             r.addSubview(v);
+         },
+         1},
+        {"an opaque view inside a clipping container over it",
+         [&](View &r) {
+             auto box = std::make_shared<View>(Rect(0, 0, 100, 40));
+             box->setClipsToBounds(true);
+             box->addSubview(filled(Rect(-10, -10, 200, 100), Qt::red));
+             r.addSubview(box);
+         },
+         0},
+        {"an opaque view over half of it",
+         [&](View &r) { r.addSubview(filled(Rect(50, 0, 50, 40), Qt::red)); }, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HostView host;
+        host.resize(100, 40);
+        host.rootView()->setBackgroundColor(Qt::white);
+        auto drawn = std::make_shared<View>(Rect(0, 0, 100, 40));
+        drawn->setDrawingClosure(
+            [](View &v, DrawingContext &ctx, const Rect &) { ctx.fillRect(v.bounds(), Qt::blue); });
+        host.rootView()->addSubview(drawn);
+        c.front(*host.rootView());
+        host.renderImage();
+        const uint64_t before = Compositor::blitCount();
+        host.renderImage();
+        EXPECT_EQ(Compositor::blitCount() - before, c.blits);
+    }
+    // A translucent parent lets everything under its views show.
+    HostView host;
+    host.resize(100, 40);
+    auto parent = std::make_shared<View>(Rect(0, 0, 100, 40));
+    parent->setAlpha(0.5);
+    auto drawn = std::make_shared<View>(Rect(0, 0, 100, 40));
+    drawn->setDrawingClosure(
+        [](View &v, DrawingContext &ctx, const Rect &) { ctx.fillRect(v.bounds(), Qt::blue); });
+    parent->addSubview(drawn);
+    parent->addSubview(filled(Rect(0, 0, 100, 40), Qt::red));
+    host.rootView()->addSubview(parent);
+    host.renderImage();
+    const uint64_t before = Compositor::blitCount();
+    host.renderImage();
+    EXPECT_EQ(Compositor::blitCount() - before, 1u);
+}
+
+TEST(CompositionTest, AViewPartlyCoveredShowsUpToTheCoveringEdge) {
+    // The front view's left edge falls inside a pixel: that pixel blends both.
+    HostView host;
+    host.resize(100, 20);
+    host.rootView()->setBackgroundColor(Qt::white);
+    auto back = std::make_shared<View>(Rect(0, 0, 100, 20));
+    back->setDrawingClosure(
+        [](View &v, DrawingContext &ctx, const Rect &) { ctx.fillRect(v.bounds(), Qt::blue); });
+    host.rootView()->addSubview(back);
+    host.rootView()->addSubview(filled(Rect(40.5, 0, 59.5, 20), Qt::red));
+    const QImage img = host.renderImage();
+    EXPECT_TRUE(isColor(pixelUp(img, 39, 10), 0, 0, 255));
+    EXPECT_TRUE(isColor(pixelUp(img, 41, 10), 255, 0, 0));
+    const QColor edge = pixelUp(img, 40, 10);
+    EXPECT_EQ(edge.green(), 0); // no white from behind the blue
+    EXPECT_GT(edge.red(), 60);
+    EXPECT_GT(edge.blue(), 60);
+    // A band across the middle leaves the parts above and below it.
+    host.rootView()->addSubview(filled(Rect(0, 6, 100, 8), Qt::green));
+    const QImage banded = host.renderImage();
+    EXPECT_TRUE(isColor(pixelUp(banded, 20, 2), 0, 0, 255));
+    EXPECT_TRUE(isColor(pixelUp(banded, 20, 10), 0, 255, 0));
+    EXPECT_TRUE(isColor(pixelUp(banded, 20, 17), 0, 0, 255));
 }
 
 TEST(CompositionTest, LayerTreeRendersIntoAnImageAtAScale) {
