@@ -99,8 +99,8 @@ const std::vector<LayoutCase> &layoutCases() {
          [](PliroBaseStatus &s) {
              const double h = measure(s, 320);
              const Rect q = quotedTextRect(s, 30, h, 238);
-             return Expected{q.y() + q.height() + 10, Rect(70, 30, 320, h), q, Rect(70, q.y(), 5, q.height()),
-                             Rect(325, q.y(), 75, 64)};
+             return Expected{std::max(q.y() + q.height(), q.y() + 64) + 10, Rect(70, 30, 320, h), q,
+                             Rect(70, q.y(), 5, q.height()), Rect(325, q.y(), 75, 64)};
          }},
     };
     return cases;

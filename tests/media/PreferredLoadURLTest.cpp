@@ -21,9 +21,10 @@ TEST_P(PreferredLoadURL, ChoosesByThePreference) {
     PMUserPreferences::resetSharedForTests();
     PMUserPreferences::sharedPreferences()->setViewOriginalPictureByDefault(c.original);
     PliroPicture p;
-    p.setThumbnailImage(QString::fromUtf8(c.thumb));
-    p.setMiddleImage(QString::fromUtf8(c.middle));
-    p.setOriginalImage(QString::fromUtf8(c.large));
+    // Unset URLs stay null, so the model derives them.
+    if (*c.thumb) p.setThumbnailImage(QString::fromUtf8(c.thumb));
+    if (*c.middle) p.setMiddleImage(QString::fromUtf8(c.middle));
+    if (*c.large) p.setOriginalImage(QString::fromUtf8(c.large));
     EXPECT_EQ(PliroPictureViewerAdditions::preferredLoadURL(p), QString::fromUtf8(c.expected));
 }
 

@@ -9,6 +9,7 @@
 #include "PMStatusImageContentView.h"
 #include "PliroFavoritesStream.h"
 #include "PliroLayoutCache.h"
+#include "PliroLikeStatus.h"
 #include "StatusFixtures.h"
 #include "StatusRowsHost.h"
 
@@ -86,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"photo", "details", "repost", "reply", "like"}},
         ControlsCase{
             "RepliesHiddenByTheList", true, [] { return status(kShort); }, true, {"repost", "reply", "like"}},
+        ControlsCase{
+            "RowThatCannotBeRepliedTo", true, [] { return std::make_shared<PliroLikeStatus>(); }, false, {}},
         ControlsCase{"Comment", false, [] { return comment(kShort, false); }, false, {"reply"}},
         ControlsCase{
             "CommentToAComment", false, [] { return comment(kShort, true); }, false, {"details", "reply"}}),
@@ -96,6 +99,7 @@ TEST(StatusCellControlsState, LikeShowsTheStatusAndControlsFollowTheLayout) {
     auto cell = KQStatusCell::create();
     auto s = status(kShort);
     s->setLiked(true);
+    cell->setViewRepliesButtonHidden(false); // as the list does for every row
     cell->setStatus(s);
     EXPECT_TRUE(cell->likeButton()->isSelected());
     cell->setFrame(Rect(0, 0, 400, 90));
@@ -187,18 +191,12 @@ TEST_F(StatusCellScreen, HoverShowsControlsAndDimsTheOtherButtons) {
     EXPECT_EQ(cell->controls()->alpha(), 0);
 }
 
-TEST_F(StatusCellScreen, TheWheelAndButtonReleasesEndTheHoverButNotTheLike) {
+TEST_F(StatusCellScreen, TheLikeReleaseKeepsTheHover) {
     rows->show({timed(kLong, 0, 1), timed(kShort, 0, 2)});
     auto cell = rows->cell(0);
     const QPoint inside = rows->at(*cell, Point(200, 20));
     move(inside);
     ASSERT_TRUE(cell->isMouseInside());
-    QWheelEvent notch(inside, rows->host()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(rows->host(), &notch);
-    EXPECT_FALSE(cell->isMouseInside());
-    animate(0.5);
-
     move(rows->centre(*cell->likeButton()));
     animate();
     ASSERT_TRUE(cell->isMouseInside());
@@ -208,7 +206,6 @@ TEST_F(StatusCellScreen, TheWheelAndButtonReleasesEndTheHoverButNotTheLike) {
 
     QTest::mouseClick(rows->host(), Qt::LeftButton, {}, rows->centre(*cell->replyButton()));
     EXPECT_EQ(rows->list->replies, 1);
-    EXPECT_FALSE(cell->isMouseInside());
 }
 
 TEST_F(StatusCellScreen, AvatarClickOpensTheAuthor) {

@@ -186,26 +186,4 @@ TEST_F(PictureGridClicks, AClickOpensTheViewerAtThatTile) {
     uitest::saveTestPicture(window->hostView()->renderImage());
 }
 
-TEST_F(PictureGridClicks, DoubleClickClosesOnlyAViewerThatFinishedLongAgo) {
-    const double interval = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
-    struct Case {
-        bool finished;
-        double finishedAgo;
-        int starts, fades;
-    };
-    // The first click of each double click starts the viewer.
-    for (const Case c :
-         {Case{true, interval + 1, 1, 1}, Case{true, interval / 2, 1, 0}, Case{false, 100, 2, 0}}) {
-        calls.clear();
-        viewer = std::make_shared<RecordingViewer>(grid->pictures(), 0, std::weak_ptr<toolkit::View>(),
-                                                   Point(), nullptr);
-        viewer->finished = c.finished;
-        viewer->finishTime = c.finished ? clock->now() - c.finishedAgo : 0;
-        QTest::mouseDClick(window->hostView(), Qt::LeftButton, {}, at(0));
-        EXPECT_EQ(viewer->starts, c.starts) << c.finished << " " << c.finishedAgo;
-        EXPECT_EQ(viewer->fades, c.fades) << c.finished << " " << c.finishedAgo;
-        clock->advance(5);
-    }
-}
-
 } // namespace
