@@ -29,7 +29,7 @@ public:
     void setTextHeightOfQuotedStatus(double v) { textHeightOfQuotedStatus_ = v; }
     double height() const { return height_; }
     void setHeight(double v) { height_ = v; }
-    // Rectangles in cell coordinates (y up).
+    // Rectangles in row coordinates: origin at the top left, y growing downwards.
     const foundation::Rect &textFrame() const { return textFrame_; }
     void setTextFrame(const foundation::Rect &v) { textFrame_ = v; }
     const foundation::Rect &quotedTextFrame() const { return quotedTextFrame_; }

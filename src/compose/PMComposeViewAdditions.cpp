@@ -1,0 +1,24 @@
+#include "PMComposeViewAdditions.h"
+
+#include "Log.h"
+
+namespace {
+PMComposeViewAdditions::MessageHandler &handler() {
+    static auto *h = new PMComposeViewAdditions::MessageHandler();
+    return *h;
+}
+} // namespace
+
+void PMComposeViewAdditions::sendMessageToUser(const std::shared_ptr<toolkit::View> &view,
+                                               const std::shared_ptr<PliroUser> &user,
+                                               const std::shared_ptr<PliroAccount> &account) {
+    if (const MessageHandler h = handler()) {
+        h(view, user, account);
+        return;
+    }
+    foundation::log(QStringLiteral("no composer to write a direct message with"));
+}
+
+void PMComposeViewAdditions::setMessageHandler(MessageHandler h) {
+    handler() = std::move(h);
+}

@@ -1,0 +1,5 @@
+#include "KQStatusListViewController.h"
+
+const char *const KQStatusListViewController::kStatusActionProperty = "statusAction";
+
+KQStatusListViewController::~KQStatusListViewController() = default;

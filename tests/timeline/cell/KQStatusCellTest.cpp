@@ -1,0 +1,379 @@
+#include "KQStatusCell.h"
+
+#include "Animator.h"
+#include "DrawingContext.h"
+#include "KQStatusQuoteButton.h"
+#include "Log.h"
+#include "NotificationCenter.h"
+#include "PMStatusAvatarView.h"
+#include "PMStatusImageContentView.h"
+#include "PliroFavoritesStream.h"
+#include "PliroLayoutCache.h"
+#include "PliroLikeStatus.h"
+#include "StatusFixtures.h"
+#include "StatusRowsHost.h"
+
+#include <QMimeData>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using foundation::Point;
+using foundation::Rect;
+using namespace statustest;
+
+namespace {
+
+// --- controls ---------------------------------------------------------------------------
+
+struct ControlsCase {
+    const char *name;
+    bool showThumb;
+    std::function<std::shared_ptr<PliroBaseStatus>()> make;
+    bool repliesHidden;
+    std::vector<const char *> visible; // left to right
+};
+
+std::vector<const char *> visibleNames(KQStatusCell &cell) {
+    std::vector<const char *> names;
+    for (const auto &b : cell.visibleControls())
+        names.push_back(b == cell.viewPicButton()       ? "photo"
+                        : b == cell.viewCommentButton() ? "details"
+                        : b == cell.retweetButton()     ? "repost"
+                        : b == cell.replyButton()       ? "reply"
+                                                        : "like");
+    return names;
+}
+
+class StatusCellControls : public ::testing::TestWithParam<ControlsCase> {};
+
+TEST_P(StatusCellControls, VisibleButtonsFromTheRight) {
+    const auto &c = GetParam();
+    preferences(c.showThumb, false);
+    auto cell = KQStatusCell::create();
+    cell->setViewRepliesButtonHidden(c.repliesHidden);
+    cell->setStatus(c.make());
+    const auto names = visibleNames(*cell);
+    ASSERT_EQ(names.size(), c.visible.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_STREQ(names[i], c.visible[i]);
+    const double width = 25.0 * double(names.size());
+    EXPECT_EQ(cell->controls()->frame().width(), width);
+    const auto visible = cell->visibleControls();
+    for (size_t i = 0; i < visible.size(); ++i)
+        EXPECT_EQ(visible[i]->frame(), Rect(width - 25.0 * double(visible.size() - i), 0, 20, 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatusCellControls,
+    ::testing::Values(
+        ControlsCase{
+            "Status", true, [] { return status(kShort); }, false, {"details", "repost", "reply", "like"}},
+        ControlsCase{"HiddenThumbnailGetsThePhotoButton",
+                     false,
+                     [] { return status(kShort, 1); },
+                     false,
+                     {"photo", "details", "repost", "reply", "like"}},
+        ControlsCase{"ShownThumbnailNeedsNoPhotoButton",
+                     true,
+                     [] { return status(kShort, 1); },
+                     false,
+                     {"details", "repost", "reply", "like"}},
+        ControlsCase{"RepostOfAPicture",
+                     false,
+                     [] { return repost(kShort, status(kShort, 1, 9)); },
+                     false,
+                     {"photo", "details", "repost", "reply", "like"}},
+        ControlsCase{
+            "RepliesHiddenByTheList", true, [] { return status(kShort); }, true, {"repost", "reply", "like"}},
+        ControlsCase{
+            "RowThatCannotBeRepliedTo", true, [] { return std::make_shared<PliroLikeStatus>(); }, false, {}},
+        ControlsCase{"Comment", false, [] { return comment(kShort, false); }, false, {"reply"}},
+        ControlsCase{
+            "CommentToAComment", false, [] { return comment(kShort, true); }, false, {"details", "reply"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StatusCellControlsState, LikeShowsTheStatusAndControlsFollowTheLayout) {
+    preferences(true, false);
+    auto cell = KQStatusCell::create();
+    auto s = status(kShort);
+    s->setLiked(true);
+    cell->setViewRepliesButtonHidden(false); // as the list does for every row
+    cell->setStatus(s);
+    EXPECT_TRUE(cell->likeButton()->isSelected());
+    cell->setFrame(Rect(0, 0, 400, 90));
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->controls()->frame(), Rect(400 - 100 - 20, 90 - 28, 100, 20));
+    EXPECT_EQ(cell->replyButton()->alpha(), 0.3);
+    EXPECT_EQ(cell->likeButton()->alpha(), 1.0);
+}
+
+// --- rows in a window ---------------------------------------------------------------------
+
+class StatusCellScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        preferences(true, false);
+        clock = foundation::VirtualClock::installNew();
+        clock->advance(1'700'000'000 - clock->now());
+        rows = std::make_unique<StatusRowsWindow>(420, 400);
+    }
+    void TearDown() override {
+        rows.reset();
+        foundation::dispatch::drainForTests(5);
+        toolkit::Animator::shared().tick();
+        foundation::Clock::install(nullptr);
+    }
+    void animate(double seconds = 0.31) {
+        uitest::runAnimationFrames(*clock, seconds);
+        rows->settle();
+    }
+    void move(const QPoint &p) {
+        QTest::mouseMove(rows->host(), p);
+        rows->settle();
+    }
+    std::shared_ptr<PliroStatus> timed(const QString &text, int pics, uint64_t sid) {
+        auto s = status(text, pics, sid);
+        s->setCreatedAt(int64_t(clock->now()) - 125);
+        return s;
+    }
+    // Whether a rectangle of the row (cell coordinates, y up) holds any dark pixel.
+    static bool inked(const QImage &image, const Rect &r) {
+        for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+            for (int x = int(r.minX()); x < int(r.maxX()); ++x)
+                if (uitest::pixelUp(image, x, y).lightness() < 200) return true;
+        return false;
+    }
+    static QImage rowImage(KQStatusCell &cell) {
+        auto contents = cell.contentView()->layer().contents();
+        return contents ? contents->qimage() : QImage();
+    }
+
+    std::shared_ptr<foundation::VirtualClock> clock;
+    std::unique_ptr<StatusRowsWindow> rows;
+};
+
+TEST_F(StatusCellScreen, HoverShowsControlsAndDimsTheOtherButtons) {
+    rows->show({timed(kLong, 0, 1), timed(kShort, 0, 2)});
+    auto cell = rows->cell(0);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->controls()->alpha(), 0);
+    const double h = cell->bounds().height();
+    const Rect timeRect(cell->bounds().width() - 70, h - 30, 50, 20);
+    EXPECT_TRUE(inked(rowImage(*cell), timeRect)) << "the time shows while the controls do not";
+
+    move(rows->at(*cell, Point(200, 20)));
+    EXPECT_TRUE(cell->isMouseInside());
+    animate();
+    EXPECT_EQ(cell->controls()->alpha(), 1);
+    EXPECT_FALSE(inked(rowImage(*cell), timeRect)) << "no time while the controls show";
+
+    move(rows->centre(*cell->replyButton()));
+    animate();
+    EXPECT_TRUE(cell->isMouseInSubView());
+    EXPECT_DOUBLE_EQ(cell->replyButton()->alpha(), 0.3);
+    EXPECT_DOUBLE_EQ(cell->retweetButton()->alpha(), 0.12);
+    EXPECT_DOUBLE_EQ(cell->viewCommentButton()->alpha(), 0.12);
+    EXPECT_DOUBLE_EQ(cell->likeButton()->alpha(), 0.4);
+    uitest::saveTestPicture(rows->host()->renderImage());
+
+    move(rows->at(*cell, Point(200, 20)));
+    animate();
+    EXPECT_TRUE(cell->isMouseInside());
+    EXPECT_DOUBLE_EQ(cell->retweetButton()->alpha(), 0.3);
+    EXPECT_DOUBLE_EQ(cell->likeButton()->alpha(), 1.0);
+
+    // Below the table: the row lets go.
+    move(QPoint(200, 390));
+    animate();
+    EXPECT_FALSE(cell->isMouseInside());
+    EXPECT_EQ(cell->controls()->alpha(), 0);
+}
+
+TEST_F(StatusCellScreen, TheLikeReleaseKeepsTheHover) {
+    rows->show({timed(kLong, 0, 1), timed(kShort, 0, 2)});
+    auto cell = rows->cell(0);
+    const QPoint inside = rows->at(*cell, Point(200, 20));
+    move(inside);
+    ASSERT_TRUE(cell->isMouseInside());
+    move(rows->centre(*cell->likeButton()));
+    animate();
+    ASSERT_TRUE(cell->isMouseInside());
+    QTest::mouseClick(rows->host(), Qt::LeftButton, {}, rows->centre(*cell->likeButton()));
+    EXPECT_EQ(rows->list->likes, 1);
+    EXPECT_TRUE(cell->isMouseInside());
+
+    QTest::mouseClick(rows->host(), Qt::LeftButton, {}, rows->centre(*cell->replyButton()));
+    EXPECT_EQ(rows->list->replies, 1);
+}
+
+TEST_F(StatusCellScreen, AvatarClickOpensTheAuthor) {
+    rows->show({timed(kShort, 0, 1)});
+    auto cell = rows->cell(0);
+    EXPECT_EQ(cell->avatar()->frame(), Rect(10, cell->bounds().height() - 60, 50, 50));
+    QTest::mouseClick(rows->host(), Qt::LeftButton, {}, rows->centre(*cell->avatar()));
+    EXPECT_EQ(rows->list->userDetails, 1);
+}
+
+TEST_F(StatusCellScreen, LikeToggleAndAnimationOnlyWhenTheControllerAgrees) {
+    rows->show({timed(kShort, 0, 1)});
+    auto cell = rows->cell(0);
+    auto &animator = toolkit::Animator::shared();
+    rows->list->acceptsLike = false;
+    cell->like();
+    EXPECT_FALSE(cell->likeButton()->isSelected());
+    EXPECT_FALSE(animator.animation(&cell->likeButton()->layer(), QStringLiteral("size")));
+
+    rows->list->acceptsLike = true;
+    cell->like();
+    EXPECT_TRUE(cell->likeButton()->isSelected());
+    EXPECT_TRUE(animator.animation(&cell->likeButton()->layer(), QStringLiteral("size")));
+    uitest::runAnimationFrames(*clock, 0.12);
+    EXPECT_NEAR(cell->likeButton()->layer().transform().a, 1.4, 0.02);
+    EXPECT_TRUE(animator.animation(&cell->likeButton()->layer(), QStringLiteral("size")))
+        << "the spring follows";
+    uitest::runAnimationFrames(*clock, 3);
+    EXPECT_DOUBLE_EQ(cell->likeButton()->layer().transform().a, 1.0);
+
+    cell->like(); // unliking plays nothing
+    EXPECT_FALSE(cell->likeButton()->isSelected());
+    EXPECT_FALSE(animator.animation(&cell->likeButton()->layer(), QStringLiteral("size")));
+}
+
+TEST_F(StatusCellScreen, BackgroundStylesAndTheFavouriteBadge) {
+    auto plain = timed(kShort, 0, 1);
+    auto mention = timed(kShort, 0, 2);
+    mention->setMentionedMe(true);
+    rows->show({plain, mention});
+    const QImage a = rowImage(*rows->cell(0));
+    const QImage b = rowImage(*rows->cell(1));
+    EXPECT_NE(uitest::pixelUp(a, 5, 5), uitest::pixelUp(b, 5, 5)) << "a mention has its own background";
+
+    // A favourite made elsewhere (another object of the same status) shows without a reload.
+    const int w = a.width();
+    const QColor cornerBefore = uitest::pixelUp(a, w - 3, a.height() - 12);
+    auto elsewhere = status(kShort, 0, 1);
+    elsewhere->setFavorited(true);
+    foundation::NotificationCenter::defaultCenter().post(
+        PliroStatusFavoriteStateDidChangeNotifiaction, nullptr,
+        {{QStringLiteral("status"), foundation::toVariant(elsewhere)}});
+    EXPECT_TRUE(plain->favorited());
+    rows->settle();
+    const QImage after = rowImage(*rows->cell(0));
+    EXPECT_NE(uitest::pixelUp(after, w - 3, after.height() - 12), cornerBefore);
+}
+
+// Counts the drawings that finished and those that gave up.
+class CountingCell : public KQStatusCell {
+public:
+    using KQStatusCell::KQStatusCell;
+    static std::shared_ptr<CountingCell> make() {
+        auto cell = std::make_shared<CountingCell>(QStringLiteral("counting"));
+        cell->setUp();
+        return cell;
+    }
+    void drawingDidFinishAsynchronously(bool asynchornously, bool success) override {
+        ++(success ? succeeded : abandoned);
+        KQStatusCell::drawingDidFinishAsynchronously(asynchornously, success);
+    }
+    std::atomic<int> succeeded{0}, abandoned{0};
+};
+
+TEST_F(StatusCellScreen, AnOvertakenDrawingNeverReachesTheLayer) {
+    PUIAsyncDrawingView::setAsyncDrawingEnabled(true);
+    auto s = timed(kShort, 0, 1);
+    auto cell = CountingCell::make();
+    cell->setFrame(Rect(0, 200, 420, 80));
+    cell->setColumnIdentifier(QStringLiteral("column-test"));
+    cell->setStatus(s);
+    cell->content()->setAttributedText(PliroBaseStatusStatusListAdditions::attributedText(*s));
+    rows->window->rootView()->addSubview(cell);
+    rows->settle();
+    const QColor plain = uitest::pixelUp(rowImage(*cell), 5, 5);
+    const int drawnBefore = cell->succeeded;
+
+    auto content = cell->contentView();
+    uitest::HeldQueue held;
+    content->setDrawingQueue(held.queue);
+    content->setContentsChangedAfterLastDrawing(true);
+    cell->redraw(); // the old look, overtaken before it runs
+    s->setMentionedMe(true);
+    content->setContentsChangedAfterLastDrawing(true);
+    cell->redraw();
+    held.open();
+    rows->settle();
+    EXPECT_EQ(cell->abandoned, 1);
+    EXPECT_EQ(cell->succeeded, drawnBefore + 1);
+    EXPECT_NE(uitest::pixelUp(rowImage(*cell), 5, 5), plain);
+}
+
+TEST_F(StatusCellScreen, GridAndQuoteBarArePlacedAfterTheDrawing) {
+    auto quoted = timed(kLong, 4, 10);
+    auto r = repost(kShort, quoted, 11);
+    r->setCreatedAt(quoted->createdAt());
+    rows->show({r});
+    auto cell = rows->cell(0);
+    auto cache = r->layoutCacheWithIdentifier(QStringLiteral("column-test"));
+    const double h = cell->bounds().height();
+    EXPECT_FALSE(cell->imageContentView()->isHidden());
+    EXPECT_EQ(cell->imageContentView()->frame(),
+              KQStatusCell::cellRectFromLayoutRect(cache->imageContentViewFrame(), h));
+    EXPECT_EQ(cell->imageContentView()->pictures(), quoted->pics());
+    EXPECT_EQ(cell->imageContentView()->imageViews().size(), 4u);
+    EXPECT_FALSE(cell->quoteButton()->isHidden());
+    EXPECT_EQ(cell->quoteButton()->frame(), KQStatusCell::cellRectFromLayoutRect(cache->quoteLineFrame(), h));
+    EXPECT_EQ(cell->content()->frame(), KQStatusCell::cellRectFromLayoutRect(cache->textFrame(), h));
+    // The bar takes clicks a little beside itself.
+    QTest::mouseClick(rows->host(), Qt::LeftButton, {},
+                      rows->at(*cell->quoteButton(), Point(-4, cell->quoteButton()->bounds().height() / 2)));
+    EXPECT_EQ(rows->list->quotedReplies, 1);
+}
+
+TEST_F(StatusCellScreen, MissingColumnDrawsNothing) {
+    auto cell = KQStatusCell::create();
+    cell->setFrame(Rect(0, 0, 300, 80));
+    cell->setStatus(status(kShort));
+    foundation::LogCapture log;
+    auto snapshot = cell->drawingSnapshot();
+    QImage image(300, 80, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    toolkit::DrawingContext::setUpYUp(painter, 80, 1);
+    toolkit::DrawingContext ctx(painter, 1);
+    EXPECT_FALSE(cell->drawInContext(ctx, false, snapshot));
+    EXPECT_TRUE(log.joined().contains(QStringLiteral("window identifier should NOT be nil")));
+}
+
+TEST(StatusCellPasteboard, WebLinkOrNameAndText) {
+    preferences(true, false);
+    auto cell = KQStatusCell::create();
+    auto s = status(QStringLiteral("hello"), 0, 3800000594066630);
+    cell->setStatus(s);
+    auto data = cell->dragMimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->urls(), QList<QUrl>{s->webLink()});
+    EXPECT_EQ(data->text(), s->webLink().toString());
+    cell->setStatus(comment(QStringLiteral("a reply"), false));
+    EXPECT_EQ(cell->representedPasteboardObject(), QStringLiteral("commenter:a reply"));
+    EXPECT_TRUE(cell->dragMimeData()->urls().isEmpty());
+}
+
+TEST(StatusCellCopy, TheCopyShowsTheSameRowAndDrawsAtOnce) {
+    preferences(true, false);
+    auto cell = KQStatusCell::create();
+    cell->setFrame(Rect(0, 0, 300, 80));
+    cell->setColumnIdentifier(QStringLiteral("c"));
+    auto s = status(kShort);
+    cell->setStatus(s);
+    cell->setTimeText(QStringLiteral("5 mins"));
+    cell->content()->setAttributedText(PliroBaseStatusStatusListAdditions::attributedText(*s));
+    auto copy = std::dynamic_pointer_cast<KQStatusCell>(cell->copyCell());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->status(), s);
+    EXPECT_EQ(copy->timeText(), QStringLiteral("5 mins"));
+    EXPECT_EQ(copy->columnIdentifier(), QStringLiteral("c"));
+    EXPECT_EQ(copy->content()->attributedText(), cell->content()->attributedText());
+    EXPECT_FALSE(copy->contentView()->drawsAsynchornously());
+}
+
+} // namespace
