@@ -21,8 +21,9 @@ bool PliroBaseStatus::updateWithJSONDictionary(const QJsonObject &d) {
     sid_ = uint64_t(R::longlongForKey(d, "id", -1));
     createdAt_ = R::timeForKey(d, "created_at", 0);
     text_ = R::stringForKey(d, "text", QLatin1String(""));
-    const QJsonValue user = d.value(QLatin1StringView("user"));
-    if (user.isObject()) user_ = PliroModel::objectWithJSONObject<PliroUser>(user, weakAccount());
+    const auto user = d.constFind(QLatin1StringView("user"));
+    if (user != d.constEnd() && user->isObject())
+        user_ = PliroModel::objectWithJSONObject<PliroUser>(user.value(), weakAccount());
     return true;
 }
 

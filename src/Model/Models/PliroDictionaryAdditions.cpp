@@ -10,9 +10,25 @@
 
 namespace {
 
-QJsonValue member(const QJsonObject &dictionary, QLatin1StringView key) {
-    return dictionary.value(key);
-}
+// One member read in place: no QJsonValue is made for it, which would count
+// references on the answer's storage for every field of every object.
+class Member {
+public:
+    Member(const QJsonObject &dictionary, QLatin1StringView key)
+        : it_(dictionary.constFind(key)),
+          type_(it_ == dictionary.constEnd() ? QJsonValue::Undefined : it_->type()) {}
+    QJsonValue::Type type() const { return type_; }
+    bool isUndefined() const { return type_ == QJsonValue::Undefined; }
+    bool isString() const { return type_ == QJsonValue::String; }
+    bool toBool() const { return it_.value().toBool(); }
+    double toDouble() const { return it_.value().toDouble(); }
+    qint64 toInteger(qint64 defaultValue) const { return it_.value().toInteger(defaultValue); }
+    QString toString() const { return it_.value().toString(); }
+
+private:
+    QJsonObject::const_iterator it_;
+    QJsonValue::Type type_;
+};
 
 bool isBlank(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
@@ -169,7 +185,9 @@ int64_t doubleToInt64(double d) {
 
 } // namespace
 
-std::optional<int64_t> PliroDictionaryAdditions::integerValue(const QJsonValue &value) {
+namespace {
+
+template <class Value> std::optional<int64_t> integerOf(const Value &value) {
     switch (value.type()) {
     case QJsonValue::Bool:
         return value.toBool() ? 1 : 0;
@@ -184,9 +202,31 @@ std::optional<int64_t> PliroDictionaryAdditions::integerValue(const QJsonValue &
     }
 }
 
+template <class Value> int64_t longlongOf(const Value &v, int64_t defaultValue) {
+    switch (v.type()) {
+    case QJsonValue::Undefined:
+        return 0;
+    case QJsonValue::Null:
+        return defaultValue;
+    case QJsonValue::String:
+        return foundation::leadingInt64(v.toString());
+    case QJsonValue::Bool:
+    case QJsonValue::Double:
+        return *integerOf(v);
+    default:
+        return defaultValue;
+    }
+}
+
+} // namespace
+
+std::optional<int64_t> PliroDictionaryAdditions::integerValue(const QJsonValue &value) {
+    return integerOf(value);
+}
+
 bool PliroDictionaryAdditions::boolForKey(const QJsonObject &dictionary, QLatin1StringView key,
                                           bool defaultValue) {
-    const QJsonValue v = member(dictionary, key);
+    const Member v(dictionary, key);
     switch (v.type()) {
     case QJsonValue::Undefined:
         return false;
@@ -215,7 +255,7 @@ bool PliroDictionaryAdditions::boolForKey(const QJsonObject &dictionary, QLatin1
 
 int32_t PliroDictionaryAdditions::intForKey(const QJsonObject &dictionary, QLatin1StringView key,
                                             int32_t defaultValue) {
-    const QJsonValue v = member(dictionary, key);
+    const Member v(dictionary, key);
     switch (v.type()) {
     case QJsonValue::Undefined:
         return 0;
@@ -226,7 +266,7 @@ int32_t PliroDictionaryAdditions::intForKey(const QJsonObject &dictionary, QLati
     case QJsonValue::Bool:
     case QJsonValue::Double:
         // Cut to the low 32 bits.
-        return int32_t(uint32_t(uint64_t(*integerValue(v))));
+        return int32_t(uint32_t(uint64_t(*integerOf(v))));
     default:
         return defaultValue;
     }
@@ -234,28 +274,16 @@ int32_t PliroDictionaryAdditions::intForKey(const QJsonObject &dictionary, QLati
 
 int64_t PliroDictionaryAdditions::longlongForKey(const QJsonObject &dictionary, QLatin1StringView key,
                                                  int64_t defaultValue) {
-    return longlongValue(member(dictionary, key), defaultValue);
+    return longlongOf(Member(dictionary, key), defaultValue);
 }
 
 int64_t PliroDictionaryAdditions::longlongValue(const QJsonValue &v, int64_t defaultValue) {
-    switch (v.type()) {
-    case QJsonValue::Undefined:
-        return 0;
-    case QJsonValue::Null:
-        return defaultValue;
-    case QJsonValue::String:
-        return foundation::leadingInt64(v.toString());
-    case QJsonValue::Bool:
-    case QJsonValue::Double:
-        return *integerValue(v);
-    default:
-        return defaultValue;
-    }
+    return longlongOf(v, defaultValue);
 }
 
 int64_t PliroDictionaryAdditions::timeForKey(const QJsonObject &dictionary, QLatin1StringView key,
                                              int64_t defaultValue) {
-    const QJsonValue v = member(dictionary, key);
+    const Member v(dictionary, key);
     if (v.isUndefined()) return defaultValue;
     if (!v.isString()) return defaultValue; // null reads as the empty text, which never parses
     return parseServiceTime(v.toString()).value_or(defaultValue);
@@ -263,7 +291,7 @@ int64_t PliroDictionaryAdditions::timeForKey(const QJsonObject &dictionary, QLat
 
 QString PliroDictionaryAdditions::stringForKey(const QJsonObject &dictionary, QLatin1StringView key,
                                                const QString &defaultValue) {
-    const QJsonValue v = member(dictionary, key);
+    const Member v(dictionary, key);
     switch (v.type()) {
     case QJsonValue::String:
         return v.toString();

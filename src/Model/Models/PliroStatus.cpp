@@ -78,11 +78,12 @@ bool PliroStatus::updateWithJSONDictionary(const QJsonObject &d) {
     setOriginalPic(R::stringForKey(d, "original_pic", QString()));
 
     std::vector<std::shared_ptr<PliroPicture>> pictures;
-    const QJsonValue picUrls = d.value(QLatin1StringView("pic_urls"));
-    if (picUrls.isArray()) {
+    const auto picUrls = d.constFind(QLatin1StringView("pic_urls"));
+    const QJsonValue::Type picUrlsType = picUrls == d.constEnd() ? QJsonValue::Undefined : picUrls->type();
+    if (picUrlsType == QJsonValue::Array) {
         // What the array factory makes of a plain array, without its result array
         // and the copies (the usual form, read for every status of a page).
-        const QJsonArray elements = picUrls.toArray();
+        const QJsonArray elements = picUrls->toArray();
         pictures.reserve(size_t(elements.size()));
         for (const QJsonValue &element : elements) {
             if (!element.isObject()) continue;
@@ -90,10 +91,10 @@ bool PliroStatus::updateWithJSONDictionary(const QJsonObject &d) {
             if (picture->initWithJSONDictionary(element.toObject(), weakAccount()))
                 pictures.push_back(std::move(picture));
         }
-    } else if (!picUrls.isUndefined()) {
+    } else if (picUrlsType != QJsonValue::Undefined) {
         // No root key: the array's elements are the pictures.
-        if (auto parsed =
-                PliroModel::objectsWithJSONObject<PliroPicture>(picUrls, weakAccount(), QLatin1String("")))
+        if (auto parsed = PliroModel::objectsWithJSONObject<PliroPicture>(picUrls.value(), weakAccount(),
+                                                                          QLatin1String("")))
             pictures = parsed->as<PliroPicture>();
     }
     if (pictures.empty() && !thumbnailPic().isEmpty()) {
@@ -106,9 +107,9 @@ bool PliroStatus::updateWithJSONDictionary(const QJsonObject &d) {
     }
     setPics(pictures);
 
-    const QJsonValue retweeted = d.value(QLatin1StringView("retweeted_status"));
-    if (!retweeted.isUndefined()) {
-        retweetedStatus_ = PliroModel::objectWithJSONObject<PliroStatus>(retweeted, weakAccount());
+    const auto retweeted = d.constFind(QLatin1StringView("retweeted_status"));
+    if (retweeted != d.constEnd()) {
+        retweetedStatus_ = PliroModel::objectWithJSONObject<PliroStatus>(retweeted.value(), weakAccount());
         if (retweetedStatus_) retweetedStatus_->setQuoted(true);
     }
     return true;

@@ -38,8 +38,9 @@ bool PliroUser::updateWithJSONDictionary(const QJsonObject &d) {
     const QJsonValue verifiedType = d.value(QLatin1StringView("verified_type"));
     verifiedType_ = verifiedType.isUndefined() ? -1 : R::longlongValue(verifiedType, -1);
     verifiedReason_ = R::stringForKey(d, "verified_reason", QString());
-    const QJsonValue status = d.value(QLatin1StringView("status"));
-    if (!status.isUndefined()) status_ = PliroModel::objectWithJSONObject<PliroStatus>(status, weakAccount());
+    const auto status = d.constFind(QLatin1StringView("status"));
+    if (status != d.constEnd())
+        status_ = PliroModel::objectWithJSONObject<PliroStatus>(status.value(), weakAccount());
     return true;
 }
 
