@@ -97,8 +97,9 @@ int64_t signedParam(const Api::Call &call, const std::string &key, int64_t fallb
 // Refuses a text longer than the service allows.
 void checkLength(const std::string &text, int64_t limit) {
     if (serviceTextLength(text) > limit)
-        throw Api::Error(400, 20012, "Text too long, please input text less than " + std::to_string(limit) +
-                                         " characters!");
+        throw Api::Error(400, 20012,
+                         "Text too long, please input text less than " + std::to_string(limit) +
+                             " characters!");
 }
 
 void checkCoordinate(const Api::Call &call, const std::string &key) {

@@ -3,21 +3,21 @@
 
 #include "Clock.h"
 #include "Dispatch.h"
+#include "DocumentController.h"
 #include "GlobalHotKeys.h"
 #include "HostView.h"
 #include "ImageCache.h"
-#include "KQLargeImageCache.h"
-#include "DocumentController.h"
 #include "KQComposeWindow.h"
 #include "KQComposeWindowController.h"
+#include "KQLargeImageCache.h"
 #include "KQLoginWindow.h"
-#include "PMComposition.h"
 #include "KQNotificationManager.h"
 #include "KQWebImageManager.h"
 #include "KeyedArchiver.h"
 #include "LocalizedStrings.h"
 #include "Log.h"
 #include "PMAppVersionManager.h"
+#include "PMComposition.h"
 #include "PMGenerateTokenCipherKey.h"
 #include "PMOAuthResponder.h"
 #include "PMRootViewController.h"
@@ -43,11 +43,11 @@
 #include "TextUtils.h"
 #include "UserDefaults.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include "UserNotification.h"
 #include "UserNotificationCenter.h"
 #include "Window.h"
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -84,10 +84,11 @@ public:
             if (key->matches(QKeySequence::Quit) ||
                 (key->key() == Qt::Key_Q && key->modifiers() == Qt::ControlModifier)) {
                 // Edited compositions are asked first; a Cancel keeps the program running.
-                toolkit::DocumentController::sharedDocumentController().reviewUnsavedDocuments([](bool mayQuit) {
-                    if (!mayQuit) return;
-                    if (auto *app = PliroForMacApp::current()) app->terminate();
-                });
+                toolkit::DocumentController::sharedDocumentController().reviewUnsavedDocuments(
+                    [](bool mayQuit) {
+                        if (!mayQuit) return;
+                        if (auto *app = PliroForMacApp::current()) app->terminate();
+                    });
                 return true;
             }
         }
@@ -322,7 +323,8 @@ void PliroForMacAppDelegate::composeWithType(int type, const QString &initialCon
     foundation::Point topLeft;
     if (window_ && window_->isVisible()) {
         const auto f = window_->frame();
-        topLeft = foundation::Point(f.origin.x + std::min(f.size.width, 270.0) + cascade, f.maxY() - 40 - cascade);
+        topLeft =
+            foundation::Point(f.origin.x + std::min(f.size.width, 270.0) + cascade, f.maxY() - 40 - cascade);
     } else {
         // The middle of the primary screen (Qt's y runs down, ours up).
         const QScreen *screen = QGuiApplication::primaryScreen();

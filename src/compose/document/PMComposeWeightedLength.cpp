@@ -14,7 +14,8 @@ int64_t PMComposeWeightedLength(const QString &text) {
     for (const auto &r : *ranges) {
         if (r->rangeFlavor() != 1) continue;
         const foundation::Range range = r->rangeValue();
-        const int64_t length = PliroWeightedTextLength(text.mid(qsizetype(range.location), qsizetype(range.length)));
+        const int64_t length =
+            PliroWeightedTextLength(text.mid(qsizetype(range.location), qsizetype(range.length)));
         total = total - length + 10;
         if (length >= 71) total += length - 70;
     }

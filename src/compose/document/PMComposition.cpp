@@ -11,7 +11,8 @@
 
 #include <algorithm>
 
-const QString PMCompositionDidFinishLocatingNotification = QStringLiteral("PMCompositionDidFinishLocatingNotification");
+const QString PMCompositionDidFinishLocatingNotification =
+    QStringLiteral("PMCompositionDidFinishLocatingNotification");
 
 PMComposition::~PMComposition() {
     // An attempt still running loses this client's claim.
@@ -29,7 +30,8 @@ void PMComposition::makeWindowControllers() {
 
 std::shared_ptr<KQComposeWindowController> PMComposition::controller() const {
     const auto &controllers = windowControllers();
-    return controllers.empty() ? nullptr : std::dynamic_pointer_cast<KQComposeWindowController>(controllers.back());
+    return controllers.empty() ? nullptr
+                               : std::dynamic_pointer_cast<KQComposeWindowController>(controllers.back());
 }
 
 void PMComposition::canClose(std::function<void(bool)> done) {
@@ -42,12 +44,14 @@ void PMComposition::canClose(std::function<void(bool)> done) {
     }
     if (discardAlert_ && discardAlert_->isShowing()) return; // one question at a time
     discardDone_ = std::move(done);
-    discardAlert_ = toolkit::Alert::create(foundation::localized("Are you sure you want to discard this unsaved message?"),
-                                           foundation::localized("Discard"), foundation::localized("Cancel"),
-                                           foundation::localized("Your message will be lost."));
+    discardAlert_ = toolkit::Alert::create(
+        foundation::localized("Are you sure you want to discard this unsaved message?"),
+        foundation::localized("Discard"), foundation::localized("Cancel"),
+        foundation::localized("Your message will be lost."));
     // Just above the window's bottom bar.
     const foundation::Rect rect(0, 46, window->frame().width(), 0);
-    discardAlert_->window()->setAttachment(toolkit::kWindowSheetPositionRect, foundation::Box<foundation::Rect>::make(rect));
+    discardAlert_->window()->setAttachment(toolkit::kWindowSheetPositionRect,
+                                           foundation::Box<foundation::Rect>::make(rect));
     std::weak_ptr<PMComposition> weak = std::static_pointer_cast<PMComposition>(shared_from_this());
     discardAlert_->beginSheetModalForWindow(window, rect, [weak](int code) {
         if (auto self = weak.lock()) self->dismissSheetDidEnd(code);
@@ -63,7 +67,8 @@ void PMComposition::dismissSheetDidEnd(int returnCode) {
 void PMComposition::sendFromAccount(const std::shared_ptr<PliroAccount> &account) {
     didBeginSend_ = true;
     isSending_ = true;
-    if (account) account->sendCompletedComposition(std::static_pointer_cast<PMComposition>(shared_from_this()));
+    if (account)
+        account->sendCompletedComposition(std::static_pointer_cast<PMComposition>(shared_from_this()));
 }
 
 void PMComposition::didSend(const foundation::ObjectRef &result) {
@@ -101,17 +106,17 @@ void PMComposition::moveUploadImage(const std::shared_ptr<PliroUploadImage> &ima
 void PMComposition::refreshLocation() {
     auto &center = foundation::NotificationCenter::defaultCenter();
     std::weak_ptr<PMComposition> weak = std::static_pointer_cast<PMComposition>(shared_from_this());
-    foundObserver_ = center.addObserver(PMLocationManagerDidFinishUpdatingNotification, nullptr,
-                                        [weak](const foundation::Notification &n) {
-                                            auto self = weak.lock();
-                                            if (!self) return;
-                                            if (auto loc = foundation::fromVariantAs<PMLocation>(
-                                                    n.userInfo.value(PMLocationManagerNotificationLocationKey))) {
-                                                self->longitude_ = loc->longitude();
-                                                self->latitude_ = loc->latitude();
-                                            }
-                                            self->doneRefreshingLocation();
-                                        });
+    foundObserver_ = center.addObserver(
+        PMLocationManagerDidFinishUpdatingNotification, nullptr, [weak](const foundation::Notification &n) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (auto loc = foundation::fromVariantAs<PMLocation>(
+                    n.userInfo.value(PMLocationManagerNotificationLocationKey))) {
+                self->longitude_ = loc->longitude();
+                self->latitude_ = loc->latitude();
+            }
+            self->doneRefreshingLocation();
+        });
     failedObserver_ = center.addObserver(PMLocationManagerDidFailedToUpdateNotification, nullptr,
                                          [weak](const foundation::Notification &) {
                                              if (auto self = weak.lock()) self->doneRefreshingLocation();

@@ -62,7 +62,9 @@ public:
 
     // --- derived values (read live) -------------------------------------------------
     bool isDirectMessage() const override { return bool(directMessageUser_); }
-    bool canPostImage() const override { return !retweetingStatus_ && !replyToStatus_ && !directMessageUser_; }
+    bool canPostImage() const override {
+        return !retweetingStatus_ && !replyToStatus_ && !directMessageUser_;
+    }
     bool requiresUserInput() const override { return !retweetingStatus_; }
     int64_t characterLimit() const override { return isDirectMessage() ? 300 : 140; }
     int64_t uploadImageCountLimit() const override { return isDirectMessage() ? 0 : 9; }

@@ -13,7 +13,8 @@ const QString PMLocationManagerDidFinishUpdatingNotification =
     QStringLiteral("PMLocationManagerDidFinishUpdatingNotification");
 const QString PMLocationManagerDidFailedToUpdateNotification =
     QStringLiteral("PMLocationManagerDidFailedToUpdateNotification");
-const QString PMLocationManagerNotificationLocationKey = QStringLiteral("PMLocationManagerNotificationLocationKey");
+const QString PMLocationManagerNotificationLocationKey =
+    QStringLiteral("PMLocationManagerNotificationLocationKey");
 const QString PMLocationManagerNotificationErrorKey = QStringLiteral("PMLocationManagerNotificationErrorKey");
 const QString PMLocationManagerErrorDomain = QStringLiteral("PMLocationManagerErrorDomain");
 
@@ -24,7 +25,8 @@ constexpr int kFixesBeforeGivingUp = 4;
 } // namespace
 
 const std::shared_ptr<PMLocationManager> &PMLocationManager::sharedManager() {
-    static const auto &shared = *new std::shared_ptr<PMLocationManager>(std::make_shared<PMLocationManager>());
+    static const auto &shared =
+        *new std::shared_ptr<PMLocationManager>(std::make_shared<PMLocationManager>());
     return shared;
 }
 
@@ -103,7 +105,8 @@ void PMLocationManager::didUpdateLocations(const std::vector<std::shared_ptr<PML
     const double age = foundation::Clock::timeIntervalSince1970() - location->timestamp();
     if (age > kMaximumFixAge || !location->hasValidAccuracy()) return;
     latestLocation_ = location;
-    if (!mostAccurateLocation_ || mostAccurateLocation_->horizontalAccuracy() > location->horizontalAccuracy()) {
+    if (!mostAccurateLocation_ ||
+        mostAccurateLocation_->horizontalAccuracy() > location->horizontalAccuracy()) {
         mostAccurateLocation_ = location;
         if (location->horizontalAccuracy() <= kGoodEnoughAccuracy) {
             stopUpdatingLocationInternal();
@@ -138,12 +141,19 @@ void PMLocationManager::locatingFailedWithErrorCode(unsigned code) {
     QString informative;
     switch (code) {
     case ServicesDisabled:
-    case AccessDenied: informative = foundation::localized("Please enable location services for this app"); break;
-    case TimedOut: informative = foundation::localized("Locating timed out"); break;
-    default: informative = foundation::localized("Unknow error."); break;
+    case AccessDenied:
+        informative = foundation::localized("Please enable location services for this app");
+        break;
+    case TimedOut:
+        informative = foundation::localized("Locating timed out");
+        break;
+    default:
+        informative = foundation::localized("Unknow error.");
+        break;
     }
     if (failureAlert_ && failureAlert_->isShowing()) failureAlert_->answer(toolkit::Alert::DefaultReturn);
-    failureAlert_ = toolkit::Alert::create(foundation::localized("Locating Failed"), foundation::localized("OK"),
-                                           QString(), QStringLiteral("%1").arg(informative));
+    failureAlert_ =
+        toolkit::Alert::create(foundation::localized("Locating Failed"), foundation::localized("OK"),
+                               QString(), QStringLiteral("%1").arg(informative));
     failureAlert_->runApplicationModal({});
 }

@@ -87,12 +87,14 @@ void KQComposeAvatarView::setDirectMessageUser(const std::shared_ptr<PliroUser> 
     directMessageUserAvatar_ = QImage();
     setNeedsDisplay();
     if (!user) return;
-    const QUrl url = KQWebImageManager::URLFromString(avatarURLForUser(*user, toolkit::DrawingContext::currentScale()));
+    const QUrl url =
+        KQWebImageManager::URLFromString(avatarURLForUser(*user, toolkit::DrawingContext::currentScale()));
     std::weak_ptr<KQComposeAvatarView> weak = std::static_pointer_cast<KQComposeAvatarView>(sharedView());
     std::weak_ptr<PliroUser> forUser = user;
     download_ = KQWebImageManager::sharedManager()->downloadWithURL(
         url, KQWebImageRetryFailed, nullptr,
-        [weak, forUser](const QImage &image, const foundation::ErrorRef &, KQWebImageManager::CacheType, bool finished) {
+        [weak, forUser](const QImage &image, const foundation::ErrorRef &, KQWebImageManager::CacheType,
+                        bool finished) {
             auto self = weak.lock();
             if (!self || forUser.lock() != self->directMessageUser_) return;
             if (finished) self->download_.reset();

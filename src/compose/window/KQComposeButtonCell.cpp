@@ -79,8 +79,8 @@ void KQComposeButtonCell::drawInterior(DrawingContext &ctx, const Rect &cellFram
         style.shadowOffset = Point(0, 1);
         style.shadowBlur = 1;
         const double h = toolkit::StringDrawing::size(look.title, style.font).height;
-        toolkit::StringDrawing::draw(ctx, look.title, Rect(r.origin.x, std::round(r.midY() - h / 2), r.size.width, h),
-                                     style);
+        toolkit::StringDrawing::draw(ctx, look.title,
+                                     Rect(r.origin.x, std::round(r.midY() - h / 2), r.size.width, h), style);
     } else if (look.image) {
         const foundation::Size s = look.image->size();
         const Rect at(std::round(cellFrame.midX() - s.width / 2), std::round(cellFrame.midY() - s.height / 2),

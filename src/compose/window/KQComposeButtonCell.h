@@ -33,7 +33,8 @@ public:
 
     void draw(toolkit::DrawingContext &ctx, const foundation::Rect &cellFrame, const Look &look) const;
     void drawBezel(toolkit::DrawingContext &ctx, const foundation::Rect &cellFrame, const Look &look) const;
-    void drawInterior(toolkit::DrawingContext &ctx, const foundation::Rect &cellFrame, const Look &look) const;
+    void drawInterior(toolkit::DrawingContext &ctx, const foundation::Rect &cellFrame,
+                      const Look &look) const;
 
 private:
     bool shouldInset_ = false;

@@ -187,11 +187,20 @@ bool KQComposeTextView::routeCompletionKey(int key) {
     auto d = composeDelegate();
     if (!d) return false;
     switch (key) {
-    case Qt::Key_Escape: d->textViewDidCancelAutoComplete(*this); return true;
-    case Qt::Key_Down: d->textViewDidHighlightNextAutoComplete(*this); return true;
-    case Qt::Key_Up: d->textViewDidHighlightPreviousAutoComplete(*this); return true;
+    case Qt::Key_Escape:
+        d->textViewDidCancelAutoComplete(*this);
+        return true;
+    case Qt::Key_Down:
+        d->textViewDidHighlightNextAutoComplete(*this);
+        return true;
+    case Qt::Key_Up:
+        d->textViewDidHighlightPreviousAutoComplete(*this);
+        return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter: d->textViewDidConfirmAutoComplete(*this); return true;
-    default: return false;
+    case Qt::Key_Enter:
+        d->textViewDidConfirmAutoComplete(*this);
+        return true;
+    default:
+        return false;
     }
 }

@@ -12,7 +12,8 @@ public:
     virtual ~KQComposeTextViewDelegate() = default;
     // Whether pictures may be dropped or pasted now.
     virtual bool textViewCanReceiveDrag(KQComposeTextView &textView) = 0;
-    virtual void textViewDidReceiveDragedImageDatas(KQComposeTextView &textView, const QList<QByteArray> &datas) = 0;
+    virtual void textViewDidReceiveDragedImageDatas(KQComposeTextView &textView,
+                                                    const QList<QByteArray> &datas) = 0;
     virtual void textViewDidConfirmAutoComplete(KQComposeTextView &) {}
     virtual void textViewDidHighlightNextAutoComplete(KQComposeTextView &) {}
     virtual void textViewDidHighlightPreviousAutoComplete(KQComposeTextView &) {}

@@ -88,7 +88,8 @@ std::vector<std::shared_ptr<KQComposeWindow>> KQComposeWindow::composeWindows() 
 }
 
 void KQComposeWindow::dissociateAllNipples() {
-    for (const auto &w : composeWindows()) w->dissociateNipple();
+    for (const auto &w : composeWindows())
+        w->dissociateNipple();
 }
 
 std::shared_ptr<KQComposerButton> KQComposeWindow::makeBarButton(const Rect &frame) {
@@ -255,7 +256,8 @@ void KQComposeWindow::sizeWindowToFitTextViewAnimated(bool animated) {
     avatarView_->setFrame(Rect(10, height - 60, 50, 50));
     if (next != current) {
         setFrame(next, true);
-        for (const auto &b : {postButton_, cancelButton_, addButton_, emojiButton_, alsoReplyButton_, poiButton_})
+        for (const auto &b :
+             {postButton_, cancelButton_, addButton_, emojiButton_, alsoReplyButton_, poiButton_})
             if (b) b->setNeedsDisplay();
         textView_->scrollToBeginning();
     }
@@ -281,8 +283,8 @@ void KQComposeWindow::compositionDidChange(const std::shared_ptr<PMComposition> 
         auto status = std::dynamic_pointer_cast<PliroStatus>(repost);
         if (status && status->quotedBaseStatus()) {
             const auto author = status->user();
-            const QString quotation = QStringLiteral(" //@%1:%2").arg(author ? author->screenName() : QString(),
-                                                                      status->text());
+            const QString quotation =
+                QStringLiteral(" //@%1:%2").arg(author ? author->screenName() : QString(), status->text());
             if (auto c = controller()) c->setInitialText(quotation);
         }
         setComposeButtonTitle(foundation::localized("composer_repost_key"));
@@ -317,8 +319,8 @@ void KQComposeWindow::compositionDidChange(const std::shared_ptr<PMComposition> 
         }
         // A repost can also comment; a reply can also repost.
         const bool repost = bool(composition->retweetingStatus());
-        alsoReplyButton_->setImage(
-            KQComposeArtwork::image(repost ? QStringLiteral("composer-alsoreply") : QStringLiteral("composer-alsoretweet")));
+        alsoReplyButton_->setImage(KQComposeArtwork::image(repost ? QStringLiteral("composer-alsoreply")
+                                                                  : QStringLiteral("composer-alsoretweet")));
         alsoReplyButton_->setToolTipText(foundation::localized(repost ? "Also reply" : "Also retweet"));
         updateAlsoReplyButton();
         rootView()->addSubview(alsoReplyButton_);
@@ -406,8 +408,8 @@ void KQComposeWindow::constructNippleIfNeeded() {
     nipple_->orderFront();
     if (auto *child = nipple_->widget()->windowHandle())
         if (auto *parent = widget()->windowHandle()) child->setTransientParent(parent);
-    toolkit::Animator::shared().addAnimation(
-        toolkit::BasicAnimation::make(windowAlpha(), {1.0}, 0.25), nipple_, QStringLiteral("alphaValue"));
+    toolkit::Animator::shared().addAnimation(toolkit::BasicAnimation::make(windowAlpha(), {1.0}, 0.25),
+                                             nipple_, QStringLiteral("alphaValue"));
 }
 
 void KQComposeWindow::dissociateNipple() {

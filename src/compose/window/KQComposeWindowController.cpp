@@ -33,7 +33,8 @@ void KQComposeWindowController::init() {
     // A sheet that names its rectangle hangs from it (the discard question sits
     // just above the bottom bar).
     window->setSheetPositioner([](toolkit::Window &, toolkit::Window &sheet, const Rect &proposed) {
-        if (auto r = sheet.attachmentAs<foundation::Box<Rect>>(toolkit::kWindowSheetPositionRect)) return r->value();
+        if (auto r = sheet.attachmentAs<foundation::Box<Rect>>(toolkit::kWindowSheetPositionRect))
+            return r->value();
         return proposed;
     });
     std::weak_ptr<KQComposeWindowController> weak = self;
@@ -44,19 +45,22 @@ void KQComposeWindowController::init() {
                                              });
     superpowerObserver_ = center.addObserver(PliroAccountSuperpowerAuthorizeStateChangedNotification, nullptr,
                                              [weak](const foundation::Notification &) {
-                                                 if (auto s = weak.lock()) s->uploadImagesWithSelectedAccount();
+                                                 if (auto s = weak.lock())
+                                                     s->uploadImagesWithSelectedAccount();
                                              });
 }
 
 KQComposeWindowController::~KQComposeWindowController() = default;
 
-std::shared_ptr<PMComposition> KQComposeWindowController::composeWithType(int64_t type, const QString &initialContent,
-                                                                          const std::shared_ptr<PliroAccount> &account,
-                                                                          foundation::Point topLeft) {
+std::shared_ptr<PMComposition>
+KQComposeWindowController::composeWithType(int64_t type, const QString &initialContent,
+                                           const std::shared_ptr<PliroAccount> &account,
+                                           foundation::Point topLeft) {
     auto &documents = toolkit::DocumentController::sharedDocumentController();
     std::shared_ptr<PMComposition> composition;
     if (type != 3 && documents.hasDefaultDocumentFactory()) {
-        composition = std::dynamic_pointer_cast<PMComposition>(documents.openUntitledDocumentAndDisplay(true));
+        composition =
+            std::dynamic_pointer_cast<PMComposition>(documents.openUntitledDocumentAndDisplay(true));
         if (composition) composition->setType(type);
     }
     if (!composition) {
@@ -104,7 +108,8 @@ void KQComposeWindowController::uploadImagesWithSelectedAccount() {
     auto c = composition();
     if (!c) return;
     const auto account = selectedAccount();
-    for (const auto &image : c->images()) image->beginImageUploadWithAccount(account);
+    for (const auto &image : c->images())
+        image->beginImageUploadWithAccount(account);
 }
 
 std::shared_ptr<PliroAccount> KQComposeWindowController::selectedAccount() const {
@@ -143,8 +148,10 @@ QString KQComposeWindowController::textToPost() const {
     QString text = w ? w->textToPost() : QString();
     qsizetype from = 0, to = text.size();
     auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (from < to && blank(text[from])) ++from;
-    while (to > from && blank(text[to - 1])) --to;
+    while (from < to && blank(text[from]))
+        ++from;
+    while (to > from && blank(text[to - 1]))
+        --to;
     text = text.mid(from, to - from);
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
@@ -170,14 +177,16 @@ bool KQComposeWindowController::addImageDataToUpload(const QByteArray &data) {
     const auto account = selectedAccount();
     if (account && !account->superpowerAuthorized() && !c->images().empty()) {
         pictureAlert_ = toolkit::Alert::create(
-            foundation::localized("Superpower Authorize Required"), foundation::localized("Authorize Superpower"),
-            foundation::localized("Cancel"),
-            foundation::localized("You need authorize superpower to upload more images, would you like to authorize now?"));
+            foundation::localized("Superpower Authorize Required"),
+            foundation::localized("Authorize Superpower"), foundation::localized("Cancel"),
+            foundation::localized(
+                "You need authorize superpower to upload more images, would you like to authorize now?"));
         std::weak_ptr<PliroAccount> weakAccount = account;
         pictureAlert_->beginSheetModalForWindow(w, std::nullopt, [weakAccount](int code) {
             auto a = weakAccount.lock();
             if (code != toolkit::Alert::DefaultReturn || !a) return;
-            if (auto *d = PUIApplicationDelegate::currentDelegate()) d->startSuperpowerAuthorizationForAccount(a);
+            if (auto *d = PUIApplicationDelegate::currentDelegate())
+                d->startSuperpowerAuthorizationForAccount(a);
         });
         return false;
     }
@@ -190,7 +199,8 @@ bool KQComposeWindowController::addImageDataToUpload(const QByteArray &data) {
     return true;
 }
 
-void KQComposeWindowController::textViewDidReceiveDragedImageDatas(KQComposeTextView &, const QList<QByteArray> &datas) {
+void KQComposeWindowController::textViewDidReceiveDragedImageDatas(KQComposeTextView &,
+                                                                   const QList<QByteArray> &datas) {
     for (const QByteArray &data : datas)
         if (!addImageDataToUpload(data)) break;
 }

@@ -40,7 +40,8 @@ void KQComposerButton::setLoading(bool loading) {
         if (!spinner_) {
             const Rect b = bounds();
             spinner_ = std::make_shared<toolkit::Spinner>(
-                Rect(std::round(b.midX() - 7), std::round(b.midY() - 7), 14, 14), toolkit::Spinner::Style::White);
+                Rect(std::round(b.midX() - 7), std::round(b.midY() - 7), 14, 14),
+                toolkit::Spinner::Style::White);
         }
         addSubview(spinner_);
         spinner_->startAnimating();

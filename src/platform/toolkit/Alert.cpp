@@ -20,14 +20,17 @@ constexpr double kWidth = 420, kHeight = 132;
 
 // A rounded button drawn in place, so the alert needs no artwork.
 ImageRef buttonBackground(bool isDefault, bool pressed) {
-    return Image::draw(foundation::Size(21, 24), 2, [=](DrawingContext &ctx, const Rect &r) {
-        const QColor fill = isDefault ? (pressed ? QColor(20, 90, 200) : QColor(40, 120, 230))
-                                      : (pressed ? QColor(205, 205, 205) : QColor(245, 245, 245));
-        ctx.setFillColor(QColor(0, 0, 0, 60));
-        ctx.fillPath(Path::roundedRect(r, 5));
-        ctx.setFillColor(fill);
-        ctx.fillPath(Path::roundedRect(r.insetBy(0.5, 0.5), 4.5));
-    })->stretchable(10, 11);
+    return Image::draw(foundation::Size(21, 24), 2,
+                       [=](DrawingContext &ctx, const Rect &r) {
+                           const QColor fill =
+                               isDefault ? (pressed ? QColor(20, 90, 200) : QColor(40, 120, 230))
+                                         : (pressed ? QColor(205, 205, 205) : QColor(245, 245, 245));
+                           ctx.setFillColor(QColor(0, 0, 0, 60));
+                           ctx.fillPath(Path::roundedRect(r, 5));
+                           ctx.setFillColor(fill);
+                           ctx.fillPath(Path::roundedRect(r.insetBy(0.5, 0.5), 4.5));
+                       })
+        ->stretchable(10, 11);
 }
 } // namespace
 
@@ -114,7 +117,8 @@ void Alert::runApplicationModal(std::function<void(int)> completion) {
     w->setAttachment(kAlertOfWindow, shared_from_this(), true);
     w->widget()->setWindowModality(Qt::ApplicationModal);
     const Rect screen = w->screenVisibleFrame();
-    w->setFrame(Rect(std::round(screen.midX() - kWidth / 2), std::round(screen.midY()), kWidth, kHeight), false);
+    w->setFrame(Rect(std::round(screen.midX() - kWidth / 2), std::round(screen.midY()), kWidth, kHeight),
+                false);
     w->makeKeyAndOrderFront();
 }
 

@@ -26,7 +26,8 @@ void Document::removeWindowController(const std::shared_ptr<WindowController> &c
 }
 
 void Document::showWindows() {
-    for (const auto &c : std::vector(controllers_)) c->showWindow();
+    for (const auto &c : std::vector(controllers_))
+        c->showWindow();
 }
 
 void Document::canClose(std::function<void(bool)> done) {
@@ -39,11 +40,13 @@ void Document::close() {
     auto self = std::static_pointer_cast<Document>(shared_from_this());
     auto controllers = std::move(controllers_);
     controllers_.clear();
-    for (const auto &c : controllers) c->closeWindow();
+    for (const auto &c : controllers)
+        c->closeWindow();
     DocumentController::sharedDocumentController().removeDocument(self);
     // The last references go on a later turn, never inside the caller's handler.
     foundation::dispatch::mainAsync([self, controllers]() mutable {
-        for (const auto &c : controllers) c->setDocument(nullptr);
+        for (const auto &c : controllers)
+            c->setDocument(nullptr);
         controllers.clear();
         self.reset();
     });

@@ -45,7 +45,8 @@ void DocumentController::reviewUnsavedDocuments(std::function<void(bool)> done) 
     reviewNext(std::move(pending), std::move(done));
 }
 
-void DocumentController::reviewNext(std::vector<std::weak_ptr<Document>> pending, std::function<void(bool)> done) {
+void DocumentController::reviewNext(std::vector<std::weak_ptr<Document>> pending,
+                                    std::function<void(bool)> done) {
     while (!pending.empty()) {
         auto doc = pending.front().lock();
         pending.erase(pending.begin());

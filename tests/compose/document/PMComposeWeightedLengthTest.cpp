@@ -41,8 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"TwoChineseAndABlank", QStringLiteral("中 文"), 3},
                       Case{"NewlineIsNotABlank", QStringLiteral("\n"), 1},
                       Case{"NoBreakSpaceWeighsOne", QStringLiteral("a\u00a0b"), 2},
-                      Case{"SurrogatePairWeighsTwo", QStringLiteral("😀"), 2},
-                      Case{"LinkOf23", kLink23, 10},
+                      Case{"SurrogatePairWeighsTwo", QStringLiteral("😀"), 2}, Case{"LinkOf23", kLink23, 10},
                       Case{"LinkWeighing100", kHost + ascii(181), 40},
                       Case{"LinkWeighing70", kHost + ascii(121), 10},
                       Case{"LinkWeighing71", kHost + ascii(123), 11},
@@ -72,12 +71,16 @@ protected:
 // Each text is filled with Chinese characters (one each) to exactly the limit,
 // then one past it.
 TEST_F(ServiceAgreesTest, RefusesExactlyWhatTheCounterShowsAsTooLong) {
-    const QStringList bases = {QStringLiteral("abc"), QStringLiteral("中 文 "), kLink23 + QStringLiteral(" "),
-                               kHost + ascii(181) + QStringLiteral(" "), QStringLiteral("see http://t.cn/a @bob #t# "),
+    const QStringList bases = {QStringLiteral("abc"),
+                               QStringLiteral("中 文 "),
+                               kLink23 + QStringLiteral(" "),
+                               kHost + ascii(181) + QStringLiteral(" "),
+                               QStringLiteral("see http://t.cn/a @bob #t# "),
                                QStringLiteral("😀 a\tb\n")};
     for (const QString &base : bases) {
         QString text = base;
-        while (PMComposeWeightedLength(text) < 140) text += QStringLiteral("中");
+        while (PMComposeWeightedLength(text) < 140)
+            text += QStringLiteral("中");
         ASSERT_EQ(PMComposeWeightedLength(text), 140) << base.toStdString();
         EXPECT_EQ(post(text), 200) << base.toStdString();
         EXPECT_EQ(post(text + QStringLiteral("中")), 20012) << base.toStdString();

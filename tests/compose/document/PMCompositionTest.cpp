@@ -63,15 +63,17 @@ TEST_F(CompositionTest, DerivedValuesFollowTheTargets) {
     };
     const std::vector<Row> rows = {
         {"new status", [](PMComposition &) {}, false, true, true, 140, 9},
-        {"direct message without recipient", [](PMComposition &x) { x.setType(3); }, false, true, true, 140, 9},
-        {"direct message", [&](PMComposition &x) { x.setType(3), x.setDirectMessageUser(user); }, true, false, true,
-         300, 0},
-        {"reply", [&](PMComposition &x) { x.setType(1), x.setReplyToStatus(status); }, false, false, true, 140, 9},
-        {"reply also reposted",
-         [&](PMComposition &x) { x.setType(1), x.setReplyToStatus(status), x.setRetweetingStatus(status); }, false,
-         false, false, 140, 9},
-        {"repost", [&](PMComposition &x) { x.setType(2), x.setRetweetingStatus(status); }, false, false, false, 140,
+        {"direct message without recipient", [](PMComposition &x) { x.setType(3); }, false, true, true, 140,
          9},
+        {"direct message", [&](PMComposition &x) { x.setType(3), x.setDirectMessageUser(user); }, true, false,
+         true, 300, 0},
+        {"reply", [&](PMComposition &x) { x.setType(1), x.setReplyToStatus(status); }, false, false, true,
+         140, 9},
+        {"reply also reposted",
+         [&](PMComposition &x) { x.setType(1), x.setReplyToStatus(status), x.setRetweetingStatus(status); },
+         false, false, false, 140, 9},
+        {"repost", [&](PMComposition &x) { x.setType(2), x.setRetweetingStatus(status); }, false, false,
+         false, 140, 9},
     };
     for (const auto &row : rows) {
         auto x = PMComposition::create();
@@ -131,10 +133,11 @@ TEST_F(CompositionTest, DidSendFiresItsCallbackOnce) {
     auto c = PMComposition::create();
     int calls = 0;
     foundation::ObjectRef seen;
-    c->setDidSendCallback(PliroCallbackForBlock([&](const foundation::ObjectRef &r, const foundation::ObjectRef &) {
-        ++calls;
-        seen = r;
-    }));
+    c->setDidSendCallback(
+        PliroCallbackForBlock([&](const foundation::ObjectRef &r, const foundation::ObjectRef &) {
+            ++calls;
+            seen = r;
+        }));
     c->sendFromAccount(nullptr);
     EXPECT_TRUE(c->isSending());
     EXPECT_TRUE(c->didBeginSend());
@@ -171,12 +174,14 @@ TEST_F(CompositionTest, DiscardCheckAsksOnlyWhenDirtyAndNotSending) {
         dirty->canClose(record);
         auto alert = dirty->discardAlert();
         ASSERT_TRUE(alert);
-        EXPECT_EQ(alert->messageText(), QStringLiteral("Are you sure you want to discard this unsaved message?"));
+        EXPECT_EQ(alert->messageText(),
+                  QStringLiteral("Are you sure you want to discard this unsaved message?"));
         EXPECT_EQ(alert->defaultButtonTitle(), QStringLiteral("Discard"));
         EXPECT_EQ(alert->alternateButtonTitle(), QStringLiteral("Cancel"));
         EXPECT_EQ(alert->informativeText(), QStringLiteral("Your message will be lost."));
         // Placed just above the bottom bar of the compose window.
-        auto rect = alert->window()->attachmentAs<foundation::Box<foundation::Rect>>(toolkit::kWindowSheetPositionRect);
+        auto rect = alert->window()->attachmentAs<foundation::Box<foundation::Rect>>(
+            toolkit::kWindowSheetPositionRect);
         ASSERT_TRUE(rect);
         EXPECT_EQ(rect->value(), foundation::Rect(0, 46, 325, 0));
         EXPECT_EQ(dirty->controller()->window()->attachedSheet(), alert->window());

@@ -21,7 +21,8 @@ public:
     void startUpdating() override { ++starts; }
     void stopUpdating() override { ++stops; }
     void fix(double accuracy, double age = 0) {
-        deliver({std::make_shared<PMLocation>(31.2, 121.5, accuracy, foundation::Clock::timeIntervalSince1970() - age)});
+        deliver({std::make_shared<PMLocation>(31.2, 121.5, accuracy,
+                                              foundation::Clock::timeIntervalSince1970() - age)});
     }
     void error(Error e) { fail(e); }
 };
@@ -45,8 +46,9 @@ protected:
         tokens.push_back(center.addObserver(PMLocationManagerDidFinishUpdatingNotification, manager,
                                             [this](const foundation::Notification &n) {
                                                 ++heard.finishes;
-                                                heard.location = foundation::fromVariantAs<PMLocation>(
-                                                    n.userInfo.value(PMLocationManagerNotificationLocationKey));
+                                                heard.location =
+                                                    foundation::fromVariantAs<PMLocation>(n.userInfo.value(
+                                                        PMLocationManagerNotificationLocationKey));
                                             }));
         tokens.push_back(center.addObserver(PMLocationManagerDidFailedToUpdateNotification, manager,
                                             [this](const foundation::Notification &n) {
@@ -86,7 +88,8 @@ class LocationAttempt : public LocationTest, public ::testing::WithParamInterfac
 TEST_P(LocationAttempt, EndsAsTheRulesSay) {
     manager->startUpdatingLocation();
     EXPECT_EQ(heard.starts, 1);
-    for (const auto &[accuracy, age] : GetParam().fixes) source->fix(accuracy, age);
+    for (const auto &[accuracy, age] : GetParam().fixes)
+        source->fix(accuracy, age);
     EXPECT_EQ(heard.finishes, GetParam().finishes);
     EXPECT_EQ(manager->retryTimes(), GetParam().retries);
     if (std::isnan(GetParam().foundAccuracy)) {
@@ -108,7 +111,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Fixes, LocationAttempt,
     ::testing::Values(Attempt{"AccurateFirstFix", {{65, 0}}, 1, 65, 1},
-                      Attempt{"FourCoarseFixesTakeTheBest", {{1000, 0}, {800, 0}, {900, 0}, {700, 0}}, 1, 700, 4},
+                      Attempt{
+                          "FourCoarseFixesTakeTheBest", {{1000, 0}, {800, 0}, {900, 0}, {700, 0}}, 1, 700, 4},
                       Attempt{"OldCachedFixIgnoredButCounted", {{50, 30}}, 0, kNaN, 1},
                       Attempt{"OldFixThenGoodOne", {{50, 30}, {120, 1}}, 1, 120, 2},
                       Attempt{"InvalidAccuracyIgnored", {{-1, 0}, {kNaN, 0}}, 0, kNaN, 2},

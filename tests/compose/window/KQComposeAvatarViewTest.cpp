@@ -106,13 +106,15 @@ TEST_F(ComposeAvatarTest, ChoosingAnAccountSetsTheSendingAccount) {
 TEST_F(ComposeAvatarTest, PairIsDrawnOnlyOnceTheRecipientsAvatarArrived) {
     addAccounts(1);
     auto recipient = std::make_shared<PliroUser>();
-    recipient->setProfileImageUrl(QString::fromStdString(server->baseUrl() + "/pictures/avatar/180/1600000909.png"));
+    recipient->setProfileImageUrl(
+        QString::fromStdString(server->baseUrl() + "/pictures/avatar/180/1600000909.png"));
     auto c = open(recipient);
     c->setAccount(first);
     auto avatar = c->composeWindow()->avatarView();
     const QImage before = picture(*c->composeWindow());
     // Nothing in the avatar area while the download runs.
-    EXPECT_TRUE(uitest::near(uitest::pixelUp(before, 20, 134 - 20), uitest::pixelUp(before, 66, 134 - 20), 3));
+    EXPECT_TRUE(
+        uitest::near(uitest::pixelUp(before, 20, 134 - 20), uitest::pixelUp(before, 66, 134 - 20), 3));
     for (int i = 0; i < 2000 && avatar->directMessageUserAvatar().isNull(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         foundation::dispatch::drainForTests(1);
@@ -122,7 +124,8 @@ TEST_F(ComposeAvatarTest, PairIsDrawnOnlyOnceTheRecipientsAvatarArrived) {
     const QImage after = picture(*c->composeWindow());
     // The sender upper left, the recipient lower right.
     EXPECT_TRUE(uitest::near(uitest::pixelUp(after, 10 + 5, 134 - 60 + 45), QColor(Qt::red), 8));
-    EXPECT_FALSE(uitest::near(uitest::pixelUp(after, 10 + 45, 134 - 60 + 6), uitest::pixelUp(before, 10 + 45, 134 - 60 + 6), 3));
+    EXPECT_FALSE(uitest::near(uitest::pixelUp(after, 10 + 45, 134 - 60 + 6),
+                              uitest::pixelUp(before, 10 + 45, 134 - 60 + 6), 3));
     uitest::saveTestPicture(after);
 }
 

@@ -53,10 +53,16 @@ public:
     QList<QByteArray> datas;
     QStringList keys;
     bool textViewCanReceiveDrag(KQComposeTextView &) override { return canReceive; }
-    void textViewDidReceiveDragedImageDatas(KQComposeTextView &, const QList<QByteArray> &d) override { datas += d; }
+    void textViewDidReceiveDragedImageDatas(KQComposeTextView &, const QList<QByteArray> &d) override {
+        datas += d;
+    }
     void textViewDidConfirmAutoComplete(KQComposeTextView &) override { keys << QStringLiteral("confirm"); }
-    void textViewDidHighlightNextAutoComplete(KQComposeTextView &) override { keys << QStringLiteral("next"); }
-    void textViewDidHighlightPreviousAutoComplete(KQComposeTextView &) override { keys << QStringLiteral("previous"); }
+    void textViewDidHighlightNextAutoComplete(KQComposeTextView &) override {
+        keys << QStringLiteral("next");
+    }
+    void textViewDidHighlightPreviousAutoComplete(KQComposeTextView &) override {
+        keys << QStringLiteral("previous");
+    }
     void textViewDidCancelAutoComplete(KQComposeTextView &) override { keys << QStringLiteral("cancel"); }
 };
 
@@ -123,7 +129,8 @@ TEST_F(ComposeWindowTest, NewWindowLayoutAndGrowthKeepTheTopEdge) {
     EXPECT_LT(label, text);
 
     const double top = window->frame().maxY();
-    for (int i = 0; i < 12; ++i) QTest::keyClick(editor(), Qt::Key_Return);
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(editor(), Qt::Key_Return);
     EXPECT_GT(window->frame().height(), 134);
     EXPECT_EQ(window->frame().maxY(), top);
     EXPECT_EQ(window->textView()->frame().height(), window->frame().height() - 66);
@@ -139,7 +146,8 @@ TEST_F(ComposeWindowTest, NewWindowLayoutAndGrowthKeepTheTopEdge) {
 TEST_F(ComposeWindowTest, AHugePasteStopsAtTheScreenBottom) {
     open();
     QString lines;
-    for (int i = 0; i < 3000; ++i) lines += QStringLiteral("line %1\n").arg(i);
+    for (int i = 0; i < 3000; ++i)
+        lines += QStringLiteral("line %1\n").arg(i);
     QApplication::clipboard()->setText(lines);
     editor()->paste();
     const Rect visible = window->screenVisibleFrame();
@@ -318,7 +326,8 @@ TEST_F(ComposeWindowTest, PicturesArePastedOnlyThroughTheGate) {
     };
     {
         auto *data = new QMimeData();
-        data->setUrls({QUrl::fromLocalFile(file.fileName()), QUrl::fromLocalFile(dir.filePath("missing.png"))});
+        data->setUrls(
+            {QUrl::fromLocalFile(file.fileName()), QUrl::fromLocalFile(dir.filePath("missing.png"))});
         paste(data);
         ASSERT_EQ(recorder->datas.size(), 1);
         EXPECT_EQ(recorder->datas[0], jpeg); // the file's bytes, unchanged
@@ -386,7 +395,8 @@ TEST_F(ComposeWindowTest, CompletionKeysReachTheDelegateAndEscapeNeverCloses) {
     window->textView()->setComposeDelegate(recorder);
     type(QStringLiteral("@a"));
     window->textView()->setAutoCompleting(true);
-    for (auto key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return, Qt::Key_Escape}) QTest::keyClick(editor(), key);
+    for (auto key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return, Qt::Key_Escape})
+        QTest::keyClick(editor(), key);
     EXPECT_EQ(recorder->keys, (QStringList{"next", "previous", "confirm", "cancel"}));
     EXPECT_EQ(window->textToPost(), QStringLiteral("@a")); // Return typed nothing
     window->textView()->setAutoCompleting(false);
