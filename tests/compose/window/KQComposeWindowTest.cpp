@@ -3,6 +3,7 @@
 
 #include "KQComposeWindow.h"
 
+#include "Alert.h"
 #include "Animator.h"
 #include "Clock.h"
 #include "Dispatch.h"
