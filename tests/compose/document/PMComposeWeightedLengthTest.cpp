@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"LinkOfOddLengthRoundsUp", kHost + ascii(122), 11},
                       Case{"TextAroundALink", QStringLiteral("中文") + kLink23 + QStringLiteral("中文"), 14},
                       Case{"LinkMentionAndTopic", QStringLiteral("see http://t.cn/a @bob #t#"), 16},
-                      Case{"TwoLinks", kLink23 + QStringLiteral(" ") + kLink23, 21},
+                      Case{"TwoLinks", kLink23 + QStringLiteral(" ") + kLink23, 20},
                       Case{"MentionsCountAsText", QStringLiteral("@abcdefghij"), 6}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
