@@ -170,7 +170,8 @@ class ComposeCounter : public ComposeWindowTest, public ::testing::WithParamInte
 
 TEST_P(ComposeCounter, ShowsWhatIsLeftAndGatesSend) {
     open(GetParam().prepare);
-    if (!GetParam().typed.isEmpty()) type(GetParam().typed);
+    // QTest types only Latin-1 keys; the editor takes the rest as a paste would.
+    if (!GetParam().typed.isEmpty()) editor()->insertPlainText(GetParam().typed);
     EXPECT_EQ(counter(), GetParam().shown);
     EXPECT_EQ(window->postButton()->isEnabled(), GetParam().sendEnabled);
     EXPECT_EQ(window->countLabel()->style().color == QColor(252, 212, 215), GetParam().paleRed);
