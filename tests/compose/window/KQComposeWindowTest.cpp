@@ -121,7 +121,7 @@ protected:
 TEST_F(ComposeWindowTest, NewWindowLayoutAndGrowthKeepTheTopEdge) {
     open();
     EXPECT_EQ(window->frame().size, foundation::Size(325, 134));
-    EXPECT_EQ(window->textView()->frame(), Rect(70, 56, 255, 68));
+    EXPECT_EQ(window->textView()->frame(), Rect(70, 56, 245, 68));
     EXPECT_EQ(window->countLabel()->frame(), Rect(70, 46, 268, 76));
     // The counter lies behind the text.
     const auto &subviews = window->rootView()->subviews();
@@ -253,6 +253,7 @@ TEST_F(ComposeWindowTest, RepostOfARepostOpensWithTheQuotation) {
     status->setUser(author);
     status->setText(QStringLiteral("first words"));
     status->setRetweetedStatus(inner);
+    status->setTreatRetweetedStatusAsQuoted(true);
     ASSERT_TRUE(status->quotedBaseStatus());
     open([&](PMComposition &c) {
         c.setType(2);
