@@ -3,12 +3,45 @@
 #include "Codec.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <regex>
 #include <set>
 
 namespace sandbox {
 
 namespace {
+
+// The service's length of a text: two ASCII characters or blanks weigh one,
+// every other UTF-16 unit weighs one, blanks alone weigh nothing; a web link
+// weighs 10 plus whatever its own length exceeds 70.
+int64_t weightedUnits(const std::string &utf8) {
+    int64_t ascii = 0, blanks = 0, wide = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (c == ' ' || c == '\t')
+            ++blanks;
+        else if (c < 0x80)
+            ++ascii;
+        else
+            wide += n == 4 ? 2 : 1; // a surrogate pair is two units
+        i += n;
+    }
+    if (ascii + wide == 0) return 0;
+    return wide + static_cast<int64_t>(std::ceil(static_cast<float>(ascii + blanks) * 0.5f));
+}
+
+int64_t serviceTextLength(const std::string &text) {
+    static const std::regex link("https?://[a-zA-Z0-9]+(\\.[a-zA-Z0-9]+)+[-A-Za-z0-9_$.+!*()/,:;@&=?~#%]*",
+                                 std::regex::icase);
+    int64_t total = weightedUnits(text);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), link); it != std::sregex_iterator(); ++it) {
+        const int64_t length = weightedUnits(it->str());
+        total += 10 - length + std::max<int64_t>(0, length - 70);
+    }
+    return total;
+}
 using json = nlohmann::json;
 
 std::optional<std::string> opt(const Api::Call &call, const std::string &key) {
@@ -59,6 +92,14 @@ int64_t signedParam(const Api::Call &call, const std::string &key, int64_t fallb
     const auto number = Codec::parseSigned(*value);
     if (!number) throw invalid(key);
     return *number;
+}
+
+// Refuses a text longer than the service allows.
+void checkLength(const std::string &text, int64_t limit) {
+    if (serviceTextLength(text) > limit)
+        throw Api::Error(400, 20012,
+                         "Text too long, please input text less than " + std::to_string(limit) +
+                             " characters!");
 }
 
 void checkCoordinate(const Api::Call &call, const std::string &key) {
@@ -437,6 +478,7 @@ std::string Api::storeUpload(const RecordedPart &part) {
 json Api::postFromCall(const Call &call, std::vector<std::string> pics) {
     const auto text = opt(call, "status");
     if (!text || text->empty()) throw Error(400, 10016, "missing parameter: status");
+    checkLength(*text, 140);
     checkCoordinate(call, "lat");
     checkCoordinate(call, "long");
     return renderStatus(postStatus(call.uid, *text, std::move(pics), 0, call.now), call.uid);
@@ -703,11 +745,13 @@ void Api::addRoutes() {
     });
     route("POST", "comments/create.json", [this](const Call &c) {
         const std::string text = required(c, "comment");
+        checkLength(text, 140);
         const uint64_t id = liveStatus(requiredId(c, "id")).id;
         return renderComment(postComment(c.uid, id, text, 0, c.now), c.uid);
     });
     route("POST", "comments/reply.json", [this, &st](const Call &c) {
         std::string text = required(c, "comment");
+        checkLength(text, 140);
         const uint64_t id = liveStatus(requiredId(c, "id")).id;
         const uint64_t cid = requiredId(c, "cid");
         const auto target = st.comments.find(cid);
@@ -774,6 +818,7 @@ void Api::addRoutes() {
         const uint64_t original = reposted.retweetedId ? reposted.retweetedId : reposted.id;
         const uint64_t repostedId = reposted.id;
         std::string text = opt(c, "status").value_or("");
+        checkLength(text, 140);
         if (text.empty()) text = "转发";
         const int64_t isComment = signedParam(c, "is_comment");
         if (isComment < 0 || isComment > 3) throw invalid("is_comment");
@@ -908,6 +953,7 @@ void Api::addRoutes() {
     });
     route("POST", "direct_messages/new.json", [this](const Call &c) {
         const std::string text = required(c, "text");
+        checkLength(text, 300);
         const uint64_t to = targetUser(c, "uid", "screen_name", true);
         return renderDirectMessage(postDirectMessage(c.uid, to, text, c.now), c.uid);
     });

@@ -3,9 +3,12 @@
 
 #include "Clock.h"
 #include "Dispatch.h"
+#include "DocumentController.h"
 #include "GlobalHotKeys.h"
 #include "HostView.h"
 #include "ImageCache.h"
+#include "KQComposeWindow.h"
+#include "KQComposeWindowController.h"
 #include "KQLargeImageCache.h"
 #include "KQLoginWindow.h"
 #include "KQNotificationManager.h"
@@ -14,6 +17,7 @@
 #include "LocalizedStrings.h"
 #include "Log.h"
 #include "PMAppVersionManager.h"
+#include "PMComposition.h"
 #include "PMGenerateTokenCipherKey.h"
 #include "PMOAuthResponder.h"
 #include "PMRootViewController.h"
@@ -38,9 +42,12 @@
 #include "ServiceSettings.h"
 #include "TextUtils.h"
 #include "UserDefaults.h"
+
 #include "UserNotification.h"
 #include "UserNotificationCenter.h"
 #include "Window.h"
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -76,7 +83,12 @@ public:
             auto *key = static_cast<QKeyEvent *>(event);
             if (key->matches(QKeySequence::Quit) ||
                 (key->key() == Qt::Key_Q && key->modifiers() == Qt::ControlModifier)) {
-                if (auto *app = PliroForMacApp::current()) app->terminate();
+                // Edited compositions are asked first; a Cancel keeps the program running.
+                toolkit::DocumentController::sharedDocumentController().reviewUnsavedDocuments(
+                    [](bool mayQuit) {
+                        if (!mayQuit) return;
+                        if (auto *app = PliroForMacApp::current()) app->terminate();
+                    });
                 return true;
             }
         }
@@ -112,7 +124,9 @@ void PliroForMacAppDelegate::applicationDidFinishLaunching() {
     auto self = std::static_pointer_cast<PliroForMacAppDelegate>(shared_from_this());
     std::weak_ptr<PliroForMacAppDelegate> weak = self;
     const auto settings = foundation::ServiceSettings::current();
-    // The document controller of compose documents comes with the composer.
+    // First the shared document controller, whose untitled documents are compositions.
+    toolkit::DocumentController::sharedDocumentController();
+    PMComposition::registerAsDefaultDocumentClass();
     Pliro::setGlobalKeychainService(settings->bundleIdentifier());
     PliroCryptographer::sharedCryptographer().setKeyGeneration(PMGenerateTokenCipherKey);
     if (Pliro::sharedPliro()->accounts().empty()) setShouldLogin();
@@ -301,11 +315,29 @@ void PliroForMacAppDelegate::updateNotifications() {
 // --- compose entries ------------------------------------------------------------------
 
 void PliroForMacAppDelegate::composeWithType(int type, const QString &initialContent) {
-    if (rootViewController_) rootViewController_->composeWithType(type, initialContent);
+    // Types 0 and 3 open a window; the placement is beside the main window's
+    // content, 50 pt further for each compose window already open.
+    if (type != 0 && type != 3) return;
+    const auto size = KQComposeWindowController::defaultWindowSize();
+    const double cascade = 50.0 * double(KQComposeWindow::composeWindows().size() % 6);
+    foundation::Point topLeft;
+    if (window_ && window_->isVisible()) {
+        const auto f = window_->frame();
+        topLeft =
+            foundation::Point(f.origin.x + std::min(f.size.width, 270.0) + cascade, f.maxY() - 40 - cascade);
+    } else {
+        // The middle of the primary screen (Qt's y runs down, ours up).
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        const double height = screen ? screen->geometry().height() : 768;
+        topLeft = foundation::Point(visible.center().x() - size.width / 2 + cascade,
+                                    height - visible.center().y() + size.height / 2 - cascade);
+    }
+    KQComposeWindowController::composeWithType(type, initialContent, selectedAccount(), topLeft);
 }
 
 void PliroForMacAppDelegate::compose() {
-    if (rootViewController_) rootViewController_->compose();
+    composeWithType(0, QString());
 }
 
 void PliroForMacAppDelegate::newDirectMessage() {

@@ -1,5 +1,7 @@
 #include "PliroMac2Window.h"
 
+#include "KQComposeWindow.h"
+
 #include "DrawingContext.h"
 #include "HostView.h"
 #include "Image.h"
@@ -185,4 +187,8 @@ void PliroMac2Window::drawBackground(toolkit::DrawingContext &ctx, const Rect &r
     const double grey = 245.0 / 255.0;
     ctx.fillRect(Rect(68, 0, rect.width() - 68, rect.height()), QColor::fromRgbF(grey, grey, grey));
     ctx.restore();
+}
+
+void PliroMac2Window::windowWillStartLiveDrag() {
+    KQComposeWindow::dissociateAllNipples();
 }

@@ -55,7 +55,8 @@ public:
     bool validateMenuItem(QAction &item) const;
     // False exactly when the preference disables it (read at every call), and under pure Wayland.
     bool autoHiddenEnabled() const override;
-    void windowWillStartLiveDrag() override {}
+    // Pointers of compose windows lose their cell when the main window moves.
+    void windowWillStartLiveDrag() override;
     void resignKeyWindow() override;
 
     void drawBackground(toolkit::DrawingContext &ctx, const foundation::Rect &rect) override;

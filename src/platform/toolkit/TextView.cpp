@@ -26,7 +26,7 @@ TextView::~TextView() {
 
 QTextEdit *TextView::textEdit() {
     if (!edit_) {
-        edit_ = new QTextEdit();
+        edit_ = makeTextEdit();
         edit_->setAcceptRichText(false);
         edit_->setFrameShape(QFrame::NoFrame);
         edit_->setUndoRedoEnabled(true);
@@ -36,15 +36,22 @@ QTextEdit *TextView::textEdit() {
         edit_->viewport()->installEventFilter(filter);
         std::weak_ptr<View> weak = sharedView();
         QObject::connect(edit_, &QTextEdit::textChanged, edit_, [weak] {
-            auto self = std::static_pointer_cast<TextView>(weak.lock());
-            if (!self || self->settingText_) return;
-            self->text_ = self->edit_->toPlainText();
-            if (auto d = self->delegate()) d->textViewDidChange(*self);
+            if (auto self = std::static_pointer_cast<TextView>(weak.lock())) self->editorTextDidChange();
         });
         updateEditorStyle();
         registerEditor();
     }
     return edit_;
+}
+
+QTextEdit *TextView::makeTextEdit() {
+    return new QTextEdit();
+}
+
+void TextView::editorTextDidChange() {
+    if (settingText_ || !edit_) return;
+    text_ = edit_->toPlainText();
+    if (auto d = delegate()) d->textViewDidChange(*this);
 }
 
 QWidget *TextView::editorWidget() {

@@ -35,6 +35,14 @@ public:
     QWidget *editorWidget() override;
     foundation::Rect editorRect() const override { return insets_.inset(bounds()); }
 
+protected:
+    // The editor widget; subclasses supply their own QTextEdit and keep the
+    // placement, key routing and focus of this view.
+    virtual QTextEdit *makeTextEdit();
+    // The editor's text changed (by typing, pasting or a program's setText).
+    virtual void editorTextDidChange();
+    bool isSettingText() const { return settingText_; }
+
 private:
     class Filter;
     void updateEditorStyle();

@@ -1,5 +1,7 @@
 #include "Window.h"
 
+#include <algorithm>
+
 #include "NotificationCenter.h"
 #include "QtGeometry.h"
 #include "WindowWidget.h"
@@ -227,8 +229,18 @@ void Window::widgetStateChanged() {
         fs ? DidEnterFullScreenNotification : DidExitFullScreenNotification, shared_from_this());
 }
 
+double Window::alphaValue() const {
+    return widget_->windowOpacity();
+}
+
+void Window::setAlphaValue(double alpha) {
+    widget_->setWindowOpacity(std::clamp(alpha, 0.0, 1.0));
+}
+
 void Window::close() {
+    closingByProgram_ = true;
     widget_->close();
+    closingByProgram_ = false;
 }
 void Window::miniaturize() {
     widget_->showMinimized();

@@ -75,6 +75,9 @@ public:
     // Corners rounded with a transparent background (borderless windows).
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double r);
+    // The whole window's opacity (0 to 1).
+    double alphaValue() const;
+    void setAlphaValue(double alpha);
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool o);
     // Limits of the frame's size; a zero component leaves that side free.
@@ -137,6 +140,9 @@ public:
     virtual void pointerExited() {}
     // The window stopped being key.
     virtual void resignKeyWindow() {}
+    // A close asked for by the window manager or the user (not close()): false
+    // keeps the window open (its owner may close it later).
+    virtual bool windowShouldClose() { return true; }
 
     // Called by the host view.
     void beginLiveDrag();
@@ -145,6 +151,8 @@ public:
     void widgetActivationChanged(bool active);
     void widgetStateChanged();
     void widgetClosing();
+    // Whether a close event may proceed.
+    bool widgetCloseRequested() { return closingByProgram_ || windowShouldClose(); }
     void widgetGeometryChanged(bool moved);
 
 protected:
@@ -173,6 +181,7 @@ private:
     foundation::Size maxSize_;
     bool movableByBackground_ = false;
     bool liveDrag_ = false;
+    bool closingByProgram_ = false;
 };
 
 } // namespace toolkit

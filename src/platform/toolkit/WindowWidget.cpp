@@ -18,7 +18,13 @@ void WindowWidget::changeEvent(QEvent *e) {
 }
 
 void WindowWidget::closeEvent(QCloseEvent *e) {
-    if (auto w = window_.lock()) w->widgetClosing();
+    if (auto w = window_.lock()) {
+        if (!w->widgetCloseRequested()) {
+            e->ignore();
+            return;
+        }
+        w->widgetClosing();
+    }
     QWidget::closeEvent(e);
 }
 

@@ -1,5 +1,7 @@
 #include "PMColumnViewController.h"
 
+#include "KQComposeWindow.h"
+
 #include "AnimatableProperty.h"
 #include "Animator.h"
 #include "AutoresizingMask.h"
@@ -597,4 +599,8 @@ bool PMColumnViewController::pushUserFollowerListControllerWithUser(
 bool PMColumnViewController::pushUserFollowingListControllerWithUser(
     const std::shared_ptr<PliroUser> &user, const std::shared_ptr<PliroAccount> &account) {
     return false; // the user list screens are not there yet
+}
+
+void PMColumnViewController::dissociateAllNipples() {
+    KQComposeWindow::dissociateAllNipples();
 }

@@ -136,7 +136,7 @@ private:
     void updateFirstResponder(const std::shared_ptr<PUIViewController> &controller, uint64_t token);
     uint64_t firstResponderToken() const;
     bool redirected(const std::shared_ptr<PUIViewController> &controller);
-    void dissociateAllNipples() {}
+    void dissociateAllNipples();
 
     std::vector<std::shared_ptr<PUIViewController>> columns_;
     QString uniqueIdentifier_;

@@ -1,0 +1,24 @@
+#pragma once
+
+// Fixes from Qt Positioning: the GeoClue 2 service under the program's desktop
+// file id, else Qt's default source. A fix without a horizontal accuracy is
+// handed on as invalid.
+
+#include "LocationSource.h"
+
+#include <QPointer>
+
+class QGeoPositionInfoSource;
+
+class QtLocationSource : public LocationSource {
+public:
+    QtLocationSource();
+    ~QtLocationSource() override;
+
+    bool servicesEnabled() const override;
+    void startUpdating() override;
+    void stopUpdating() override;
+
+private:
+    QPointer<QGeoPositionInfoSource> source_;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+// A short question in a small window: a message, an informative text, a default
+// button and an optional alternate one, and an icon. Runs as a sheet on a window
+// (begun with Window::beginSheetAtRect) or application-modal, never in a nested
+// event loop: the answer arrives through the completion. Return codes: 1 the
+// default button, 0 the alternate one. Main thread only.
+
+#include "Geometry.h"
+#include "Image.h"
+#include "Object.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace toolkit {
+
+class Window;
+
+class Alert : public foundation::Object {
+public:
+    enum Return { AlternateReturn = 0, DefaultReturn = 1 };
+
+    static std::shared_ptr<Alert> create(const QString &message, const QString &defaultButton,
+                                         const QString &alternateButton, const QString &informativeText);
+
+    const QString &messageText() const { return message_; }
+    const QString &informativeText() const { return informative_; }
+    const QString &defaultButtonTitle() const { return defaultTitle_; }
+    const QString &alternateButtonTitle() const { return alternateTitle_; }
+    ImageRef icon() const { return icon_; }
+    void setIcon(ImageRef icon) { icon_ = std::move(icon); }
+
+    // The alert's own window, made on first use.
+    std::shared_ptr<Window> window();
+    // As a sheet of `parent`, hung from `rect` (host view coordinates of the parent;
+    // the parent's top edge when none). An alert shows once.
+    void beginSheetModalForWindow(const std::shared_ptr<Window> &parent, std::optional<foundation::Rect> rect,
+                                  std::function<void(int returnCode)> completion);
+    // Application-modal, centred on the primary screen.
+    void runApplicationModal(std::function<void(int returnCode)> completion);
+    bool isShowing() const { return showing_; }
+    // Ends the alert as a press of that button would.
+    void answer(int returnCode);
+
+    // The alert a window shows (null for other windows).
+    static std::shared_ptr<Alert> alertOfWindow(const Window &window);
+
+private:
+    Alert() = default;
+    void build();
+
+    QString message_, informative_, defaultTitle_, alternateTitle_;
+    ImageRef icon_;
+    std::shared_ptr<Window> window_;
+    std::weak_ptr<Window> parent_;
+    std::function<void(int)> completion_;
+    bool showing_ = false;
+};
+
+} // namespace toolkit
