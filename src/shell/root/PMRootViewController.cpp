@@ -172,6 +172,12 @@ void PMRootViewController::observeNotifications() {
                                             [weak](const foundation::Notification &) {
                                                 if (auto root = weak.lock()) root->accountSetChanged();
                                             }));
+    for (const QString &name :
+         {toolkit::Window::WillEnterFullScreenNotification, toolkit::Window::DidEnterFullScreenNotification,
+          toolkit::Window::DidExitFullScreenNotification})
+        observers_.push_back(center.addObserver(name, nullptr, [weak](const foundation::Notification &n) {
+            if (auto root = weak.lock()) root->fullScreenChanged(n);
+        }));
     observers_.push_back(center.addObserver(
         PliroDirectMessageStreamDidUpdateNotification, nullptr, [weak](const foundation::Notification &n) {
             if (!std::dynamic_pointer_cast<PliroReceivedDirectMessageStream>(n.object)) return;
@@ -678,15 +684,30 @@ double PMRootViewController::columnWidth() {
 
 void PMRootViewController::updateWindowSizeRestriction() {
     auto window = isViewLoaded() ? view()->window() : nullptr;
-    if (!window) return;
+    // A full-screen window fills its screen; the limits apply again once it leaves.
+    if (!window || window->isFullScreen()) return;
     const size_t n = std::max<size_t>(columnViewControllers_.size(), 1);
     window->setMinSize(PMColumnLayout::minimumWindowSize(n));
     window->setMaxSize(PMColumnLayout::maximumWindowSize(n));
 }
 
-Rect PMRootViewController::windowFrameForWindow(const toolkit::Window &window, Size,
-                                                const Rect &screen) const {
-    return PMColumnLayout::fullScreenFrame(screen, window.minSize(), window.maxSize());
+Rect PMRootViewController::windowFrameForWindow(const toolkit::Window &, Size, const Rect &screen) const {
+    // The limits the window has outside full screen (in it, they are lifted).
+    const size_t n = std::max<size_t>(columnViewControllers_.size(), 1);
+    return PMColumnLayout::fullScreenFrame(screen, PMColumnLayout::minimumWindowSize(n),
+                                           PMColumnLayout::maximumWindowSize(n));
+}
+
+void PMRootViewController::fullScreenChanged(const foundation::Notification &notification) {
+    auto window = isViewLoaded() ? view()->window() : nullptr;
+    if (!window || notification.object != window) return;
+    if (notification.name == toolkit::Window::WillEnterFullScreenNotification) {
+        window->setMinSize(Size());
+        window->setMaxSize(Size());
+        return;
+    }
+    if (notification.name == toolkit::Window::DidExitFullScreenNotification) updateWindowSizeRestriction();
+    relayoutColumns();
 }
 
 std::shared_ptr<toolkit::View> PMRootViewController::separatorView(size_t index) const {

@@ -224,6 +224,8 @@ private:
     // The window gets a new width (or, in full screen, the columns relayout).
     void resizeWindowToWidth(double width);
     void relayoutColumns();
+    // Full screen lifts the window's size limits; leaving it sets them again.
+    void fullScreenChanged(const foundation::Notification &notification);
 
     std::shared_ptr<PMSideBarView> sideBar_;
     std::vector<std::shared_ptr<PMColumnViewController>> columnViewControllers_;

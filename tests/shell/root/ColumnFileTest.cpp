@@ -75,8 +75,9 @@ TEST_F(ColumnFile, ThreeColumnsComeBackAfterARestart) {
     // The frame saved is the single column's.
     const QString saved =
         foundation::UserDefaults::standard().stringForKey(PliroMac2Window::kFrameAutoSaveKey);
-    if (!saved.isEmpty())
+    if (!saved.isEmpty()) {
         EXPECT_TRUE(saved.contains(QString::number(int(singleWidth)))) << saved.toStdString();
+    }
 
     auto again = start();
     const auto roots = rootsOf(again);

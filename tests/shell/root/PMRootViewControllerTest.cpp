@@ -95,11 +95,18 @@ TEST_F(RootLive, AFullScreenWindowLaysTheColumnsOutInItsNarrowerFrame) {
     settle();
     // The window keeps filling its screen.
     EXPECT_EQ(window->frame().size, screen.size);
-    const Rect expected = PMColumnLayout::fullScreenFrame(screen, window->minSize(), window->maxSize());
+    // Three columns need 802 points: more than the screen gives, so they lay out in
+    // 802 from the screen's left edge.
+    const Rect expected = PMColumnLayout::fullScreenFrame(screen, PMColumnLayout::minimumWindowSize(3),
+                                                          PMColumnLayout::maximumWindowSize(3));
     const Rect area = root->layoutArea();
     EXPECT_EQ(area.size, expected.size);
     EXPECT_EQ(root->columns()[2]->view()->frame().maxX(), area.maxX());
     EXPECT_EQ(root->sideBar()->frame().minX(), area.minX());
+    // Leaving full screen brings the limits back.
+    window->toggleFullScreen();
+    settle();
+    EXPECT_EQ(window->minSize(), foundation::Size(802, 380));
 }
 
 TEST_F(RootLive, ColumnsMenuOffersTheColumnsFromTheSecondOn) {
@@ -190,7 +197,9 @@ TEST_P(Selection, ModifiersDecideWhereTheRowsScreenGoes) {
     EXPECT_EQ(root->selectedIndexPath(), IndexPath(0, c.selects ? row : 0));
     // The screen is made 10 ms after the choice.
     advance(0.005);
-    if (c.selects && !c.again) EXPECT_EQ(firstRoot(root), timeline);
+    if (c.selects && !c.again) {
+        EXPECT_EQ(firstRoot(root), timeline);
+    }
     settle();
     if (c.again) {
         EXPECT_EQ(root->firstColumn()->viewControllers().size(), 1u);
@@ -211,7 +220,9 @@ TEST_P(Selection, ModifiersDecideWhereTheRowsScreenGoes) {
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->row, 3);
     }
-    if (c.column) EXPECT_EQ(rootScreenOf(root->columns()[1])->row, 3);
+    if (c.column) {
+        EXPECT_EQ(rootScreenOf(root->columns()[1])->row, 3);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
