@@ -104,33 +104,51 @@ TEST_F(MainWindowByInput, TwoAccountsThreeColumnsAndTheMenu) {
 
     // The menu button: the menu opens with nothing chosen; keys pick "Open In New Column".
     QString firstActive = "unset";
-    QTimer::singleShot(0, [&] {
+    bool sent = false;
+    QTimer keys;
+    keys.setInterval(10);
+    QObject::connect(&keys, &QTimer::timeout, [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu) return;
+        if (sent) {
+            menu->close(); // the keys did not choose: never hang on the open menu
+            return;
+        }
+        sent = true;
         firstActive = menu->activeAction() ? menu->activeAction()->objectName() : QString();
         for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return})
             QTest::keyClick(menu, Qt::Key(key));
     });
+    keys.start();
     click(*bar->menuButton());
-    EXPECT_TRUE(firstActive.isEmpty()) << firstActive.toStdString();
-    settle();
-    ASSERT_EQ(root->columns().size(), 3u);
-    auto copy = rootScreenOf(root->columns()[2]);
-    ASSERT_TRUE(copy);
-    EXPECT_TRUE(copy->isCopy);
-    EXPECT_EQ(copy->account(), second);
-    savePicture(host()->renderImage());
+    keys.stop();
+    EXPECT_TRUE(sent);
+    firstActive = menu->activeAction() ? menu->activeAction()->objectName() : QString();
+    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return})
+        QTest::keyClick(menu, Qt::Key(key));
+});
+keys.start();
+click(*bar->menuButton());
+keys.stop();
+EXPECT_TRUE(firstActive.isEmpty()) << firstActive.toStdString();
+settle();
+ASSERT_EQ(root->columns().size(), 3u);
+auto copy = rootScreenOf(root->columns()[2]);
+ASSERT_TRUE(copy);
+EXPECT_TRUE(copy->isCopy);
+EXPECT_EQ(copy->account(), second);
+savePicture(host()->renderImage());
 
-    // A press on a row that drags moves the window and chooses nothing.
-    const QPoint start = host()->QWidget::window()->pos();
-    const QPoint press = qtPoint(*row(root, 5));
-    const QPoint away = press + QPoint(QApplication::startDragDistance() + 30, 0);
-    QTest::mousePress(host(), Qt::LeftButton, {}, press);
-    QTest::mouseMove(host(), away);
-    QTest::mouseRelease(host(), Qt::LeftButton, {}, away);
-    settle();
-    EXPECT_EQ(root->selectedIndexPath(), IndexPath(1, 0));
-    EXPECT_NE(host()->QWidget::window()->pos(), start);
+// A press on a row that drags moves the window and chooses nothing.
+const QPoint start = host()->QWidget::window()->pos();
+const QPoint press = qtPoint(*row(root, 5));
+const QPoint away = press + QPoint(QApplication::startDragDistance() + 30, 0);
+QTest::mousePress(host(), Qt::LeftButton, {}, press);
+QTest::mouseMove(host(), away);
+QTest::mouseRelease(host(), Qt::LeftButton, {}, away);
+settle();
+EXPECT_EQ(root->selectedIndexPath(), IndexPath(1, 0));
+EXPECT_NE(host()->QWidget::window()->pos(), start);
 }
 
 } // namespace

@@ -191,7 +191,6 @@ TEST_P(Selection, ModifiersDecideWhereTheRowsScreenGoes) {
         root->accountMessages();
     else
         root->clickSideBarRow(row);
-    Event::setCurrentModifierFlagsForTesting(0);
     Event::setCurrentEvent(nullptr);
 
     EXPECT_EQ(root->selectedIndexPath(), IndexPath(0, c.selects ? row : 0));
@@ -200,7 +199,10 @@ TEST_P(Selection, ModifiersDecideWhereTheRowsScreenGoes) {
     if (c.selects && !c.again) {
         EXPECT_EQ(firstRoot(root), timeline);
     }
+    // The keys are still held when the screen is made: a shortcut's screen still
+    // replaces the root instead of going to a satellite window.
     settle();
+    Event::setCurrentModifierFlagsForTesting(0);
     if (c.again) {
         EXPECT_EQ(root->firstColumn()->viewControllers().size(), 1u);
         EXPECT_EQ(firstRoot(root), timeline);
@@ -311,24 +313,26 @@ TEST_F(RootLive, OpenInNewColumnCopiesTheTopScreen) {
 TEST_F(RootLive, SchemeHandlersDecodeTheirValues) {
     addTwoAccounts();
     auto root = showMainWindow();
-    auto &scheme = PMSchemeManager::sharedManager();
-    const auto send = [&](const char *url) { scheme.processURL(QUrl(QString::fromUtf8(url))); };
+    // As the desktop hands them over.
+    const auto send = [&](const char *url) { delegate->handleURLScheme(QString::fromUtf8(url)); };
     struct Case {
         const char *url;
+        size_t windows;
         QString text;
     };
     const Case cases[] = {
-        {"pliromac://compose?text=a%20b+c", "a b+c"},
-        {"pliromac://compose?content=%E4%BD%A0%E5%A5%BD", QString::fromUtf8("你好")},
-        {"pliromac://compose?text=x&content=y", "x"},
-        {"pliromac://compose?text=bad%zz", QString()},
-        {"pliromac://compose?text=%FF", QString()},
-        {"pliromac://compose?text", QString()},
+        {"pliromac://compose?text=a%20b+c", 1, "a b+c"},
+        {"pliromac://compose?content=%E4%BD%A0%E5%A5%BD", 1, QString::fromUtf8("你好")},
+        {"pliromac://compose?text=x&content=y", 1, "x"},
+        {"pliromac://compose?text=%FF", 1, QString()}, // not UTF-8: an empty window
+        {"pliromac://compose?text", 1, QString()},
+        {"pliromac://compose?text=bad%zz", 0, QString()}, // not a URL at all
     };
     for (const Case &c : cases) {
         root->composed.clear();
         send(c.url);
-        ASSERT_EQ(root->composed.size(), 1u) << c.url;
+        ASSERT_EQ(root->composed.size(), c.windows) << c.url;
+        if (!c.windows) continue;
         EXPECT_EQ(root->composed[0].type, 0);
         EXPECT_EQ(root->composed[0].text, c.text) << c.url;
     }
