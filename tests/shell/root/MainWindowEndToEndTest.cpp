@@ -123,32 +123,25 @@ TEST_F(MainWindowByInput, TwoAccountsThreeColumnsAndTheMenu) {
     click(*bar->menuButton());
     keys.stop();
     EXPECT_TRUE(sent);
-    firstActive = menu->activeAction() ? menu->activeAction()->objectName() : QString();
-    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return})
-        QTest::keyClick(menu, Qt::Key(key));
-});
-keys.start();
-click(*bar->menuButton());
-keys.stop();
-EXPECT_TRUE(firstActive.isEmpty()) << firstActive.toStdString();
-settle();
-ASSERT_EQ(root->columns().size(), 3u);
-auto copy = rootScreenOf(root->columns()[2]);
-ASSERT_TRUE(copy);
-EXPECT_TRUE(copy->isCopy);
-EXPECT_EQ(copy->account(), second);
-savePicture(host()->renderImage());
+    EXPECT_TRUE(firstActive.isEmpty()) << firstActive.toStdString();
+    settle();
+    ASSERT_EQ(root->columns().size(), 3u);
+    auto copy = rootScreenOf(root->columns()[2]);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->isCopy);
+    EXPECT_EQ(copy->account(), second);
+    savePicture(host()->renderImage());
 
-// A press on a row that drags moves the window and chooses nothing.
-const QPoint start = host()->QWidget::window()->pos();
-const QPoint press = qtPoint(*row(root, 5));
-const QPoint away = press + QPoint(QApplication::startDragDistance() + 30, 0);
-QTest::mousePress(host(), Qt::LeftButton, {}, press);
-QTest::mouseMove(host(), away);
-QTest::mouseRelease(host(), Qt::LeftButton, {}, away);
-settle();
-EXPECT_EQ(root->selectedIndexPath(), IndexPath(1, 0));
-EXPECT_NE(host()->QWidget::window()->pos(), start);
+    // A press on a row that drags moves the window and chooses nothing.
+    const QPoint start = host()->QWidget::window()->pos();
+    const QPoint press = qtPoint(*row(root, 5));
+    const QPoint away = press + QPoint(QApplication::startDragDistance() + 30, 0);
+    QTest::mousePress(host(), Qt::LeftButton, {}, press);
+    QTest::mouseMove(host(), away);
+    QTest::mouseRelease(host(), Qt::LeftButton, {}, away);
+    settle();
+    EXPECT_EQ(root->selectedIndexPath(), IndexPath(1, 0));
+    EXPECT_NE(host()->QWidget::window()->pos(), start);
 }
 
 } // namespace
