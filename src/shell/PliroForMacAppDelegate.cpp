@@ -247,6 +247,10 @@ void PliroForMacAppDelegate::showMainWindow() {
     replayPendingActivations();
 }
 
+std::shared_ptr<PMRootViewController> PliroForMacAppDelegate::makeRootViewController() {
+    return PMRootViewController::create();
+}
+
 std::shared_ptr<toolkit::Window> PliroForMacAppDelegate::mainWindow() const {
     return window_;
 }

@@ -155,8 +155,8 @@ public:
     QMessageBox *signInAlert() const;
 
 protected:
-    // The main window's root view controller; none until the side bar and columns exist.
-    virtual std::shared_ptr<PMRootViewController> makeRootViewController() { return nullptr; }
+    // The main window's root view controller (its scheme handlers registered).
+    virtual std::shared_ptr<PMRootViewController> makeRootViewController();
     // The token-refresh panel, made on first use; none until the account pane exists.
     virtual std::shared_ptr<PMTokenRefreshSheet> tokenRefreshPanel() { return nullptr; }
     // The emoticon catalogue, loaded early.

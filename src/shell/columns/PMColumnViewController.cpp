@@ -526,6 +526,18 @@ bool PMColumnViewController::validateMenuItem(QAction &item) const {
     return action == QLatin1String("openCurrentViewControllerInSatelliteWindow");
 }
 
+bool PMColumnViewController::respondsToAction(const QString &action) const {
+    return action == QLatin1String("openCurrentViewControllerInSatelliteWindow") ||
+           action == QLatin1String("refreshTopViewController");
+}
+
+void PMColumnViewController::performAction(const QString &action, QAction *) {
+    if (action == QLatin1String("openCurrentViewControllerInSatelliteWindow"))
+        openCurrentViewControllerInSatelliteWindow();
+    else if (action == QLatin1String("refreshTopViewController"))
+        refreshTopViewController();
+}
+
 void PMColumnViewController::refreshTopViewController() {
     if (auto refreshing = std::dynamic_pointer_cast<PMAutomaticRefreshing>(topViewController()))
         refreshing->refresh();

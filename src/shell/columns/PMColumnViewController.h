@@ -8,6 +8,7 @@
 
 #include "KQMasterViewController.h"
 #include "NotificationCenter.h"
+#include "PUIActionResponder.h"
 #include "PUIColumnContainer.h"
 #include "PUIGestureRecognizerDelegate.h"
 
@@ -29,7 +30,8 @@ class Event;
 
 class PMColumnViewController : public KQMasterViewController,
                                public PUIColumnContainer,
-                               public PUIGestureRecognizerDelegate {
+                               public PUIGestureRecognizerDelegate,
+                               public PUIActionResponder {
 public:
     // The width of a screen's side shadow: slides start and end that far off the edge.
     static constexpr double kShadowWidth = 112;
@@ -97,7 +99,10 @@ public:
 
     // --- menus and notifications
     // Items are told apart by their object name (the action's name).
-    bool validateMenuItem(QAction &item) const;
+    bool validateMenuItem(QAction &item) const override;
+    // "openCurrentViewControllerInSatelliteWindow" and "refreshTopViewController".
+    bool respondsToAction(const QString &action) const override;
+    void performAction(const QString &action, QAction *sender) override;
     void refreshTopViewController();
     void heartbeat();
     void displayPreferenceSetDidChange();

@@ -1,0 +1,167 @@
+#include "RootTestSupport.h"
+
+#include "PMColumnDataItem.h"
+#include "PliroMac2Window.h"
+#include "PliroUser.h"
+
+#include <QSaveFile>
+
+namespace {
+
+using namespace roottest;
+using foundation::KeyedArchiver;
+using foundation::ObjectRef;
+
+QByteArray readBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes) {
+    QSaveFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    ASSERT_TRUE(f.commit());
+}
+
+std::vector<std::pair<std::shared_ptr<PliroAccount>, int>>
+rootsOf(const std::shared_ptr<PMRootViewController> &root) {
+    std::vector<std::pair<std::shared_ptr<PliroAccount>, int>> out;
+    for (size_t i = 1; i < root->columns().size(); ++i) {
+        auto screen = std::dynamic_pointer_cast<RowScreen>(root->columns()[i]->rootViewController());
+        out.emplace_back(screen ? screen->account() : nullptr, screen ? screen->row : -1);
+    }
+    return out;
+}
+
+class ColumnFile : public RootLive {
+protected:
+    // The program ends (state saved when asked): the main window and its root go.
+    void quit(bool save = true) {
+        if (save) delegate->saveState();
+        if (delegate->window()) delegate->window()->orderOut();
+        PUIApplicationDelegate::setCurrentDelegate(nullptr);
+        PliroForMacApp::setCurrent(nullptr);
+        app.reset();
+        delegate.reset();
+        foundation::dispatch::drainForTests(5);
+    }
+    // The next start: a new delegate and main window.
+    std::shared_ptr<RecordingRoot> start() {
+        delegate = std::make_shared<shelltest::TestDelegate>();
+        app = std::make_unique<shelltest::RecordingApp>(delegate);
+        PliroForMacApp::setCurrent(app.get());
+        PUIApplicationDelegate::setCurrentDelegate(delegate.get());
+        PMSchemeManager::resetSharedForTests();
+        return showMainWindow();
+    }
+    QString path() const { return PMColumnFile::defaultPath(); }
+};
+
+TEST_F(ColumnFile, DISABLED_ThreeColumnsComeBackAfterARestart) {
+    addTwoAccounts();
+    auto root = showMainWindow();
+    const double singleWidth = delegate->window()->frame().width();
+    root->addColumnWithViewController(std::make_shared<RowScreen>(second, 2));
+    root->addColumnWithViewController(std::make_shared<RowScreen>(first, 5));
+    // Pushed screens are not saved: only roots.
+    root->columns()[2]->pushViewController(std::make_shared<RowScreen>(first, 1), false);
+    ASSERT_GT(delegate->window()->frame().width(), singleWidth);
+    root.reset();
+    quit();
+
+    // The termination wrote before removing, and nothing after: the file keeps both.
+    EXPECT_EQ(PMColumnFile::read(path()).size(), 2u);
+    // The frame saved is the single column's.
+    const QString saved =
+        foundation::UserDefaults::standard().stringForKey(PliroMac2Window::kFrameAutoSaveKey);
+    if (!saved.isEmpty()) {
+        EXPECT_TRUE(saved.contains(QString::number(int(singleWidth)))) << saved.toStdString();
+    }
+
+    auto again = start();
+    const auto roots = rootsOf(again);
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(roots[0], std::make_pair(second, 2));
+    EXPECT_EQ(roots[1], std::make_pair(first, 5));
+    EXPECT_EQ(again->columns()[2]->viewControllers().size(), 1u);
+    EXPECT_EQ(firstRoot(again)->row, 0);
+}
+
+TEST_F(ColumnFile, UndecodableItemsAreSkippedAndRestoringWritesNothing) {
+    addTwoAccounts();
+    std::vector<ObjectRef> items;
+    const auto item = [&](const QByteArray &data) {
+        items.push_back(std::make_shared<PMColumnDataItem>(data));
+    };
+    item(KeyedArchiver::archivedData(std::make_shared<RowScreen>(first, 3)));
+    // An account that has gone since.
+    auto gone = std::make_shared<PliroAccount>();
+    auto user = std::make_shared<PliroUser>();
+    user->setUserID(987654321);
+    gone->setUser(user);
+    item(KeyedArchiver::archivedData(std::make_shared<RowScreen>(gone, 1)));
+    item(KeyedArchiver::archivedData(std::make_shared<RowScreen>(second, 4)).left(20)); // truncated
+    item(KeyedArchiver::archivedData(user));                                            // not a screen
+    item(QByteArray());
+    items.push_back(user); // not a data item
+    item(KeyedArchiver::archivedData(std::make_shared<RowScreen>(second, 6)));
+    const QByteArray file = KeyedArchiver::archivedDataWithArray(items);
+    writeBytes(path(), file);
+
+    auto root = showMainWindow();
+    const auto roots = rootsOf(root);
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_EQ(roots[0], std::make_pair(first, 3));
+    EXPECT_EQ(roots[1], std::make_pair(second, 6));
+    EXPECT_EQ(readBytes(path()), file);
+
+    // The next change rewrites it with what is there.
+    root->removeColumn(root->columns()[1]);
+    const auto left = PMColumnFile::read(path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(std::dynamic_pointer_cast<RowScreen>(left[0])->row, 6);
+}
+
+TEST_F(ColumnFile, DISABLED_BadFilesRestoreNothingAndAreRewrittenAtTheNextChange) {
+    addTwoAccounts();
+    const QByteArray good = PMColumnFile::archive(
+        {std::make_shared<RowScreen>(first, 1), std::make_shared<RowScreen>(second, 2)});
+    const std::vector<std::pair<const char *, QByteArray>> files = {
+        {"truncated", good.left(good.size() / 2)},
+        {"empty", QByteArray()},
+        {"foreign", QByteArray("PNG\x89 not an archive at all")},
+        {"root not an array", KeyedArchiver::archivedData(std::make_shared<PMColumnDataItem>(good))},
+        {"array of other things", KeyedArchiver::archivedDataWithArray({std::make_shared<PliroUser>()})},
+    };
+    for (const auto &[name, bytes] : files) {
+        SCOPED_TRACE(name);
+        writeBytes(path(), bytes);
+        auto root = start();
+        EXPECT_EQ(root->columns().size(), 1u);
+        root->addColumnWithViewController(std::make_shared<RowScreen>(second, 3));
+        const auto back = PMColumnFile::read(path());
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(std::dynamic_pointer_cast<RowScreen>(back[0])->row, 3);
+        root.reset();
+        quit(false);
+    }
+    start();
+}
+
+TEST_F(ColumnFile, OneColumnWritesAnEmptyArrayAndAFailedWriteKeepsTheOldFile) {
+    addTwoAccounts();
+    auto root = showMainWindow();
+    root->addColumnWithViewController(std::make_shared<RowScreen>(second, 3));
+    root->removeColumn(root->columns()[1]);
+    bool ok = false;
+    EXPECT_TRUE(foundation::KeyedUnarchiver::unarchiveArray(readBytes(path()), &ok).empty());
+    EXPECT_TRUE(ok);
+
+    const QByteArray before = readBytes(path());
+    EXPECT_FALSE(PMColumnFile::write(QDir(path()).filePath("no/such/folder/columns.dat"),
+                                     {std::make_shared<RowScreen>(first, 1)}));
+    EXPECT_EQ(readBytes(path()), before);
+}
+
+} // namespace

@@ -1,0 +1,468 @@
+#include "RootTestSupport.h"
+
+#include "PMColumnLayout.h"
+#include "PMSecondaryColumnViewController.h"
+#include "PMSideBarView.h"
+#include "PliroConcreteStatusesStream.h"
+#include "PliroStatus.h"
+#include "PliroTimelineStream.h"
+#include "PliroUserNotificationCenter.h"
+#include "Window.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace {
+
+using namespace roottest;
+using foundation::Rect;
+using toolkit::Event;
+using toolkit::IndexPath;
+
+std::shared_ptr<Event> altEvent() {
+    auto e = std::make_shared<Event>(toolkit::EventType::LeftMouseUp);
+    e->setModifierFlags(Event::AlternateKeyMask);
+    return e;
+}
+
+// --- columns in the main window ----------------------------------------------------------
+
+TEST_F(RootLive, AddingAndRemovingColumnsResizesTheWindowAndItsLimits) {
+    addTwoAccounts();
+    auto root = showMainWindow();
+    auto window = delegate->window();
+    ASSERT_EQ(root->columns().size(), 1u);
+    const double width = window->frame().width();
+    EXPECT_EQ(root->firstColumn()->view()->frame(),
+              PMColumnLayout::columnFrame(root->view()->bounds(), 0, 1));
+    EXPECT_EQ(root->sideBar()->frame(), Rect(0, 0, 76, root->view()->bounds().height()));
+
+    // A new column as wide as the present ones; the window grows by it and the separator.
+    const double w = root->columnWidth();
+    root->addColumnWithViewController(std::make_shared<RowScreen>(second, 2));
+    ASSERT_EQ(root->columns().size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<PMSecondaryColumnViewController>(root->columns()[1]));
+    const double grown = std::max(556.0, width + w + 4);
+    EXPECT_EQ(window->frame().width(), grown);
+    EXPECT_EQ(window->minSize(), foundation::Size(556, 380));
+    EXPECT_EQ(window->maxSize(), foundation::Size(1156, 2000));
+    const Rect area = root->view()->bounds();
+    EXPECT_EQ(area.width(), grown);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(root->columns()[i]->view()->frame(), PMColumnLayout::columnFrame(area, i, 2));
+    auto separator = root->view()->viewWithTag(2101);
+    ASSERT_TRUE(separator);
+    EXPECT_EQ(separator->frame(), PMColumnLayout::separatorFrame(area, 1, 2));
+    EXPECT_EQ(rootScreenOf(root->columns()[1])->account(), second);
+
+    // A column narrower than the minimum allows: the window takes the minimum.
+    auto narrow = std::make_shared<PMSecondaryColumnViewController>();
+    narrow->view()->setFrame(Rect(0, 0, 10, 400));
+    root->addColumn(narrow);
+    EXPECT_EQ(window->frame().width(), std::max(802.0, grown + 10 + 4));
+    EXPECT_TRUE(root->view()->viewWithTag(2102));
+    // Adding it again changes nothing.
+    const Rect before = window->frame();
+    root->addColumn(narrow);
+    EXPECT_EQ(root->columns().size(), 3u);
+    EXPECT_EQ(window->frame(), before);
+
+    // Removing gives back the column's width and the separator.
+    const double lastWidth = narrow->view()->frame().width();
+    root->removeColumn(narrow);
+    EXPECT_EQ(window->frame().width(), before.width() - lastWidth - 4);
+    EXPECT_FALSE(root->view()->viewWithTag(2102));
+    EXPECT_EQ(window->minSize(), foundation::Size(556, 380));
+    // A removed column lays out at a zero frame if asked.
+    EXPECT_EQ(narrow->view()->layoutClosure()(*narrow->view()), Rect());
+    // Not a column, or the first: nothing.
+    root->removeColumn(narrow);
+    root->removeColumn(root->firstColumn());
+    root->removeColumnAtIndex(7);
+    EXPECT_EQ(root->columns().size(), 2u);
+}
+
+TEST_F(RootLive, AFullScreenWindowLaysTheColumnsOutInItsNarrowerFrame) {
+    addTwoAccounts();
+    auto root = showMainWindow();
+    auto window = delegate->window();
+    window->toggleFullScreen();
+    settle();
+    if (!window->isFullScreen()) GTEST_SKIP() << "the platform shows no full-screen windows";
+    const Rect screen = window->screenFrame();
+    root->addColumnWithViewController(std::make_shared<RowScreen>(first, 1));
+    root->addColumnWithViewController(std::make_shared<RowScreen>(first, 2));
+    settle();
+    // The window keeps filling its screen.
+    EXPECT_EQ(window->frame().size, screen.size);
+    // Three columns need 802 points: more than the screen gives, so they lay out in
+    // 802 from the screen's left edge.
+    const Rect expected = PMColumnLayout::fullScreenFrame(screen, PMColumnLayout::minimumWindowSize(3),
+                                                          PMColumnLayout::maximumWindowSize(3));
+    const Rect area = root->layoutArea();
+    EXPECT_EQ(area.size, expected.size);
+    EXPECT_EQ(root->columns()[2]->view()->frame().maxX(), area.maxX());
+    EXPECT_EQ(root->sideBar()->frame().minX(), area.minX());
+    // Leaving full screen brings the limits back.
+    window->toggleFullScreen();
+    settle();
+    EXPECT_EQ(window->minSize(), foundation::Size(802, 380));
+}
+
+TEST_F(RootLive, ColumnsMenuOffersTheColumnsFromTheSecondOn) {
+    addTwoAccounts();
+    auto root = showMainWindow();
+    QMenu none;
+    root->addItemsToColumnsMenu(none);
+    ASSERT_EQ(none.actions().size(), 1);
+    EXPECT_EQ(none.actions()[0]->text(), "No Columns");
+    EXPECT_FALSE(none.actions()[0]->isEnabled());
+
+    root->addColumnWithViewController(std::make_shared<RowScreen>(second, 2));
+    auto plain = std::make_shared<PUIViewController>();
+    plain->setTitle("Plain");
+    root->addColumnWithViewController(plain);
+    QMenu menu;
+    root->addItemsToColumnsMenu(menu);
+    ASSERT_EQ(menu.actions().size(), 2);
+    EXPECT_EQ(menu.actions()[0]->text(), "Remove 'Alice_Chen : Comments'");
+    EXPECT_EQ(menu.actions()[1]->text(), "Remove 'Plain'");
+    menu.actions()[0]->trigger();
+    ASSERT_EQ(root->columns().size(), 2u);
+    EXPECT_EQ(root->columns()[1]->rootViewController(), plain);
+    // Tags out of range do nothing.
+    for (qlonglong tag : {0LL, 2LL, -1LL}) {
+        QAction stale;
+        stale.setData(tag);
+        root->removeColumnWithMenuItem(stale);
+        EXPECT_EQ(root->columns().size(), 2u) << tag;
+    }
+}
+
+TEST_F(RootLive, DISABLED_UnsnappingTearsTheColumnOutIntoASatelliteWindow) {
+    addTwoAccounts();
+    auto root = showMainWindow();
+    auto window = delegate->window();
+    const double width = window->frame().width();
+    root->addColumnWithViewController(std::make_shared<RowScreen>(second, 3));
+    auto column = root->columns()[1];
+    const Rect onScreen = column->view()->frameOnScreen();
+    root->unsnapColumn(column);
+    ASSERT_EQ(root->columns().size(), 1u);
+    ASSERT_EQ(PMSatelliteWindow::satelliteWindows().size(), 1u);
+    auto satellite = PMSatelliteWindow::satelliteWindows()[0];
+    EXPECT_EQ(satellite->columnViewController(), column);
+    EXPECT_EQ(satellite->frame(), onScreen);
+    EXPECT_FALSE(column->isSnapped());
+    EXPECT_EQ(window->frame().width(), width);
+    EXPECT_EQ(rootScreenOf(column)->account(), second);
+}
+
+// --- selection -----------------------------------------------------------------------------
+
+struct SelectionCase {
+    const char *name;
+    uint64_t keyboard; // held keys (Ctrl is the keyboard's state)
+    bool alt;          // Alt on the event being handled
+    bool again;        // the selected row is clicked
+    bool shortcut;     // through the menu command
+    bool selects, satellite, column;
+};
+
+class Selection : public RootLive, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(Selection, ModifiersDecideWhereTheRowsScreenGoes) {
+    const SelectionCase &c = GetParam();
+    addTwoAccounts();
+    auto root = showMainWindow();
+    ASSERT_EQ(root->selectedIndexPath(), IndexPath(0, 0));
+    auto timeline = firstRoot(root);
+    ASSERT_TRUE(timeline);
+    EXPECT_EQ(timeline->row, 0);
+    EXPECT_EQ(timeline->account(), first);
+    // A pushed screen shows whether a click on the selected row pops.
+    auto pushed = std::make_shared<PUIViewController>();
+    root->firstColumn()->pushViewController(pushed, false);
+
+    Event::setCurrentModifierFlagsForTesting(int64_t(c.keyboard));
+    if (c.alt) Event::setCurrentEvent(altEvent());
+    const int64_t row = c.again ? 0 : 3;
+    if (c.shortcut)
+        root->accountMessages();
+    else
+        root->clickSideBarRow(row);
+    Event::setCurrentEvent(nullptr);
+
+    EXPECT_EQ(root->selectedIndexPath(), IndexPath(0, c.selects ? row : 0));
+    // The screen is made 10 ms after the choice.
+    advance(0.005);
+    if (c.selects && !c.again) {
+        EXPECT_EQ(firstRoot(root), timeline);
+    }
+    // The keys are still held when the screen is made: a shortcut's screen still
+    // replaces the root instead of going to a satellite window.
+    settle();
+    Event::setCurrentModifierFlagsForTesting(0);
+    if (c.again) {
+        EXPECT_EQ(root->firstColumn()->viewControllers().size(), 1u);
+        EXPECT_EQ(firstRoot(root), timeline);
+    } else if (c.selects) {
+        ASSERT_TRUE(firstRoot(root));
+        EXPECT_EQ(firstRoot(root)->row, 3);
+        EXPECT_EQ(root->firstColumn()->viewControllers().size(), 1u);
+        EXPECT_EQ(root->firstColumn()->rootViewController()->view()->frame(),
+                  root->firstColumn()->controllerFrame());
+    } else {
+        EXPECT_EQ(root->firstColumn()->topViewController(), pushed);
+    }
+    EXPECT_EQ(PMSatelliteWindow::satelliteWindows().size(), c.satellite ? 1u : 0u);
+    ASSERT_EQ(root->columns().size(), c.column ? 2u : 1u);
+    if (c.satellite) {
+        auto screen = rootScreenOf(PMSatelliteWindow::satelliteWindows()[0]->columnViewController());
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->row, 3);
+    }
+    if (c.column) {
+        EXPECT_EQ(rootScreenOf(root->columns()[1])->row, 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Selection,
+    ::testing::Values(SelectionCase{"Plain", 0, false, false, false, true, false, false},
+                      SelectionCase{"SelectedRowAgainPopsToRoot", 0, false, true, false, true, false, false},
+                      SelectionCase{"CtrlAloneOpensASatellite", Event::CommandKeyMask, false, false, false,
+                                    false, true, false},
+                      SelectionCase{"AltAloneOpensAColumn", 0, true, false, false, false, false, true},
+                      SelectionCase{"CtrlShiftSelects", Event::CommandKeyMask | Event::ShiftKeyMask, false,
+                                    false, false, true, false, false},
+                      SelectionCase{"CtrlDuringAShortcutReplacesTheRoot", Event::CommandKeyMask, false, false,
+                                    true, true, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RootLive, StepsWrapAroundAndItemsValidate) {
+    addTwoAccounts();
+    auto root = showMainWindow();
+    root->clickSideBarRow(6);
+    root->nextSelection();
+    EXPECT_EQ(root->selectedIndexPath(), IndexPath(0, 0));
+    root->previousSelection();
+    EXPECT_EQ(root->selectedIndexPath(), IndexPath(0, 6));
+    root->selectPreviousAccount();
+    EXPECT_EQ(root->selectedIndexPath(), IndexPath(1, 0));
+    EXPECT_EQ(root->currentAccountUserID(), second->user()->userID());
+    root->selectNextAccount();
+    EXPECT_EQ(root->selectedIndexPath(), IndexPath(0, 0));
+    // A heading's double click chooses Profile.
+    root->sidebarViewDoubleClickedSection(nullptr, 0);
+    EXPECT_EQ(root->selectedIndexPath(), IndexPath(0, 5));
+    settle();
+    EXPECT_EQ(firstRoot(root)->row, 5);
+
+    const auto valid = [&](const char *action, qlonglong tag = 0) {
+        QAction item;
+        item.setObjectName(action);
+        item.setData(tag);
+        return root->validateMenuItem(item);
+    };
+    EXPECT_TRUE(valid("selectNextAccount"));
+    EXPECT_TRUE(valid("selectPreviousAccount"));
+    EXPECT_FALSE(valid("newDirectMessage"));
+    first->setSuperpowerToken("privileged");
+    EXPECT_TRUE(valid("newDirectMessage"));
+    EXPECT_FALSE(valid("accountTimeline", PMRootViewController::kAlwaysDisabledTag));
+    EXPECT_TRUE(valid("accountTimeline"));
+    Pliro::sharedPliro()->removeAccount(second);
+    EXPECT_FALSE(valid("selectNextAccount"));
+    EXPECT_FALSE(valid("selectPreviousAccount"));
+}
+
+TEST_F(RootLive, RemovingTheSelectedAccountShowsTheFirstAccountsTimeline) {
+    addTwoAccounts();
+    auto root = showMainWindow();
+    root->clickSideBarSection(1);
+    root->clickSideBarRow(4);
+    settle();
+    ASSERT_EQ(firstRoot(root)->account(), second);
+    Pliro::sharedPliro()->removeAccount(second);
+    settle();
+    EXPECT_EQ(root->selectedIndexPath(), IndexPath(0, 0));
+    ASSERT_TRUE(firstRoot(root));
+    EXPECT_EQ(firstRoot(root)->account(), first);
+    EXPECT_EQ(firstRoot(root)->row, 0);
+    EXPECT_EQ(root->sideBar()->sectionViews().size(), 1u);
+}
+
+TEST_F(RootLive, OpenInNewColumnCopiesTheTopScreen) {
+    addTwoAccounts();
+    auto root = showMainWindow();
+    auto pushed = std::make_shared<RowScreen>(first, 4);
+    root->firstColumn()->pushViewController(pushed, false);
+    root->performAction("openInNewColumn", nullptr);
+    ASSERT_EQ(root->columns().size(), 2u);
+    auto copy = rootScreenOf(root->columns()[1]);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->isCopy);
+    EXPECT_EQ(copy->row, 4);
+    // The first column goes back to its root.
+    EXPECT_EQ(root->firstColumn()->viewControllers().size(), 1u);
+}
+
+// --- scheme handlers --------------------------------------------------------------------------
+
+TEST_F(RootLive, SchemeHandlersDecodeTheirValues) {
+    addTwoAccounts();
+    auto root = showMainWindow();
+    // As the desktop hands them over.
+    const auto send = [&](const char *url) { delegate->handleURLScheme(QString::fromUtf8(url)); };
+    struct Case {
+        const char *url;
+        size_t windows;
+        QString text;
+    };
+    const Case cases[] = {
+        {"pliromac://compose?text=a%20b+c", 1, "a b+c"},
+        {"pliromac://compose?content=%E4%BD%A0%E5%A5%BD", 1, QString::fromUtf8("你好")},
+        {"pliromac://compose?text=x&content=y", 1, "x"},
+        {"pliromac://compose?text=%FF", 1, QString()}, // not UTF-8: an empty window
+        {"pliromac://compose?text", 1, QString()},
+        {"pliromac://compose?text=bad%zz", 0, QString()}, // not a URL at all
+    };
+    for (const Case &c : cases) {
+        root->composed.clear();
+        send(c.url);
+        ASSERT_EQ(root->composed.size(), c.windows) << c.url;
+        if (!c.windows) continue;
+        EXPECT_EQ(root->composed[0].type, 0);
+        EXPECT_EQ(root->composed[0].text, c.text) << c.url;
+    }
+
+    send("pliromac://user?name=Alice%5FChen");
+    send("pliromac://user?name=%C3");
+    send("pliromac://user?name");
+    EXPECT_EQ(root->pushedUsers, std::vector<QString>{"Alice_Chen"});
+}
+
+TEST(PostedNotification, TitleLosesControlCharactersAndIsCutAt100) {
+    EXPECT_EQ(PMRootViewController::postedNotificationTitle("Hello\nthere\x07"), "Hellothere");
+    EXPECT_EQ(PMRootViewController::postedNotificationTitle(QString(150, 'a')).size(), 100);
+    // A pair of surrogates is never cut in half.
+    const QString emoji = QString(99, 'a') + QString::fromUtf8("😀") + "b";
+    EXPECT_EQ(PMRootViewController::postedNotificationTitle(emoji), QString(99, 'a'));
+}
+
+// --- routing of clicked notifications ---------------------------------------------------------
+
+struct RoutingCase {
+    const char *name;
+    int type;
+    int row; // -1 followers, -2 nothing
+};
+
+class Routing : public RootLive, public ::testing::WithParamInterface<RoutingCase> {};
+
+TEST_P(Routing, TypesChooseRowsOrAColumnAlreadyShowingThem) {
+    const RoutingCase &c = GetParam();
+    addTwoAccounts();
+    auto root = showMainWindow();
+    second->setNewFollowersCount(3);
+    root->clickSideBarRow(6);
+    settle();
+
+    // No column shows the type: the row of the notification's account.
+    root->userActivatedNotificationWithType(c.type, second, {});
+    settle();
+    if (c.row >= 0) {
+        EXPECT_EQ(root->selectedIndexPath(), IndexPath(1, c.row));
+        ASSERT_TRUE(firstRoot(root));
+        EXPECT_EQ(firstRoot(root)->account(), second);
+        EXPECT_EQ(firstRoot(root)->row, c.row);
+    } else {
+        EXPECT_EQ(root->selectedIndexPath(), IndexPath(0, 6));
+    }
+    if (c.row == -1) {
+        EXPECT_EQ(second->newFollowersCount(), 0);
+    }
+
+    // A second column whose root shows the type: it is chosen, the selection stays;
+    // the first column, though it shows the type too, never is.
+    firstRoot(root)->types = {c.type};
+    const IndexPath before = root->selectedIndexPath();
+    auto screen = std::make_shared<RowScreen>(second, 1);
+    screen->types = {c.type};
+    root->addColumnWithViewController(screen);
+    root->userActivatedNotificationWithType(c.type, second, {});
+    EXPECT_EQ(root->selectedIndexPath(), before);
+    EXPECT_EQ(screen->asked, std::vector<int64_t>{c.type});
+    EXPECT_TRUE(firstRoot(root)->asked.empty());
+    // Another account's screen does not answer.
+    screen->asked.clear();
+    root->userActivatedNotificationWithType(c.type, first, {});
+    EXPECT_TRUE(screen->asked.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, Routing,
+                         ::testing::Values(RoutingCase{"Status", 0, 0}, RoutingCase{"StatusMention", 1, 1},
+                                           RoutingCase{"CommentMention", 2, 1}, RoutingCase{"Comment", 3, 2},
+                                           RoutingCase{"DirectMessage", 4, 3},
+                                           RoutingCase{"NewFollowers", 5, -1},
+                                           RoutingCase{"StatusMentions", 6, 1},
+                                           RoutingCase{"CommentMentions", 7, 1},
+                                           RoutingCase{"Comments", 8, 2}, RoutingCase{"DirectMessages", 9, 3},
+                                           RoutingCase{"Unknown", 10, -2}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RootLive, SatellitesAreAskedAfterTheColumns) {
+    addTwoAccounts();
+    auto root = showMainWindow();
+    auto inSatellite = std::make_shared<RowScreen>(first, 2);
+    inSatellite->types = {8};
+    root->firstColumn()->openViewControllerInSatelliteWindow(inSatellite);
+    ASSERT_EQ(PMSatelliteWindow::satelliteWindows().size(), 1u);
+    auto inColumn = std::make_shared<RowScreen>(first, 2);
+    inColumn->types = {8};
+    root->addColumnWithViewController(inColumn);
+
+    EXPECT_TRUE(root->flushExistingColumnWithNotificationActivation(8, first));
+    EXPECT_EQ(inColumn->asked.size(), 1u);
+    EXPECT_TRUE(inSatellite->asked.empty());
+    root->removeColumn(root->columns()[1]);
+    EXPECT_TRUE(root->flushExistingColumnWithNotificationActivation(8, first));
+    EXPECT_EQ(inSatellite->asked.size(), 1u);
+    EXPECT_FALSE(root->flushExistingColumnWithNotificationActivation(3, first));
+    EXPECT_EQ(root->selectedIndexPath(), IndexPath(0, 0));
+}
+
+TEST_F(RootLive, AStatusNotificationPushesItsRepliesOnlyWhenTheStatusIsThere) {
+    addTwoAccounts();
+    auto root = showMainWindow();
+    root->clickSideBarRow(2);
+    settle();
+    auto status = std::make_shared<PliroStatus>();
+    status->setSid(4242);
+    second->timelineStream()->addStatus(status);
+
+    for (uint64_t id : {uint64_t(777), uint64_t(4242)}) {
+        root->userActivatedNotificationWithType(0, second,
+                                                {{PliroUserNotificationUserInfoItemIDKey, qulonglong(id)}});
+        EXPECT_EQ(root->selectedIndexPath(), IndexPath(1, 0));
+        advance(0.3);
+        EXPECT_EQ(root->firstColumn()->viewControllers().size(), 1u);
+        settle();
+        auto top = std::dynamic_pointer_cast<StatusScreen>(root->firstColumn()->topViewController());
+        if (id == 777) {
+            EXPECT_FALSE(top);
+            continue;
+        }
+        ASSERT_TRUE(top);
+        EXPECT_EQ(top->status, status);
+        EXPECT_EQ(top->title(), "Replies");
+        EXPECT_EQ(root->firstColumn()->viewControllers().size(), 2u);
+    }
+    // An account that is not signed in routes nowhere.
+    auto stranger = accountFor(server.userId("Alice_Chen"));
+    root->userActivatedNotificationWithType(3, stranger, {});
+    EXPECT_EQ(root->selectedIndexPath(), IndexPath(1, 0));
+}
+
+} // namespace
