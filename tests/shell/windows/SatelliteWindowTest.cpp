@@ -90,6 +90,8 @@ TEST_F(SatelliteTest, ItDocksWhenDraggedToTheMainWindowsCornerAndDetachesWhenPul
     auto root = std::make_shared<ColumnRoot>();
     delegate->root = root;
     delegate->showMainWindow();
+    // The main window's own first column is not what this test follows.
+    root->added.clear();
     auto main = delegate->window();
     main->setFrame(Rect(20, 100, 380, 450), false);
     auto w = satellite(Rect(500, 50, 300, 400));
