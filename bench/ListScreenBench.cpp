@@ -9,7 +9,6 @@
 // stayed visible (target 0).
 
 #include "Clock.h"
-#include "Compositor.h"
 #include "Dispatch.h"
 #include "DrawingContext.h"
 #include "FrameTiming.h"
@@ -130,12 +129,7 @@ struct Screen {
     // One frame: what is marked is laid out and displayed, then the tree is composed
     // into the frame buffer (reused, as a window's backing store is).
     QImage target{int(kWidth), int(kHeight), QImage::Format_ARGB32_Premultiplied};
-    void compose() {
-        host().prepareForComposition();
-        QPainter p(&target);
-        toolkit::DrawingContext::setUpYUp(p, kHeight, 1.0);
-        toolkit::Compositor::composeView(p, *window->rootView());
-    }
+    void compose() { frametiming::composeWindow(*window, target); }
     // Renders until every row on show has its background drawing.
     void settle() {
         for (int i = 0; i < 50; ++i) {

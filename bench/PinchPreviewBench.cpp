@@ -4,7 +4,6 @@
 // set, window composed) beside one blit of the whole window (target ≤ 2), and
 // the views drawn and preview-screen layouts after the first step (target 0).
 
-#include "Compositor.h"
 #include "Dispatch.h"
 #include "DrawingContext.h"
 #include "FrameTiming.h"
@@ -29,7 +28,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -132,13 +130,6 @@ public:
 };
 
 // Times one run of `f` and adds its microseconds to `times`.
-template <class F> void recordMicros(std::vector<double> &times, F &&f) {
-    const auto a = std::chrono::steady_clock::now();
-    f();
-    const auto b = std::chrono::steady_clock::now();
-    times.push_back(std::chrono::duration<double, std::micro>(b - a).count());
-}
-
 struct Figures {
     double step = 0, blit = 0;
     int draws = 0, layouts = 0;
@@ -177,17 +168,12 @@ void BM_PinchPreview(benchmark::State &state) {
         int drawsAfterFirst = 0, layoutsAfterFirst = 0;
         // Each step composes the window into one frame buffer, as the host's paint would.
         QImage composed(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-        const auto compose = [&] {
-            host->prepareForComposition();
-            QPainter p(&composed);
-            toolkit::DrawingContext::setUpYUp(p, kHeight, 1.0);
-            toolkit::Compositor::composeView(p, *window->rootView());
-        };
+        const auto compose = [&] { frametiming::composeWindow(*window, composed); };
         // The recognizer begins on its first change and counts the scale from the next one.
         send(Qt::BeginNativeGesture, 0);
         send(Qt::ZoomNativeGesture, 0);
         for (int i = 0; i < kSteps; ++i) {
-            recordMicros(steps, [&] {
+            frametiming::recordMicros(steps, [&] {
                 send(Qt::ZoomNativeGesture, 0.75 / kSteps);
                 compose();
             });

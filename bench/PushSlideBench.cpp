@@ -10,7 +10,6 @@
 
 #include "Animator.h"
 #include "Clock.h"
-#include "Compositor.h"
 #include "Dispatch.h"
 #include "DrawingContext.h"
 #include "FrameTiming.h"
@@ -25,7 +24,6 @@
 #include "Window.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -33,7 +31,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <vector>
 
 using foundation::Rect;
@@ -113,21 +110,10 @@ void BM_PushSlide(benchmark::State &state) {
 
         // One frame composed into a buffer reused from frame to frame, as a backing store is.
         QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-        const auto compose = [&] {
-            host->prepareForComposition();
-            QPainter p(&target);
-            toolkit::DrawingContext::setUpYUp(p, kHeight, 1.0);
-            toolkit::Compositor::composeView(p, *window->rootView());
-        };
+        const auto compose = [&] { frametiming::composeWindow(*window, target); };
         const auto step = [&] {
             clock->advance(toolkit::Animator::kFrameInterval);
             toolkit::Animator::shared().tick();
-        };
-        const auto timed = [](std::vector<double> &times, const std::function<void()> &f) {
-            QElapsedTimer t;
-            t.start();
-            f();
-            times.push_back(double(t.nsecsElapsed()) / 1e3);
         };
         for (int i = 0; i < 10; ++i) {
             compose();
@@ -142,16 +128,16 @@ void BM_PushSlide(benchmark::State &state) {
         for (int push = 0; push < kPushes; ++push) {
             // Still frames of the root screen, then one slide, then back without animation.
             for (int i = 0; i < 20; ++i)
-                timed(still, compose);
+                frametiming::recordMicros(still, compose);
             auto next = std::make_shared<ListScreen>();
             pushed.push_back(next);
-            timed(first, [&] {
+            frametiming::recordMicros(first, [&] {
                 column->pushViewController(next, true);
                 compose();
             });
             const uint64_t before = gDraws;
             while (column->animatingPush()) {
-                timed(slide, [&] {
+                frametiming::recordMicros(slide, [&] {
                     step();
                     compose();
                 });
