@@ -29,11 +29,6 @@ public:
     // The menu last built for a secondary click.
     const std::shared_ptr<PMUserOptionsMenuController> &userOptionsMenu() const { return userOptionsMenu_; }
 
-    // The avatar address of `user` for a drawing scale: the large picture above 1.
-    static QUrl avatarURLForUser(const std::shared_ptr<PliroUser> &user, double scale);
-    // The current drawing's scale, else the scale of the view's own layer.
-    double drawingScale() const;
-
     // A new options menu for the user and account, aimed at this view.
     std::shared_ptr<QMenu> menuForEvent(const toolkit::Event &e) override;
 
