@@ -15,6 +15,14 @@ if(PLIRO_FUZZ)
   set(PLIRO_FUZZ_COMPILE_FLAGS -fsanitize=fuzzer-no-link)
 endif()
 
+# Shared precompiled headers speed up one tree but keep a compiler cache from being
+# shared between checkouts; PLIRO_PCH=OFF trades the first for the second.
+function(pliro_pch target)
+  if(PLIRO_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 function(pliro_settings target)
   target_compile_options(${target} PRIVATE ${PLIRO_WARNINGS} ${PLIRO_SANITIZER_FLAGS} ${PLIRO_FUZZ_COMPILE_FLAGS})
   target_link_options(${target} PRIVATE ${PLIRO_SANITIZER_FLAGS})
@@ -48,7 +56,7 @@ function(pliro_library name)
   target_include_directories(${name} PUBLIC ${ARG_DIRS})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   pliro_settings(${name})
-  target_precompile_headers(${name} PRIVATE ${PLIRO_PCH_HEADERS})
+  pliro_pch(${name} ${PLIRO_PCH_HEADERS})
 endfunction()
 
 # pliro_test(NAME DIRS dir... LIBS lib...): one test executable per layer; each
@@ -67,7 +75,7 @@ function(pliro_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pliro_testsupport GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${ARG_DIRS})
   pliro_settings(${name})
-  target_precompile_headers(${name} PRIVATE ${PLIRO_PCH_HEADERS} <gtest/gtest.h>)
+  pliro_pch(${name} ${PLIRO_PCH_HEADERS} <gtest/gtest.h>)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
