@@ -3,7 +3,9 @@
 #include "Error.h"
 #include "PliroRequestError.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 #include <QNetworkReply>
 #include <QNetworkRequest>

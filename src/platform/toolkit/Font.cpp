@@ -1,6 +1,7 @@
 #include "Font.h"
 
 #include <QFontMetricsF>
+#include <QStringList>
 
 #include <cmath>
 
