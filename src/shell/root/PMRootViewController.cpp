@@ -803,6 +803,8 @@ void PMRootViewController::addColumnWithViewController(const std::shared_ptr<PUI
     column->view()->setFrame(Rect(frame.origin, Size(columnWidth(), frame.height())));
     addColumn(column);
     column->setRootViewController(controller, false, false);
+    // addColumn wrote the file before the column had its root screen.
+    if (!restoringSnappingColumns_) persistenceSnappingControllers();
 }
 
 void PMRootViewController::removeColumn(const std::shared_ptr<PMColumnViewController> &column) {
@@ -825,9 +827,11 @@ void PMRootViewController::removeColumnAtIndex(size_t index) {
         column->view()->removeFromSuperview();
     }
     columnViewControllers_.erase(columnViewControllers_.begin() + std::ptrdiff_t(index));
+    // Noted before the new limits: a lower maximum clamps the window at once.
+    auto window = v->window();
+    const double oldWidth = window ? window->frame().width() : 0;
     updateWindowSizeRestriction();
-    if (auto window = v->window())
-        resizeWindowToWidth(window->frame().width() - (width + PMColumnLayout::kSeparatorWidth));
+    if (window) resizeWindowToWidth(oldWidth - (width + PMColumnLayout::kSeparatorWidth));
     for (size_t i = columnViewControllers_.size(); auto separator = separatorView(i); ++i)
         separator->removeFromSuperview();
     relayoutColumns();

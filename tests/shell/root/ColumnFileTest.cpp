@@ -58,7 +58,7 @@ protected:
     QString path() const { return PMColumnFile::defaultPath(); }
 };
 
-TEST_F(ColumnFile, DISABLED_ThreeColumnsComeBackAfterARestart) {
+TEST_F(ColumnFile, ThreeColumnsComeBackAfterARestart) {
     addTwoAccounts();
     auto root = showMainWindow();
     const double singleWidth = delegate->window()->frame().width();
@@ -123,7 +123,7 @@ TEST_F(ColumnFile, UndecodableItemsAreSkippedAndRestoringWritesNothing) {
     EXPECT_EQ(std::dynamic_pointer_cast<RowScreen>(left[0])->row, 6);
 }
 
-TEST_F(ColumnFile, DISABLED_BadFilesRestoreNothingAndAreRewrittenAtTheNextChange) {
+TEST_F(ColumnFile, BadFilesRestoreNothingAndAreRewrittenAtTheNextChange) {
     addTwoAccounts();
     const QByteArray good = PMColumnFile::archive(
         {std::make_shared<RowScreen>(first, 1), std::make_shared<RowScreen>(second, 2)});

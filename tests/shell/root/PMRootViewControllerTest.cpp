@@ -139,7 +139,7 @@ TEST_F(RootLive, ColumnsMenuOffersTheColumnsFromTheSecondOn) {
     }
 }
 
-TEST_F(RootLive, DISABLED_UnsnappingTearsTheColumnOutIntoASatelliteWindow) {
+TEST_F(RootLive, UnsnappingTearsTheColumnOutIntoASatelliteWindow) {
     addTwoAccounts();
     auto root = showMainWindow();
     auto window = delegate->window();

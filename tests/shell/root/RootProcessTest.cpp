@@ -42,24 +42,34 @@ protected:
         servicetest::spin();
     }
 
+    // The accounts' own unread checks against the stand-in show notifications
+    // too ("You have 2 new followers"): only those with the title count.
+    std::vector<std::shared_ptr<desktop::UserNotification>> shownTitled(const QString &title) const {
+        std::vector<std::shared_ptr<desktop::UserNotification>> out;
+        for (const auto &n : backend->shown())
+            if (n->title() == title) out.push_back(n);
+        return out;
+    }
+
     PliroInstanceChannel channel;
     std::shared_ptr<desktop::RecordingNotificationBackend> backend;
 };
 
-TEST_F(HandedOver, DISABLED_PostNotificationShowsItsTitleQuietly) {
+TEST_F(HandedOver, PostNotificationShowsItsTitleQuietly) {
     addTwoAccounts();
     showMainWindow();
     startAnother("pliromac://post_notification?title=Hello%20there");
-    ASSERT_EQ(backend->shown().size(), 1u);
-    const auto &n = backend->shown()[0];
-    EXPECT_EQ(n->title(), "Hello there");
+    const auto hello = shownTitled("Hello there");
+    ASSERT_EQ(hello.size(), 1u);
+    const auto &n = hello[0];
     EXPECT_TRUE(n->soundName().isEmpty());
     EXPECT_FALSE(n->userInfo().contains(PliroUserNotificationCenterUserInfoImportantFlagKey));
     EXPECT_FALSE(n->userInfo().contains(PliroUserNotificationUserInfoItemTypeKey));
     EXPECT_FALSE(n->userInfo().contains(PliroUserNotificationUserInfoAccountUserIDKey));
     // A bare key shows nothing.
+    const size_t before = backend->shown().size();
     startAnother("pliromac://post_notification?title");
-    EXPECT_EQ(backend->shown().size(), 1u);
+    EXPECT_EQ(backend->shown().size(), before);
 }
 
 TEST_F(HandedOver, AUserURLBeforeTheWindowGoesOutOnceAfterTheColumnsAreBack) {
@@ -75,7 +85,7 @@ TEST_F(HandedOver, AUserURLBeforeTheWindowGoesOutOnceAfterTheColumnsAreBack) {
     EXPECT_EQ(root->pushedUsers.size(), 1u);
 }
 
-TEST_F(HandedOver, DISABLED_AClickedNotificationChoosesTheColumnShowingItsComments) {
+TEST_F(HandedOver, AClickedNotificationChoosesTheColumnShowingItsComments) {
     addTwoAccounts();
     auto root = showMainWindow();
     delegate->applicationDidFinishLaunching(); // its observers
@@ -92,14 +102,16 @@ TEST_F(HandedOver, DISABLED_AClickedNotificationChoosesTheColumnShowingItsCommen
     auto center = desktop::UserNotificationCenter::defaultCenter();
     ASSERT_TRUE(PliroUserNotificationCenter::defaultUserNotificationCenter());
     center->deliver(n);
-    ASSERT_EQ(backend->shown().size(), 1u);
+    ASSERT_EQ(shownTitled("3 new comments").size(), 1u);
+    const size_t withdrawnBefore = backend->withdrawn().size();
     delegate->window()->orderOut();
     backend->activate(n, desktop::UserNotification::ActivationType::ContentsClicked);
     settle();
     EXPECT_EQ(comments->asked, std::vector<int64_t>{8});
     EXPECT_EQ(root->selectedIndexPath(), before);
     EXPECT_TRUE(delegate->window()->isVisible());
-    EXPECT_EQ(backend->withdrawn().size(), 1u);
+    ASSERT_EQ(backend->withdrawn().size(), withdrawnBefore + 1);
+    EXPECT_EQ(backend->withdrawn().back(), n);
 }
 
 } // namespace
