@@ -7,8 +7,6 @@
 #include "GlobalHotKeys.h"
 #include "HostView.h"
 #include "ImageCache.h"
-#include "KQComposeWindow.h"
-#include "KQComposeWindowController.h"
 #include "KQLargeImageCache.h"
 #include "KQLoginWindow.h"
 #include "KQNotificationManager.h"
@@ -47,7 +45,6 @@
 #include "UserNotificationCenter.h"
 #include "Window.h"
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -319,25 +316,10 @@ void PliroForMacAppDelegate::updateNotifications() {
 // --- compose entries ------------------------------------------------------------------
 
 void PliroForMacAppDelegate::composeWithType(int type, const QString &initialContent) {
-    // Types 0 and 3 open a window; the placement is beside the main window's
-    // content, 50 pt further for each compose window already open.
+    // Types 0 and 3 open a window, placed by the root view controller beside the
+    // first column; without a main window nothing opens.
     if (type != 0 && type != 3) return;
-    const auto size = KQComposeWindowController::defaultWindowSize();
-    const double cascade = 50.0 * double(KQComposeWindow::composeWindows().size() % 6);
-    foundation::Point topLeft;
-    if (window_ && window_->isVisible()) {
-        const auto f = window_->frame();
-        topLeft =
-            foundation::Point(f.origin.x + std::min(f.size.width, 270.0) + cascade, f.maxY() - 40 - cascade);
-    } else {
-        // The middle of the primary screen (Qt's y runs down, ours up).
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-        const double height = screen ? screen->geometry().height() : 768;
-        topLeft = foundation::Point(visible.center().x() - size.width / 2 + cascade,
-                                    height - visible.center().y() + size.height / 2 - cascade);
-    }
-    KQComposeWindowController::composeWithType(type, initialContent, selectedAccount(), topLeft);
+    if (rootViewController_) rootViewController_->composeWithType(type, initialContent, nullptr);
 }
 
 void PliroForMacAppDelegate::compose() {

@@ -5,8 +5,10 @@
 #include "DrawingContext.h"
 #include "HostView.h"
 #include "Image.h"
+#include "PMRootViewController.h"
 #include "PMUserPreferences.h"
 #include "Path.h"
+#include "PliroForMacAppDelegate.h"
 #include "QtGeometry.h"
 #include "UserDefaults.h"
 
@@ -177,15 +179,23 @@ void PliroMac2Window::performZoom() {
     if (!presentingSheet()) zoom();
 }
 
-void PliroMac2Window::drawBackground(toolkit::DrawingContext &ctx, const Rect &rect) {
+void PliroMac2Window::drawBackground(toolkit::DrawingContext &ctx, const Rect &bounds) {
+    // In full screen the side bar and columns lay out in a narrower rectangle
+    // inside the window: the strip and the grey go under them there.
+    Rect rect = bounds;
+    if (isFullScreen())
+        if (auto *delegate = PliroForMacAppDelegate::currentDelegate())
+            if (auto root = delegate->rootViewController())
+                if (root->isViewLoaded() && root->view() == rootView()) rect = root->layoutArea();
     if (auto strip = sidebarImage()) {
         strip->stretchable(0, 20)->drawInRect(ctx, Rect(rect.minX(), rect.minY(), 76, rect.height()),
                                               toolkit::BlendMode::Normal, 0.92);
     }
+    const Rect content(rect.minX() + 68, rect.minY(), rect.width() - 68, rect.height());
     ctx.save();
-    ctx.clipToPath(toolkit::Path::roundedRect(Rect(68, 0, rect.width() - 68, rect.height()), 8));
+    ctx.clipToPath(toolkit::Path::roundedRect(content, 8));
     const double grey = 245.0 / 255.0;
-    ctx.fillRect(Rect(68, 0, rect.width() - 68, rect.height()), QColor::fromRgbF(grey, grey, grey));
+    ctx.fillRect(content, QColor::fromRgbF(grey, grey, grey));
     ctx.restore();
 }
 

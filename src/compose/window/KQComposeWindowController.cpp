@@ -55,7 +55,7 @@ KQComposeWindowController::~KQComposeWindowController() = default;
 std::shared_ptr<PMComposition>
 KQComposeWindowController::composeWithType(int64_t type, const QString &initialContent,
                                            const std::shared_ptr<PliroAccount> &account,
-                                           foundation::Point topLeft) {
+                                           foundation::Point origin) {
     auto &documents = toolkit::DocumentController::sharedDocumentController();
     std::shared_ptr<PMComposition> composition;
     if (type != 3 && documents.hasDefaultDocumentFactory()) {
@@ -75,7 +75,7 @@ KQComposeWindowController::composeWithType(int64_t type, const QString &initialC
     controller->setAccount(account);
     if (auto window = controller->composeWindow()) {
         window->compositionDidChange(composition);
-        window->setFrameOrigin(foundation::Point(topLeft.x, topLeft.y - window->frame().height()));
+        window->setFrameOrigin(origin);
     }
     if (!initialContent.isEmpty())
         controller->setInitialText(initialContent, foundation::Range(initialContent.size(), 0));

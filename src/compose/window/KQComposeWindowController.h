@@ -30,12 +30,12 @@ public:
 
     static foundation::Size defaultWindowSize() { return foundation::Size(325, 134); }
 
-    // The creation road: a composition of `type` (0 through the untitled-document
-    // road, 3 made directly), shown, sent from `account`, its window's top-left
-    // corner at `topLeft` (screen, y up), with an initial text and the caret at its end.
+    // The creation road: a composition of `type` (3 made directly, others through
+    // the untitled-document road), shown, sent from `account`, its window's frame
+    // origin at `origin` (screen, y up), with an initial text and the caret at its end.
     static std::shared_ptr<PMComposition> composeWithType(int64_t type, const QString &initialContent,
                                                           const std::shared_ptr<PliroAccount> &account,
-                                                          foundation::Point topLeft);
+                                                          foundation::Point origin);
 
     std::shared_ptr<KQComposeWindow> composeWindow() const;
     std::shared_ptr<PMComposition> composition() const;

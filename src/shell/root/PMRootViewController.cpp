@@ -5,6 +5,8 @@
 #include "Dispatch.h"
 #include "HostView.h"
 #include "KQAdditions.h"
+#include "KQComposeWindow.h"
+#include "KQComposeWindowController.h"
 #include "KQNotificationManager.h"
 #include "LocalizedStrings.h"
 #include "Log.h"
@@ -12,6 +14,7 @@
 #include "PMColumnLayout.h"
 #include "PMColumnSeparatorView.h"
 #include "PMColumnViewController.h"
+#include "PMComposePlacement.h"
 #include "PMSatelliteWindow.h"
 #include "PMSchemeManager.h"
 #include "PMScreenMakers.h"
@@ -20,6 +23,7 @@
 #include "PUIAccountViewController.h"
 #include "PUIActionDispatcher.h"
 #include "PUIAutoHideWindow.h"
+#include "PUIViewGeometry.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
 #include "PliroConcreteStatusesStream.h"
@@ -446,10 +450,16 @@ void PMRootViewController::composeWithType(int type, const QString &initialConte
     auto *delegate = PliroForMacAppDelegate::currentDelegate();
     auto main = delegate ? delegate->mainWindow() : nullptr;
     if (dynamic_cast<const toolkit::View *>(sender) && main && !main->isKeyWindow()) return;
-    // The compose window comes with the composer, which places it with
-    // PMComposePlacement beside the first column.
-    (void)type;
-    (void)initialContent;
+    auto column = firstColumn();
+    if (!column || !column->isViewLoaded()) return;
+    const auto columnView = column->view();
+    std::vector<foundation::Point> openOrigins;
+    for (const auto &w : KQComposeWindow::composeWindows())
+        openOrigins.push_back(w->frame().origin);
+    const foundation::Point origin = PMComposePlacement::origin(
+        columnView->frameOnScreen(), PUIViewGeometry::onLeftSideOfScreen(*columnView),
+        KQComposeWindowController::defaultWindowSize().width, openOrigins);
+    KQComposeWindowController::composeWithType(type, initialContent, selectedAccount(), origin);
 }
 
 // --- routing --------------------------------------------------------------------------

@@ -1,8 +1,11 @@
 #include "RootTestSupport.h"
 
 #include "PMColumnLayout.h"
+#include "PMComposePlacement.h"
+#include "PMComposition.h"
 #include "PMSecondaryColumnViewController.h"
 #include "PMSideBarView.h"
+#include "PUIViewGeometry.h"
 #include "PliroConcreteStatusesStream.h"
 #include "PliroStatus.h"
 #include "PliroTimelineStream.h"
@@ -107,6 +110,30 @@ TEST_F(RootLive, AFullScreenWindowLaysTheColumnsOutInItsNarrowerFrame) {
     window->toggleFullScreen();
     settle();
     EXPECT_EQ(window->minSize(), foundation::Size(802, 380));
+}
+
+TEST_F(RootLive, AFullScreenBackgroundDrawsTheStripUnderTheSideBar) {
+    addTwoAccounts();
+    auto root = showMainWindow();
+    auto window = delegate->window();
+    window->toggleFullScreen();
+    settle();
+    if (!window->isFullScreen()) GTEST_SKIP() << "the platform shows no full-screen windows";
+    const Rect area = root->layoutArea();
+    if (area.minX() < 20) GTEST_SKIP() << "the screen is too narrow to centre one column";
+    // Only the background: the views above it would cover the strip.
+    root->view()->setHidden(true);
+    const QImage image = window->hostView()->renderImage();
+    root->view()->setHidden(false);
+    const double scale = double(image.width()) / window->frame().width();
+    const auto at = [&](double x) { return image.pixelColor(int(x * scale), int(image.height() / 2)); };
+    // The dark strip at the area's left edge, the grey right of it; the window's
+    // own edge is outside the area and shows no strip.
+    EXPECT_LT(at(area.minX() + 30).lightness(), 120);
+    EXPECT_GT(at(area.minX() + 100).lightness(), 200);
+    EXPECT_NE(at(20), at(area.minX() + 30));
+    window->toggleFullScreen();
+    settle();
 }
 
 TEST_F(RootLive, ColumnsMenuOffersTheColumnsFromTheSecondOn) {
@@ -306,6 +333,39 @@ TEST_F(RootLive, OpenInNewColumnCopiesTheTopScreen) {
     EXPECT_EQ(copy->row, 4);
     // The first column goes back to its root.
     EXPECT_EQ(root->firstColumn()->viewControllers().size(), 1u);
+}
+
+// --- compose placement ------------------------------------------------------------------------
+
+TEST_F(RootLive, ComposeWindowsOpenBesideTheFirstColumnAndCascade) {
+    addTwoAccounts();
+    auto root = showMainWindow();
+    auto column = root->firstColumn()->view();
+    const Rect f = column->frameOnScreen();
+    const bool left = PUIViewGeometry::onLeftSideOfScreen(*column);
+    const double w = KQComposeWindowController::defaultWindowSize().width;
+
+    // Through the application delegate, as the program's other screens ask.
+    delegate->composeWithType(0, "hello");
+    auto windows = KQComposeWindow::composeWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    auto one = windows[0];
+    const double x0 = left ? f.minX() + f.width() + 42 : f.minX() - 42 - w;
+    EXPECT_EQ(one->frame().origin, foundation::Point(x0, f.maxY() - 180));
+    EXPECT_EQ(one->controller()->textToPost(), "hello");
+    EXPECT_EQ(one->controller()->selectedAccount(), first);
+    EXPECT_FALSE(one->controller()->composition()->isDocumentEdited());
+
+    // The side bar's compose button, then a direct message: 50 further each.
+    root->sidebarViewDidClickComposeButton(root->sideBar().get(), *root->sideBar()->composeButton());
+    root->newDirectMessage();
+    windows = KQComposeWindow::composeWindows();
+    ASSERT_EQ(windows.size(), 3u);
+    for (size_t i = 1; i < windows.size(); ++i)
+        EXPECT_EQ(windows[i]->frame().origin,
+                  foundation::Point(x0 + 50.0 * double(i), f.maxY() - 180 - 50.0 * double(i)))
+            << i;
+    EXPECT_EQ(windows[2]->controller()->composition()->type(), 3);
 }
 
 // --- scheme handlers --------------------------------------------------------------------------

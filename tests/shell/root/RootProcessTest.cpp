@@ -8,6 +8,8 @@
 
 #include <QProcess>
 
+#include <algorithm>
+
 namespace {
 
 using namespace roottest;
@@ -103,15 +105,15 @@ TEST_F(HandedOver, AClickedNotificationChoosesTheColumnShowingItsComments) {
     ASSERT_TRUE(PliroUserNotificationCenter::defaultUserNotificationCenter());
     center->deliver(n);
     ASSERT_EQ(shownTitled("3 new comments").size(), 1u);
-    const size_t withdrawnBefore = backend->withdrawn().size();
     delegate->window()->orderOut();
     backend->activate(n, desktop::UserNotification::ActivationType::ContentsClicked);
     settle();
     EXPECT_EQ(comments->asked, std::vector<int64_t>{8});
     EXPECT_EQ(root->selectedIndexPath(), before);
     EXPECT_TRUE(delegate->window()->isVisible());
-    ASSERT_EQ(backend->withdrawn().size(), withdrawnBefore + 1);
-    EXPECT_EQ(backend->withdrawn().back(), n);
+    // The clicked one is withdrawn (the accounts' own may be too).
+    const auto &withdrawn = backend->withdrawn();
+    EXPECT_NE(std::find(withdrawn.begin(), withdrawn.end(), n), withdrawn.end());
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "Dispatch.h"
 #include "Event.h"
 #include "HostView.h"
+#include "KQComposeWindow.h"
+#include "KQComposeWindowController.h"
 #include "KeyedArchiver.h"
 #include "PMColumnFile.h"
 #include "PMColumnViewController.h"
@@ -131,6 +133,7 @@ protected:
         toolkit::Event::setCurrentModifierFlagsForTesting(-1);
         toolkit::Event::setCurrentEvent(nullptr);
         closeSatellites();
+        closeComposeWindows();
         if (delegate->window()) delegate->window()->orderOut();
         delegate->root.reset();
         PMScreenMakers::resetForTests();
@@ -144,6 +147,16 @@ protected:
         for (const auto &s : satellites)
             s->close();
         foundation::dispatch::drainForTests(1);
+    }
+
+    static void closeComposeWindows() {
+        for (const auto &w : KQComposeWindow::composeWindows()) {
+            if (auto c = w->controller())
+                c->close();
+            else
+                w->close();
+        }
+        foundation::dispatch::drainForTests(2);
     }
 
     // Two accounts signed in: the demo user, then Alice.
