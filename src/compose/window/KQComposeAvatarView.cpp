@@ -8,6 +8,7 @@
 #include "Path.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
+#include "PliroUser+StatusListAdditions.h"
 #include "PliroUser.h"
 
 #include <QAction>
@@ -21,12 +22,6 @@ KQComposeAvatarView::KQComposeAvatarView(const Rect &frame) : toolkit::View(fram
 
 KQComposeAvatarView::~KQComposeAvatarView() {
     if (download_) download_->cancel();
-}
-
-QString KQComposeAvatarView::avatarURLForUser(const PliroUser &user, double) {
-    // The large avatar comes with the status rows' user fields; the profile
-    // picture serves every scale until then.
-    return user.profileImageUrl();
 }
 
 void KQComposeAvatarView::setSelectedAccountIndex(int64_t index) {
@@ -87,8 +82,8 @@ void KQComposeAvatarView::setDirectMessageUser(const std::shared_ptr<PliroUser> 
     directMessageUserAvatar_ = QImage();
     setNeedsDisplay();
     if (!user) return;
-    const QUrl url =
-        KQWebImageManager::URLFromString(avatarURLForUser(*user, toolkit::DrawingContext::currentScale()));
+    // The large picture on a high-density screen, as everywhere a user's avatar shows.
+    const QUrl url = PliroUserStatusListAdditions::avatarURL(*user, this);
     std::weak_ptr<KQComposeAvatarView> weak = std::static_pointer_cast<KQComposeAvatarView>(sharedView());
     std::weak_ptr<PliroUser> forUser = user;
     download_ = KQWebImageManager::sharedManager()->downloadWithURL(

@@ -43,9 +43,6 @@ public:
     void mouseDown(const toolkit::Event &e) override;
     void drawRect(const foundation::Rect &dirty) override;
 
-    // The address of a user's avatar for this drawing scale.
-    static QString avatarURLForUser(const PliroUser &user, double scale);
-
 private:
     std::weak_ptr<KQComposeWindowController> controller_;
     int64_t selectedAccountIndex_ = 1;

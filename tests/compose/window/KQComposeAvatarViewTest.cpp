@@ -1,5 +1,6 @@
 #include "KQComposeAvatarView.h"
 
+#include "../../API/ServiceTestSupport.h"
 #include "Clock.h"
 #include "Dispatch.h"
 #include "DocumentController.h"
@@ -103,8 +104,7 @@ TEST_F(ComposeAvatarTest, ChoosingAnAccountSetsTheSendingAccount) {
     uitest::saveTestPicture(shot);
 }
 
-// Its pixel probes do not yet match the drawn pair; left off until they are fixed.
-TEST_F(ComposeAvatarTest, DISABLED_PairIsDrawnOnlyOnceTheRecipientsAvatarArrived) {
+TEST_F(ComposeAvatarTest, PairIsDrawnOnlyOnceTheRecipientsAvatarArrived) {
     addAccounts(1);
     auto recipient = std::make_shared<PliroUser>();
     recipient->setProfileImageUrl(
@@ -116,11 +116,10 @@ TEST_F(ComposeAvatarTest, DISABLED_PairIsDrawnOnlyOnceTheRecipientsAvatarArrived
     // Nothing in the avatar area while the download runs.
     EXPECT_TRUE(
         uitest::near(uitest::pixelUp(before, 20, 134 - 20), uitest::pixelUp(before, 66, 134 - 20), 3));
-    for (int i = 0; i < 2000 && avatar->directMessageUserAvatar().isNull(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(servicetest::waitFor([&] {
         foundation::dispatch::drainForTests(1);
-    }
-    ASSERT_FALSE(avatar->directMessageUserAvatar().isNull());
+        return !avatar->directMessageUserAvatar().isNull();
+    }));
     EXPECT_FALSE(avatar->isDownloadingAvatar());
     const QImage after = picture(*c->composeWindow());
     // The sender upper left, the recipient lower right.
