@@ -155,6 +155,9 @@ foundation::Range KQComposeTextView::selectedRange() {
 void KQComposeTextView::restyle() {
     textEdit();
     if (!highlighter_) return;
+    // Once on, the highlighter itself restyles the lines each change touches:
+    // the whole text is styled again only the first time.
+    if (highlighter_->enabled) return;
     highlighter_->enabled = true;
     highlighter_->rehighlight();
     lastText_ = rawText();
@@ -162,7 +165,9 @@ void KQComposeTextView::restyle() {
 
 double KQComposeTextView::fittingHeight() {
     QTextDocument *doc = textEdit()->document();
-    doc->setTextWidth(editorRect().width());
+    // Setting the width lays the whole text out again, even when it is unchanged.
+    const double width = editorRect().width();
+    if (doc->textWidth() != width) doc->setTextWidth(width);
     return std::ceil(doc->size().height());
 }
 

@@ -28,7 +28,8 @@ public:
     // Replaces the whole text (not a change of the person's) and selects `range`.
     void setText(const QString &text, foundation::Range selection);
     foundation::Range selectedRange();
-    // Turns the colouring on (the first restyle) and restyles every line.
+    // Turns the colouring on, styling every line the first time; after that the
+    // highlighter restyles the lines each change touches.
     void restyle();
     // The height the text needs at the view's width.
     double fittingHeight();
