@@ -171,6 +171,7 @@ void KQStatusCell::setUp() {
 
 void KQStatusCell::setStatus(const std::shared_ptr<PliroBaseStatus> &status) {
     if (status != status_) {
+        hoverEndedOnRow_ = false;
         avatar_->setStatus(status);
         imageContentView_->cancelCurrentImageLoad();
         contentView()->setContentsChangedAfterLastDrawing(true);
@@ -304,11 +305,17 @@ void KQStatusCell::forceToTakeMouseOut() {
     if (!isMouseInside_) return;
     isMouseInside_ = false;
     isMouseInSubView_ = false;
-    if (auto *host = hostView()) host->dropHoverStateForView(*this);
+    // With the pointer still on the row, the controls fading out hand it to the
+    // content view and the host reports entries again at once: the hover stays
+    // ended until the pointer has really left the row.
+    auto *host = hostView();
+    hoverEndedOnRow_ = host && host->isTrackingPointerInside(*this);
+    if (host && !hoverEndedOnRow_) host->dropHoverStateForView(*this);
     updateViewAnimated();
 }
 
 void KQStatusCell::buttonHoverChanged(toolkit::View *hovered, const toolkit::Event &event) {
+    if (hoverEndedOnRow_) return;
     const bool inside = bounds().contains(localPoint(event));
     toolkit::ViewAnimation::animate(kHoverDuration, [&] {
         if (inside) controls_->setAlpha(1);
@@ -333,13 +340,14 @@ void KQStatusCell::viewMouseExited(toolkit::View &, const toolkit::Event &event)
 
 void KQStatusCell::mouseEntered(const toolkit::Event &e) {
     PUITableViewCell::mouseEntered(e);
-    if (isMouseInside_) return;
+    if (isMouseInside_ || hoverEndedOnRow_) return;
     isMouseInside_ = true;
     updateViewAnimated();
 }
 
 void KQStatusCell::mouseExited(const toolkit::Event &e) {
     PUITableViewCell::mouseExited(e);
+    if (!bounds().contains(localPoint(e))) hoverEndedOnRow_ = false;
     // The content view passes on its own exit while the pointer moves onto a
     // sub-view; the pointer is then still inside.
     if (isMouseInSubView_ || !isMouseInside_ || bounds().contains(localPoint(e))) return;
@@ -349,7 +357,7 @@ void KQStatusCell::mouseExited(const toolkit::Event &e) {
 
 void KQStatusCell::mouseEnteredOnSubview(const toolkit::Event &e, toolkit::View &subview) {
     PUITableViewCell::mouseEnteredOnSubview(e, subview);
-    if (&subview == contentView().get() || !isWindowKey()) return;
+    if (&subview == contentView().get() || !isWindowKey() || hoverEndedOnRow_) return;
     isMouseInSubView_ = true;
     if (!isMouseInside_) {
         isMouseInside_ = true;
@@ -359,6 +367,7 @@ void KQStatusCell::mouseEnteredOnSubview(const toolkit::Event &e, toolkit::View 
 
 void KQStatusCell::mouseExitedFromSubview(const toolkit::Event &e, toolkit::View &subview) {
     PUITableViewCell::mouseExitedFromSubview(e, subview);
+    if (!bounds().contains(localPoint(e))) hoverEndedOnRow_ = false;
     if (&subview == contentView().get() || !isWindowKey()) return;
     isMouseInSubView_ = false;
     if (!bounds().contains(localPoint(e)) && isMouseInside_) {

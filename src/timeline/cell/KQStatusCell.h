@@ -176,6 +176,9 @@ private:
     std::weak_ptr<KQStatusListViewController> controller_;
     bool isMouseInside_ = false;
     bool isMouseInSubView_ = false;
+    // The hover was ended while the pointer was on the row; it comes back only
+    // after the pointer has left the row (or the row shows another status).
+    bool hoverEndedOnRow_ = false;
     bool superBlue_ = false;
     bool isRightMouseDown_ = false;
     bool isSpecial_ = false;

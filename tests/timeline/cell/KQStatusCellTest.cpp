@@ -208,6 +208,31 @@ TEST_F(StatusCellScreen, TheLikeReleaseKeepsTheHover) {
     EXPECT_EQ(rows->list->replies, 1);
 }
 
+TEST_F(StatusCellScreen, AReplyClickEndsTheHoverUntilThePointerComesBack) {
+    rows->show({timed(kLong, 0, 1), timed(kShort, 0, 2)});
+    auto cell = rows->cell(0);
+    const QPoint reply = rows->centre(*cell->replyButton());
+    move(rows->at(*cell, Point(200, 20)));
+    move(reply);
+    animate();
+    ASSERT_TRUE(cell->isMouseInside());
+    QTest::mouseClick(rows->host(), Qt::LeftButton, {}, reply);
+    EXPECT_EQ(rows->list->replies, 1);
+    EXPECT_FALSE(cell->isMouseInside());
+    // The pointer rests on the button: the controls stay away.
+    move(reply + QPoint(1, 0));
+    move(reply + QPoint(-1, 1));
+    animate();
+    EXPECT_FALSE(cell->isMouseInside());
+    EXPECT_EQ(cell->controls()->alpha(), 0);
+    // Out of the row and back: the hover returns.
+    move(QPoint(200, 390));
+    move(reply);
+    animate();
+    EXPECT_TRUE(cell->isMouseInside());
+    EXPECT_EQ(cell->controls()->alpha(), 1);
+}
+
 TEST_F(StatusCellScreen, AvatarClickOpensTheAuthor) {
     rows->show({timed(kShort, 0, 1)});
     auto cell = rows->cell(0);
