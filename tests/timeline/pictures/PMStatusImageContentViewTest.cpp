@@ -186,4 +186,38 @@ TEST_F(PictureGridClicks, AClickOpensTheViewerAtThatTile) {
     uitest::saveTestPicture(window->hostView()->renderImage());
 }
 
+// The second click of a double click, with the viewer opened by the first:
+// it closes a viewer that finished loading longer ago than the double-click
+// interval, leaves one that just finished, and starts one still loading again.
+TEST_F(PictureGridClicks, TheSecondClickOfADoubleClickFollowsTheViewersLoading) {
+    const double interval = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
+    struct Case {
+        const char *name;
+        bool finished;
+        double finishedAgo; // seconds before the click; < 0: no finish time
+        int starts, fades;  // from the second click
+    };
+    const Case cases[] = {
+        {"finished long ago", true, 2 * interval, 0, 1},
+        {"finished just now", true, interval / 2, 0, 0},
+        {"still loading", false, -1, 1, 0},
+        {"finished without a time", true, -1, 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(window->hostView(), Qt::LeftButton, {}, at(0));
+        ASSERT_TRUE(viewer);
+        viewer->finished = c.finished;
+        viewer->finishTime = c.finishedAgo < 0 ? 0 : foundation::Clock::current().now() - c.finishedAgo;
+        const int starts = viewer->starts, fades = viewer->fades;
+        // Qt sends a press and the double click, then the release follows.
+        QTest::mouseDClick(window->hostView(), Qt::LeftButton, {}, at(0));
+        QTest::mouseRelease(window->hostView(), Qt::LeftButton, {}, at(0));
+        EXPECT_EQ(grid->imageViews()[0]->lastEventClickCount(), 2);
+        EXPECT_EQ(viewer->starts - starts, c.starts);
+        EXPECT_EQ(viewer->fades - fades, c.fades);
+        clock->advance(10);
+    }
+}
+
 } // namespace
