@@ -50,7 +50,9 @@ protected:
         if (n >= 1) Pliro::sharedPliro()->addAccountPostsNotification(first, false);
         if (n >= 2) Pliro::sharedPliro()->addAccountPostsNotification(second, false);
     }
-    std::shared_ptr<KQComposeWindowController> open(const std::shared_ptr<PliroUser> &recipient = nullptr) {
+    // `settle`: let queued work run (a recipient's avatar may then have arrived).
+    std::shared_ptr<KQComposeWindowController> open(const std::shared_ptr<PliroUser> &recipient = nullptr,
+                                                    bool settle = true) {
         auto c = PMComposition::create();
         if (recipient) {
             c->setType(3);
@@ -59,7 +61,7 @@ protected:
         toolkit::DocumentController::sharedDocumentController().addDocument(c);
         c->makeWindowControllers();
         c->showWindows();
-        foundation::dispatch::drainForTests(5);
+        if (settle) foundation::dispatch::drainForTests(5);
         return c->controller();
     }
     QImage picture(KQComposeWindow &w) {
@@ -109,9 +111,11 @@ TEST_F(ComposeAvatarTest, PairIsDrawnOnlyOnceTheRecipientsAvatarArrived) {
     auto recipient = std::make_shared<PliroUser>();
     recipient->setProfileImageUrl(
         QString::fromStdString(server->baseUrl() + "/pictures/avatar/180/1600000909.png"));
-    auto c = open(recipient);
+    // No turn of the event loop before the first picture: the download cannot have ended.
+    auto c = open(recipient, false);
     c->setAccount(first);
     auto avatar = c->composeWindow()->avatarView();
+    ASSERT_TRUE(avatar->isDownloadingAvatar());
     const QImage before = picture(*c->composeWindow());
     // Nothing in the avatar area while the download runs.
     EXPECT_TRUE(
