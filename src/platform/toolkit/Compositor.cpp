@@ -38,11 +38,14 @@ QRectF gravityRect(ContentsGravity g, const QSizeF &img, double w, double h) {
 
 // Draws an image into a y-up rectangle.
 void blit(QPainter &p, const Image &img, const QRectF &r) {
-    p.save();
-    p.translate(r.x(), r.y() + r.height());
-    p.scale(1, -1);
+    // Only the transform changes: cheaper than a full save and restore.
+    const QTransform saved = p.transform();
+    QTransform m = saved;
+    m.translate(r.x(), r.y() + r.height());
+    m.scale(1, -1);
+    p.setTransform(m);
     p.drawImage(QRectF(0, 0, r.width(), r.height()), img.qimage());
-    p.restore();
+    p.setTransform(saved);
     ++gBlits;
 }
 
@@ -82,12 +85,15 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
         Compositor::composeLayer(p, *sub);
 }
 
-template <class Node> void transformTo(QPainter &p, const Rect &f, const Layer &layer) {
+// `m` followed by the layer's placement in its superview (as QPainter's translate
+// and combined setTransform would give).
+QTransform placed(QTransform m, const Rect &f, const Layer &layer) {
     const double ax = layer.anchorPoint().x * f.width(), ay = layer.anchorPoint().y * f.height();
-    p.translate(f.x() + ax, f.y() + ay);
+    m.translate(f.x() + ax, f.y() + ay);
     const Transform t = layer.presentationTransform();
-    if (!t.isIdentity()) p.setTransform(t.toQt(), true);
-    p.translate(-ax, -ay);
+    if (!t.isIdentity()) m = t.toQt() * m;
+    m.translate(-ax, -ay);
+    return m;
 }
 
 // Occlusion: what a view and its subtree would paint entirely under opaque views
@@ -192,15 +198,51 @@ std::optional<std::pair<QRectF, QRectF>> splitAround(const QRectF &vis,
 
 void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<QRectF> &reach);
 
+// Restores what composing a view changes: only its transform and opacity, unless
+// it clips, which takes a full save of the painter.
+class ViewState {
+public:
+    ViewState(QPainter &p, const QTransform &t, double opacity)
+        : p_(p), transform_(p.transform()), opacity_(p.opacity()) {
+        p.setTransform(t);
+        p.setOpacity(opacity);
+    }
+    ~ViewState() {
+        if (saved_) {
+            p_.restore();
+        } else {
+            p_.setTransform(transform_);
+            p_.setOpacity(opacity_);
+        }
+    }
+    // Saves the painter as it was before the view's transform and opacity.
+    void willClip() {
+        if (saved_) return;
+        const QTransform t = p_.transform();
+        const double o = p_.opacity();
+        p_.setTransform(transform_);
+        p_.setOpacity(opacity_);
+        p_.save();
+        p_.setTransform(t);
+        p_.setOpacity(o);
+        saved_ = true;
+    }
+
+private:
+    QPainter &p_;
+    const QTransform transform_;
+    const double opacity_;
+    bool saved_ = false;
+};
+
 void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF> reach) {
     if (view.isHidden()) return;
     const Layer &layer = view.layer();
     if (layer.presentationOpacity() <= 0) return;
-    p.save();
     const Rect f = view.presentationFrame();
-    transformTo<View>(p, f, layer);
-    p.setOpacity(p.opacity() * layer.presentationOpacity());
-    const QTransform t = p.transform();
+    const QTransform t = placed(p.transform(), f, layer);
+    ViewState state(p, t, p.opacity() * layer.presentationOpacity());
+    if (layer.masksToBounds()) state.willClip();
     if (axisAligned(t)) {
         const QRectF own = t.mapRect(QRectF(0, 0, f.width(), f.height()));
         // A leaf paints inside its frame: its background and contents fitted to it.
@@ -210,10 +252,7 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
         if (layer.masksToBounds() || leaf) reach = reach ? (*reach & own) : own;
         if (reach && !occ.occluders.empty()) {
             const QRectF vis = visiblePart(*reach, occ.occluders);
-            if (vis.isEmpty()) {
-                p.restore();
-                return;
-            }
+            if (vis.isEmpty()) return;
             // A leaf split in two by a band across it (a backdrop behind a growing
             // panel) paints the two parts.
             if (const auto parts = leaf ? splitAround(vis, occ.occluders) : std::nullopt) {
@@ -225,10 +264,10 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
                     composeBodyIn(p, view, occ, part);
                     p.restore();
                 }
-                p.restore();
                 return;
             }
             if (vis != *reach) {
+                state.willClip();
                 p.setClipRect(t.inverted().mapRect(vis), Qt::IntersectClip);
                 reach = vis;
             }
@@ -237,7 +276,6 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
         reach.reset();
     }
     composeBodyIn(p, view, occ, reach);
-    p.restore();
 }
 
 void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<QRectF> &reach) {
@@ -285,7 +323,7 @@ uint64_t Compositor::blitCount() {
 void Compositor::composeLayer(QPainter &p, const Layer &layer) {
     if (layer.isHidden() || layer.presentationOpacity() <= 0) return;
     p.save();
-    transformTo<Layer>(p, layer.frame(), layer);
+    p.setTransform(placed(p.transform(), layer.frame(), layer));
     p.setOpacity(p.opacity() * layer.presentationOpacity());
     drawLayerSelf(p, layer, layer.frame().width(), layer.frame().height(), layer.backgroundColor());
     p.restore();
