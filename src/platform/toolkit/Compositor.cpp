@@ -49,7 +49,10 @@ void blit(QPainter &p, const Image &img, const QRectF &r) {
     ++gBlits;
 }
 
-void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QColor &background) {
+// `hidden`: the background and contents lie under opaque subviews, only the clip and
+// the sublayers remain.
+void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QColor &background,
+                   bool hidden = false) {
     const double radius = layer.cornerRadius();
     QPainterPath rounded;
     if (radius > 0) rounded.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
@@ -58,6 +61,11 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
             p.setClipPath(rounded, Qt::IntersectClip);
         else
             p.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
+    }
+    if (hidden) {
+        for (const auto &sub : layer.sublayers())
+            Compositor::composeLayer(p, *sub);
+        return;
     }
     if (background.isValid() && background.alpha() > 0) {
         if (radius > 0)
@@ -99,8 +107,8 @@ QTransform placed(QTransform m, const Rect &f, const Layer &layer) {
 // Occlusion: what a view and its subtree would paint entirely under opaque views
 // composed after it is not painted. Rectangles are in device pixels and only
 // taken where every transform on the way is axis-aligned.
-constexpr int kOccluderDepth = 3;
-constexpr size_t kMaxOccludersPerLevel = 16;
+constexpr int kOccluderDepth = 6; // a screen's rows sit in a table's content view
+constexpr size_t kMaxOccludersPerLevel = 64;
 constexpr double kMinOccluderSide = 16;
 
 struct Occlusion {
@@ -172,6 +180,16 @@ QRectF visiblePart(QRectF vis, const std::vector<QRectF> &occluders) {
         if (vis.isEmpty()) return QRectF();
     }
     return vis;
+}
+
+// Whether the occluders together cover all of `vis` (a run of rows does).
+bool coveredCompletely(QRectF vis, const std::vector<QRectF> &occluders) {
+    while (!vis.isEmpty()) {
+        const QRectF next = visiblePart(vis, occluders);
+        if (next == vis) return false;
+        vis = next;
+    }
+    return true;
 }
 
 // The two parts an occluder leaves of `vis` when it lies across its middle, each
@@ -281,11 +299,16 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
 void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<QRectF> &reach) {
     const Layer &layer = view.layer();
     const Rect f = view.presentationFrame();
-    drawLayerSelf(p, layer, f.width(), f.height(), view.presentationBackgroundColor());
+    const QColor background = view.presentationBackgroundColor();
     const auto &subs = view.subviews();
-    if (subs.empty()) return;
+    if (subs.empty()) {
+        drawLayerSelf(p, layer, f.width(), f.height(), background);
+        return;
+    }
+    const QTransform own = p.transform();
     const Rect b = view.bounds();
-    if (b.x() != 0 || b.y() != 0) p.translate(-b.x(), -b.y());
+    QTransform t = own;
+    if (b.x() != 0 || b.y() != 0) t.translate(-b.x(), -b.y());
     const bool anyZ =
         std::any_of(subs.begin(), subs.end(), [](const ViewRef &s) { return s->layer().zPosition() != 0; });
     std::vector<ViewRef> sorted;
@@ -299,8 +322,11 @@ void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<
     const size_t base = occ.occluders.size();
     // Back to front: what the subviews after each one cover (kept only at full opacity).
     std::vector<size_t> coveredUpTo;
-    const QTransform t = p.transform();
-    if (ordered.size() > 1 && p.opacity() >= 1 && axisAligned(t)) {
+    // The view's own background and contents count too when they stay inside its frame.
+    const bool paintsSelf = (background.isValid() && background.alpha() > 0) || layer.contents();
+    const bool selfInFrame =
+        layer.contentsGravity() == ContentsGravity::Resize || (!layer.contents() && !layer.crossfadeFrom());
+    if ((ordered.size() > 1 || (paintsSelf && selfInFrame)) && p.opacity() >= 1 && axisAligned(t)) {
         coveredUpTo.resize(ordered.size());
         const size_t limit = base + kMaxOccludersPerLevel;
         for (size_t i = ordered.size(); i-- > 0;) {
@@ -308,6 +334,14 @@ void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<
             gatherOccluders(*ordered[i], t, reach, kOccluderDepth, occ.occluders, limit);
         }
     }
+    bool hidden = false;
+    if (paintsSelf && selfInFrame && occ.occluders.size() > base) {
+        QRectF mine = own.mapRect(QRectF(0, 0, f.width(), f.height()));
+        if (reach) mine &= *reach;
+        hidden = coveredCompletely(mine, occ.occluders);
+    }
+    drawLayerSelf(p, layer, f.width(), f.height(), background, hidden);
+    if (b.x() != 0 || b.y() != 0) p.translate(-b.x(), -b.y());
     for (size_t i = 0; i < ordered.size(); ++i) {
         occ.occluders.resize(coveredUpTo.empty() ? base : coveredUpTo[i]);
         composeViewIn(p, *ordered[i], occ, reach);

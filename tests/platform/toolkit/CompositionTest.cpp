@@ -172,6 +172,40 @@ TEST(CompositionTest, WhatOpaqueViewsInFrontHideIsNotPainted) {
     EXPECT_EQ(Compositor::blitCount() - before, 1u);
 }
 
+TEST(CompositionTest, AViewsOwnContentsUnderItsOpaqueSubviewsAreNotPainted) {
+    struct Case {
+        const char *name;
+        std::vector<Rect> rows; // opaque subviews of the drawn view
+        double rowAlpha;
+        uint64_t blits; // of the drawn view's contents
+    };
+    const std::vector<Case> cases = {
+        {"rows covering it", {Rect(0, 0, 100, 20), Rect(0, 20, 100, 20), Rect(0, 40, 100, 20)}, 1, 0},
+        {"rows in another order", {Rect(0, 20, 100, 20), Rect(0, 0, 100, 20), Rect(0, 40, 100, 20)}, 1, 0},
+        {"a gap between the rows", {Rect(0, 0, 100, 19), Rect(0, 20, 100, 40)}, 1, 1},
+        {"a fractional edge", {Rect(0, 0, 100, 20.5), Rect(0, 20.5, 100, 39.5)}, 1, 1},
+        {"translucent rows", {Rect(0, 0, 100, 20), Rect(0, 20, 100, 40)}, 0.5, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HostView host;
+        host.resize(100, 60);
+        auto drawn = std::make_shared<View>(Rect(0, 0, 100, 60));
+        drawn->setDrawingClosure(
+            [](View &v, DrawingContext &ctx, const Rect &) { ctx.fillRect(v.bounds(), Qt::blue); });
+        for (const Rect &r : c.rows) {
+            auto row = filled(r, Qt::red);
+            row->setAlpha(c.rowAlpha);
+            drawn->addSubview(row);
+        }
+        host.rootView()->addSubview(drawn);
+        host.renderImage();
+        const uint64_t before = Compositor::blitCount();
+        host.renderImage();
+        EXPECT_EQ(Compositor::blitCount() - before, c.blits);
+    }
+}
+
 TEST(CompositionTest, AViewPartlyCoveredShowsUpToTheCoveringEdge) {
     // The front view's left edge falls inside a pixel: that pixel blends both.
     HostView host;
