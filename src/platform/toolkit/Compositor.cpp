@@ -38,15 +38,21 @@ QRectF gravityRect(ContentsGravity g, const QSizeF &img, double w, double h) {
 
 // Draws an image into a y-up rectangle.
 void blit(QPainter &p, const Image &img, const QRectF &r) {
-    p.save();
-    p.translate(r.x(), r.y() + r.height());
-    p.scale(1, -1);
+    // Only the transform changes: cheaper than a full save and restore.
+    const QTransform saved = p.transform();
+    QTransform m = saved;
+    m.translate(r.x(), r.y() + r.height());
+    m.scale(1, -1);
+    p.setTransform(m);
     p.drawImage(QRectF(0, 0, r.width(), r.height()), img.qimage());
-    p.restore();
+    p.setTransform(saved);
     ++gBlits;
 }
 
-void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QColor &background) {
+// `hidden`: the background and contents lie under opaque subviews, only the clip and
+// the sublayers remain.
+void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QColor &background,
+                   bool hidden = false) {
     const double radius = layer.cornerRadius();
     QPainterPath rounded;
     if (radius > 0) rounded.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
@@ -55,6 +61,11 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
             p.setClipPath(rounded, Qt::IntersectClip);
         else
             p.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
+    }
+    if (hidden) {
+        for (const auto &sub : layer.sublayers())
+            Compositor::composeLayer(p, *sub);
+        return;
     }
     if (background.isValid() && background.alpha() > 0) {
         if (radius > 0)
@@ -82,19 +93,22 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
         Compositor::composeLayer(p, *sub);
 }
 
-template <class Node> void transformTo(QPainter &p, const Rect &f, const Layer &layer) {
+// `m` followed by the layer's placement in its superview (as QPainter's translate
+// and combined setTransform would give).
+QTransform placed(QTransform m, const Rect &f, const Layer &layer) {
     const double ax = layer.anchorPoint().x * f.width(), ay = layer.anchorPoint().y * f.height();
-    p.translate(f.x() + ax, f.y() + ay);
+    m.translate(f.x() + ax, f.y() + ay);
     const Transform t = layer.presentationTransform();
-    if (!t.isIdentity()) p.setTransform(t.toQt(), true);
-    p.translate(-ax, -ay);
+    if (!t.isIdentity()) m = t.toQt() * m;
+    m.translate(-ax, -ay);
+    return m;
 }
 
 // Occlusion: what a view and its subtree would paint entirely under opaque views
 // composed after it is not painted. Rectangles are in device pixels and only
 // taken where every transform on the way is axis-aligned.
-constexpr int kOccluderDepth = 3;
-constexpr size_t kMaxOccludersPerLevel = 16;
+constexpr int kOccluderDepth = 6; // a screen's rows sit in a table's content view
+constexpr size_t kMaxOccludersPerLevel = 64;
 constexpr double kMinOccluderSide = 16;
 
 struct Occlusion {
@@ -168,6 +182,16 @@ QRectF visiblePart(QRectF vis, const std::vector<QRectF> &occluders) {
     return vis;
 }
 
+// Whether the occluders together cover all of `vis` (a run of rows does).
+bool coveredCompletely(QRectF vis, const std::vector<QRectF> &occluders) {
+    while (!vis.isEmpty()) {
+        const QRectF next = visiblePart(vis, occluders);
+        if (next == vis) return false;
+        vis = next;
+    }
+    return true;
+}
+
 // The two parts an occluder leaves of `vis` when it lies across its middle, each
 // trimmed by the others (either may be empty); nothing when no occluder does.
 std::optional<std::pair<QRectF, QRectF>> splitAround(const QRectF &vis,
@@ -192,15 +216,51 @@ std::optional<std::pair<QRectF, QRectF>> splitAround(const QRectF &vis,
 
 void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<QRectF> &reach);
 
+// Restores what composing a view changes: only its transform and opacity, unless
+// it clips, which takes a full save of the painter.
+class ViewState {
+public:
+    ViewState(QPainter &p, const QTransform &t, double opacity)
+        : p_(p), transform_(p.transform()), opacity_(p.opacity()) {
+        p.setTransform(t);
+        p.setOpacity(opacity);
+    }
+    ~ViewState() {
+        if (saved_) {
+            p_.restore();
+        } else {
+            p_.setTransform(transform_);
+            p_.setOpacity(opacity_);
+        }
+    }
+    // Saves the painter as it was before the view's transform and opacity.
+    void willClip() {
+        if (saved_) return;
+        const QTransform t = p_.transform();
+        const double o = p_.opacity();
+        p_.setTransform(transform_);
+        p_.setOpacity(opacity_);
+        p_.save();
+        p_.setTransform(t);
+        p_.setOpacity(o);
+        saved_ = true;
+    }
+
+private:
+    QPainter &p_;
+    const QTransform transform_;
+    const double opacity_;
+    bool saved_ = false;
+};
+
 void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF> reach) {
     if (view.isHidden()) return;
     const Layer &layer = view.layer();
     if (layer.presentationOpacity() <= 0) return;
-    p.save();
     const Rect f = view.presentationFrame();
-    transformTo<View>(p, f, layer);
-    p.setOpacity(p.opacity() * layer.presentationOpacity());
-    const QTransform t = p.transform();
+    const QTransform t = placed(p.transform(), f, layer);
+    ViewState state(p, t, p.opacity() * layer.presentationOpacity());
+    if (layer.masksToBounds()) state.willClip();
     if (axisAligned(t)) {
         const QRectF own = t.mapRect(QRectF(0, 0, f.width(), f.height()));
         // A leaf paints inside its frame: its background and contents fitted to it.
@@ -210,10 +270,7 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
         if (layer.masksToBounds() || leaf) reach = reach ? (*reach & own) : own;
         if (reach && !occ.occluders.empty()) {
             const QRectF vis = visiblePart(*reach, occ.occluders);
-            if (vis.isEmpty()) {
-                p.restore();
-                return;
-            }
+            if (vis.isEmpty()) return;
             // A leaf split in two by a band across it (a backdrop behind a growing
             // panel) paints the two parts.
             if (const auto parts = leaf ? splitAround(vis, occ.occluders) : std::nullopt) {
@@ -225,10 +282,10 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
                     composeBodyIn(p, view, occ, part);
                     p.restore();
                 }
-                p.restore();
                 return;
             }
             if (vis != *reach) {
+                state.willClip();
                 p.setClipRect(t.inverted().mapRect(vis), Qt::IntersectClip);
                 reach = vis;
             }
@@ -237,17 +294,21 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
         reach.reset();
     }
     composeBodyIn(p, view, occ, reach);
-    p.restore();
 }
 
 void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<QRectF> &reach) {
     const Layer &layer = view.layer();
     const Rect f = view.presentationFrame();
-    drawLayerSelf(p, layer, f.width(), f.height(), view.presentationBackgroundColor());
+    const QColor background = view.presentationBackgroundColor();
     const auto &subs = view.subviews();
-    if (subs.empty()) return;
+    if (subs.empty()) {
+        drawLayerSelf(p, layer, f.width(), f.height(), background);
+        return;
+    }
+    const QTransform own = p.transform();
     const Rect b = view.bounds();
-    if (b.x() != 0 || b.y() != 0) p.translate(-b.x(), -b.y());
+    QTransform t = own;
+    if (b.x() != 0 || b.y() != 0) t.translate(-b.x(), -b.y());
     const bool anyZ =
         std::any_of(subs.begin(), subs.end(), [](const ViewRef &s) { return s->layer().zPosition() != 0; });
     std::vector<ViewRef> sorted;
@@ -261,8 +322,11 @@ void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<
     const size_t base = occ.occluders.size();
     // Back to front: what the subviews after each one cover (kept only at full opacity).
     std::vector<size_t> coveredUpTo;
-    const QTransform t = p.transform();
-    if (ordered.size() > 1 && p.opacity() >= 1 && axisAligned(t)) {
+    // The view's own background and contents count too when they stay inside its frame.
+    const bool paintsSelf = (background.isValid() && background.alpha() > 0) || layer.contents();
+    const bool selfInFrame =
+        layer.contentsGravity() == ContentsGravity::Resize || (!layer.contents() && !layer.crossfadeFrom());
+    if ((ordered.size() > 1 || (paintsSelf && selfInFrame)) && p.opacity() >= 1 && axisAligned(t)) {
         coveredUpTo.resize(ordered.size());
         const size_t limit = base + kMaxOccludersPerLevel;
         for (size_t i = ordered.size(); i-- > 0;) {
@@ -270,6 +334,14 @@ void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<
             gatherOccluders(*ordered[i], t, reach, kOccluderDepth, occ.occluders, limit);
         }
     }
+    bool hidden = false;
+    if (paintsSelf && selfInFrame && occ.occluders.size() > base) {
+        QRectF mine = own.mapRect(QRectF(0, 0, f.width(), f.height()));
+        if (reach) mine &= *reach;
+        hidden = coveredCompletely(mine, occ.occluders);
+    }
+    drawLayerSelf(p, layer, f.width(), f.height(), background, hidden);
+    if (b.x() != 0 || b.y() != 0) p.translate(-b.x(), -b.y());
     for (size_t i = 0; i < ordered.size(); ++i) {
         occ.occluders.resize(coveredUpTo.empty() ? base : coveredUpTo[i]);
         composeViewIn(p, *ordered[i], occ, reach);
@@ -285,7 +357,7 @@ uint64_t Compositor::blitCount() {
 void Compositor::composeLayer(QPainter &p, const Layer &layer) {
     if (layer.isHidden() || layer.presentationOpacity() <= 0) return;
     p.save();
-    transformTo<Layer>(p, layer.frame(), layer);
+    p.setTransform(placed(p.transform(), layer.frame(), layer));
     p.setOpacity(p.opacity() * layer.presentationOpacity());
     drawLayerSelf(p, layer, layer.frame().width(), layer.frame().height(), layer.backgroundColor());
     p.restore();

@@ -62,6 +62,7 @@ public:
 
     // The view whose layer this is (null for a stand-alone layer).
     std::shared_ptr<View> delegate() const { return delegate_.lock(); }
+    bool delegateExpired() const { return delegate_.expired(); }
     void setDelegate(std::weak_ptr<View> v) { delegate_ = std::move(v); }
 
     // Presented values: the animated value while a view animation runs, else the model value.

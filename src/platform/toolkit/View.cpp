@@ -39,7 +39,7 @@ View::~View() {
 }
 
 Layer &View::layer() const {
-    if (!layer_->delegate()) {
+    if (layer_->delegateExpired()) {
         if (auto self = std::const_pointer_cast<View>(
                 std::static_pointer_cast<const View>(const_cast<View *>(this)->weak_from_this().lock())))
             layer_->setDelegate(self);

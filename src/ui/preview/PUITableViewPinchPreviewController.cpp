@@ -11,6 +11,8 @@
 #include "Log.h"
 #include "ViewAnimation.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,6 +38,20 @@ std::shared_ptr<toolkit::View> imageLayerView(const Rect &frame, const toolkit::
     auto v = std::make_shared<toolkit::ImageView>(frame);
     v->setContentsGravity(toolkit::ContentsGravity::Resize);
     v->setImage(image);
+    return v;
+}
+
+// A row's picture without a transparent pixel, as an opaque image: it then hides
+// what lies under it and is copied, not blended, on every step of a pinch.
+std::shared_ptr<toolkit::View> rowPictureView(const Rect &frame, QImage picture, double scale) {
+    bool opaque = picture.format() == QImage::Format_ARGB32_Premultiplied;
+    for (int y = 0; opaque && y < picture.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        opaque = std::all_of(line, line + picture.width(), [](QRgb c) { return qAlpha(c) == 255; });
+    }
+    if (opaque) picture = picture.convertToFormat(QImage::Format_RGB32);
+    auto v = imageLayerView(frame, std::make_shared<toolkit::Image>(picture, scale));
+    v->setOpaque(opaque);
     return v;
 }
 
@@ -348,11 +364,9 @@ void PUITableViewPinchPreviewController::setupViews() {
             copy->setSelected(cell->isSelected(), false);
             pinchCellView_ = copy;
         } else {
-            QImage picture;
             if (cell) {
                 const double scale = cell->hostView() ? cell->hostView()->devicePixelRatioF() : 1.0;
-                picture = cell->renderToImage(scale);
-                pinchCellView_ = imageLayerView(rowFrame, std::make_shared<toolkit::Image>(picture, scale));
+                pinchCellView_ = rowPictureView(rowFrame, cell->renderToImage(scale), scale);
             } else {
                 pinchCellView_ = std::make_shared<toolkit::View>(rowFrame);
             }

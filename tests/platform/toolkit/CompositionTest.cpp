@@ -172,6 +172,40 @@ TEST(CompositionTest, WhatOpaqueViewsInFrontHideIsNotPainted) {
     EXPECT_EQ(Compositor::blitCount() - before, 1u);
 }
 
+TEST(CompositionTest, AViewsOwnContentsUnderItsOpaqueSubviewsAreNotPainted) {
+    struct Case {
+        const char *name;
+        std::vector<Rect> rows; // opaque subviews of the drawn view
+        double rowAlpha;
+        uint64_t blits; // of the drawn view's contents
+    };
+    const std::vector<Case> cases = {
+        {"rows covering it", {Rect(0, 0, 100, 20), Rect(0, 20, 100, 20), Rect(0, 40, 100, 20)}, 1, 0},
+        {"rows in another order", {Rect(0, 20, 100, 20), Rect(0, 0, 100, 20), Rect(0, 40, 100, 20)}, 1, 0},
+        {"a gap between the rows", {Rect(0, 0, 100, 19), Rect(0, 20, 100, 40)}, 1, 1},
+        {"a fractional edge", {Rect(0, 0, 100, 20.5), Rect(0, 20.5, 100, 39.5)}, 1, 1},
+        {"translucent rows", {Rect(0, 0, 100, 20), Rect(0, 20, 100, 40)}, 0.5, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HostView host;
+        host.resize(100, 60);
+        auto drawn = std::make_shared<View>(Rect(0, 0, 100, 60));
+        drawn->setDrawingClosure(
+            [](View &v, DrawingContext &ctx, const Rect &) { ctx.fillRect(v.bounds(), Qt::blue); });
+        for (const Rect &r : c.rows) {
+            auto row = filled(r, Qt::red);
+            row->setAlpha(c.rowAlpha);
+            drawn->addSubview(row);
+        }
+        host.rootView()->addSubview(drawn);
+        host.renderImage();
+        const uint64_t before = Compositor::blitCount();
+        host.renderImage();
+        EXPECT_EQ(Compositor::blitCount() - before, c.blits);
+    }
+}
+
 TEST(CompositionTest, AViewPartlyCoveredShowsUpToTheCoveringEdge) {
     // The front view's left edge falls inside a pixel: that pixel blends both.
     HostView host;
@@ -195,6 +229,100 @@ TEST(CompositionTest, AViewPartlyCoveredShowsUpToTheCoveringEdge) {
     EXPECT_TRUE(isColor(pixelUp(banded, 20, 2), 0, 0, 255));
     EXPECT_TRUE(isColor(pixelUp(banded, 20, 10), 0, 255, 0));
     EXPECT_TRUE(isColor(pixelUp(banded, 20, 17), 0, 0, 255));
+}
+
+// Paints every view in order with nothing culled or trimmed: what the compositor's
+// frame must equal pixel for pixel.
+void paintEveryView(QPainter &p, View &v) {
+    const Layer &l = v.layer();
+    if (v.isHidden() || l.presentationOpacity() <= 0) return;
+    p.save();
+    const Rect f = v.presentationFrame();
+    const double ax = l.anchorPoint().x * f.width(), ay = l.anchorPoint().y * f.height();
+    p.translate(f.x() + ax, f.y() + ay);
+    if (!l.presentationTransform().isIdentity()) p.setTransform(l.presentationTransform().toQt(), true);
+    p.translate(-ax, -ay);
+    p.setOpacity(p.opacity() * l.presentationOpacity());
+    if (l.masksToBounds()) p.setClipRect(QRectF(0, 0, f.width(), f.height()), Qt::IntersectClip);
+    const QColor bg = v.presentationBackgroundColor();
+    if (bg.isValid() && bg.alpha() > 0) p.fillRect(QRectF(0, 0, f.width(), f.height()), bg);
+    if (const ImageRef c = l.contents()) {
+        p.save();
+        p.translate(0, f.height());
+        p.scale(1, -1);
+        p.drawImage(QRectF(0, 0, f.width(), f.height()), c->qimage());
+        p.restore();
+    }
+    p.translate(-v.bounds().x(), -v.bounds().y());
+    for (const auto &s : v.subviews())
+        paintEveryView(p, *s);
+    p.restore();
+}
+
+// A screen of opaque drawn rows on a background, as a list screen is.
+std::shared_ptr<View> rowsScreen(const Rect &frame, int seed) {
+    auto screen = filled(frame, Qt::white);
+    for (int i = 0; i < 12; ++i) {
+        auto row = std::make_shared<View>(Rect(0, i * 10, frame.width(), 10));
+        row->setOpaque(true);
+        row->setDrawingClosure([i, seed](View &v, DrawingContext &ctx, const Rect &) {
+            ctx.fillRect(v.bounds(), QColor(40 * seed % 256, 20 * i % 256, 200));
+            ctx.fillRect(Rect(5 + 7 * i, 2, 30, 5), QColor(250, 200, 20 * i % 256));
+        });
+        screen->addSubview(row);
+    }
+    return screen;
+}
+
+TEST(CompositionTest, ACulledFrameEqualsOneWithEveryViewPainted) {
+    // A screen sliding over another with a translucent shadow at its left, a band
+    // across the rows and a clipping box partly over them, at whole and fractional
+    // offsets as a slide passes them.
+    for (double x : {0.0, 17.25, 63.5, 101.0, 150.8, 199.6}) {
+        SCOPED_TRACE(x);
+        HostView host;
+        host.resize(200, 120);
+        auto column = filled(Rect(0, 0, 200, 120), Qt::gray);
+        column->setClipsToBounds(true);
+        host.rootView()->addSubview(column);
+        auto back = rowsScreen(Rect(-x / 4, 0, 200, 120), 1);
+        back->addSubview(filled(Rect(0, 50, 200, 12), Qt::green));
+        auto box = std::make_shared<View>(Rect(20, 70, 60, 30));
+        box->setClipsToBounds(true);
+        box->addSubview(filled(Rect(-10.5, 5, 50, 40), Qt::red));
+        back->addSubview(box);
+        column->addSubview(back);
+        auto front = rowsScreen(Rect(x, 0, 200, 120), 2);
+        auto shadow = std::make_shared<View>(Rect(-30, 0, 30, 120));
+        shadow->setAlpha(0.75);
+        shadow->setDrawingClosure([](View &v, DrawingContext &ctx, const Rect &) {
+            ctx.clearRect(v.bounds());
+            for (int i = 0; i < 30; ++i)
+                ctx.fillRect(Rect(i, 0, 1, v.bounds().height()), QColor(0, 0, 0, 8 * i));
+        });
+        front->addSubview(shadow);
+        auto turned = filled(Rect(120, 20, 30, 30), QColor(0, 0, 255, 180));
+        turned->setTransform(Transform::rotation(0.3));
+        front->addSubview(turned);
+        column->addSubview(front);
+
+        const QImage composed = host.renderImage();
+        QImage expected(composed.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::Antialiasing);
+        DrawingContext::setUpYUp(p, 120, 1.0);
+        paintEveryView(p, *host.rootView());
+        p.end();
+        int diff = 0, fx = -1, fy = -1;
+        for (int yy = 0; yy < expected.height(); ++yy)
+            for (int xx = 0; xx < expected.width(); ++xx)
+                if (composed.pixel(xx, yy) != expected.pixel(xx, yy) && !diff++) {
+                    fx = xx;
+                    fy = yy;
+                }
+        EXPECT_EQ(diff, 0) << "first at " << fx << ", " << fy;
+    }
 }
 
 TEST(CompositionTest, LayerTreeRendersIntoAnImageAtAScale) {
