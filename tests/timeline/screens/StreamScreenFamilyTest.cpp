@@ -253,6 +253,7 @@ TEST_F(FamilyTest, SegmentsKeepTheirReadingPositionsAndCtrlArrowsStopAtTheEnds) 
     EXPECT_NEAR(PUITableViewAdditions::relativeOffset(*table), offsetInStatuses, 0.5);
     ctrlArrow(Qt::Key_Right);
     EXPECT_EQ(firstVisibleStatusID(*screen), readInComments);
+    EXPECT_EQ(screen->segment()->knob()->frame(), screen->segment()->knobFrameWithIndex(1));
     uitest::saveTestPicture(picture());
 }
 
