@@ -143,6 +143,16 @@ TEST_P(UnreadBarFrames, SlidesInUnderTheToolbarAndAwayAtZero) {
     advance(0.25);
     w.settle();
     EXPECT_EQ(bar->frame(), screen->unreadBarVisibleFrame());
+    for (const auto &p : table->indexPathsForVisibleRows())
+        if (auto cell = std::dynamic_pointer_cast<KQStatusCell>(table->cellForRow(p))) {
+            EXPECT_EQ(cell->status(), stream->statuses()->at(size_t(p.row))) << p.row;
+            EXPECT_EQ(cell->content()->attributedText(),
+                      PliroBaseStatusStatusListAdditions::attributedText(*cell->status()));
+        }
+    for (int i = 0; i < 5; ++i) {
+        advance(0.02);
+        w.settle();
+    }
     uitest::saveTestPicture(w.host()->renderImage()); // the rows, the bar and the loading row
 
     screen->updateStatusesUnreadCounterWithCount(2); // the same count: nothing new
