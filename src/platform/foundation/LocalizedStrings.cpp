@@ -20,6 +20,8 @@ const QHash<QString, QString> &bundleTable() {
         {QStringLiteral("status_bar_comments_key"), QStringLiteral("Comments")},
         {QStringLiteral("status_bar_messages_key"), QStringLiteral("Messages")},
         {QStringLiteral("status_bar_followers_key"), QStringLiteral("New Followers")},
+        {QStringLiteral("search_save_key"), QStringLiteral("Save")},
+        {QStringLiteral("search_unsave_key"), QStringLiteral("Unsave")},
         {QStringLiteral("emoticon_groupname_Default"), QStringLiteral("Default")},
         {QStringLiteral("emoticon_groupname_Emoji"), QStringLiteral("Emoji")},
         {QStringLiteral("emoticon_groupname_Tamsel"), QStringLiteral("Tamsel")},

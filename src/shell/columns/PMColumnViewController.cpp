@@ -1,6 +1,7 @@
 #include "PMColumnViewController.h"
 
 #include "KQComposeWindow.h"
+#include "KQTrendStatusStreamViewController.h"
 
 #include "AnimatableProperty.h"
 #include "Animator.h"
@@ -23,6 +24,7 @@
 #include "PliroAccount.h"
 #include "PliroConcreteStatusesStream.h"
 #include "PliroForMacAppDelegate.h"
+#include "PliroTrendStatusesStream.h"
 #include "SpringAnimation.h"
 #include "ViewAnimation.h"
 #include "Window.h"
@@ -599,8 +601,17 @@ bool PMColumnViewController::pushTrendViewControllerWithTrendName(
     const QString &name, const std::shared_ptr<PliroAccount> &account) {
     // A topic screen titles itself with the topic between number signs.
     auto top = topViewController();
-    if (top && top->title() == QLatin1Char('#') + name + QLatin1Char('#')) return false;
-    return false; // the topic screen is not there yet
+    if (top && top->title() == PliroAccount::searchKeyForTopicName(name)) return false;
+    if (!account) return false;
+    auto stream = std::make_shared<PliroTrendStatusesStream>();
+    stream->setAccount(account);
+    stream->setTrendName(name);
+    auto screen = std::make_shared<KQTrendStatusStreamViewController>();
+    screen->setStatusStream(stream);
+    screen->setTitle(name);
+    screen->setAccount(account);
+    pushViewController(screen, true);
+    return true;
 }
 
 bool PMColumnViewController::pushUserFollowerListControllerWithUser(

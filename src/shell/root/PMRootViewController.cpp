@@ -8,6 +8,8 @@
 #include "KQComposeWindow.h"
 #include "KQComposeWindowController.h"
 #include "KQNotificationManager.h"
+#include "KQStatusListViewController.h"
+#include "KQStatusStreamViewController.h"
 #include "LocalizedStrings.h"
 #include "Log.h"
 #include "PMColumnFile.h"
@@ -53,9 +55,6 @@ using foundation::Size;
 using toolkit::IndexPath;
 
 namespace {
-
-// Posted by stream screens when they reach their newest row.
-const QString StreamViewDidReachTopNotification = QStringLiteral("StreamViewDidReachTopNotification");
 
 struct MenuCommand {
     const char *action;
@@ -288,8 +287,12 @@ void PMRootViewController::clickSideBarSection(int64_t section) {
 void PMRootViewController::setSelectedIndexPathForSideBar(const IndexPath &indexPath) {
     bringMainWindowFront();
     if (indexPath == selectedIndexPath_) {
-        // The stream screens' scroll to the newest row comes with them.
-        if (auto column = firstColumn()) column->popToRootViewControllerAnimated(true);
+        if (auto column = firstColumn()) {
+            if (auto stream =
+                    std::dynamic_pointer_cast<KQStatusStreamViewController>(column->topViewController()))
+                stream->scrollToTopWithHumanity();
+            column->popToRootViewControllerAnimated(true);
+        }
     } else if (indexPath.section == selectedIndexPath_.section) {
         clickSideBarRow(indexPath.row);
     } else {
@@ -654,8 +657,10 @@ void PMRootViewController::sidebarViewDidClickShouldNotSelectRow(PMSideBarView *
 void PMRootViewController::sidebarViewDoubleClickedRow(PMSideBarView *, int64_t) {
     auto column = firstColumn();
     if (!column) return;
-    // A lone status list scrolls to its top; that comes with the status lists.
-    if (column->viewControllers().size() > 1) column->popToRootViewControllerAnimated(true);
+    if (column->viewControllers().size() > 1)
+        column->popToRootViewControllerAnimated(true);
+    else if (auto list = std::dynamic_pointer_cast<KQStatusListViewController>(column->topViewController()))
+        list->scrollToTop();
 }
 
 void PMRootViewController::sidebarViewDoubleClickedSection(PMSideBarView *, int64_t) {

@@ -1,15 +1,43 @@
 #include "PMScreenMakers.h"
 
 #include "LocalizedStrings.h"
+#include "PMAccountCommentsViewController.h"
+#include "PMAccountMentionsViewController.h"
+#include "PMAccountTimelineViewController.h"
+#include "PMStatusViewController.h"
 #include "PUIViewController.h"
+#include "PliroStatus.h"
 
 #include <array>
 
 namespace {
 
+template <class Screen> PMScreenMakers::RowMaker accountScreen() {
+    return [](const std::shared_ptr<PliroAccount> &account) -> std::shared_ptr<PUIViewController> {
+        if (!account) return nullptr;
+        auto screen = std::make_shared<Screen>();
+        screen->setAccount(account);
+        return screen;
+    };
+}
+
+// The status screens come with the program; the other rows' screens install
+// their makers as they come.
 struct Makers {
-    std::array<PMScreenMakers::RowMaker, PMScreenMakers::kRowCount> rows;
-    PMScreenMakers::StatusMaker status;
+    std::array<PMScreenMakers::RowMaker, PMScreenMakers::kRowCount> rows{
+        accountScreen<PMAccountTimelineViewController>(), accountScreen<PMAccountMentionsViewController>(),
+        accountScreen<PMAccountCommentsViewController>()};
+    PMScreenMakers::StatusMaker status = [](const std::shared_ptr<PliroBaseStatus> &status,
+                                            const std::shared_ptr<PliroAccount> &account,
+                                            const QString &title) -> std::shared_ptr<PUIViewController> {
+        auto s = std::dynamic_pointer_cast<PliroStatus>(status);
+        if (!s || !account) return nullptr;
+        auto screen = std::make_shared<PMStatusViewController>();
+        screen->setStatus(s);
+        screen->setAccount(account);
+        screen->setTitle(title);
+        return screen;
+    };
 };
 
 Makers &makers() {
@@ -55,5 +83,5 @@ std::shared_ptr<PUIViewController> PMScreenMakers::makeStatus(const std::shared_
 }
 
 void PMScreenMakers::resetForTests() {
-    makers() = Makers();
+    makers() = Makers(); // back to the built-in makers
 }

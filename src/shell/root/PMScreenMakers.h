@@ -2,8 +2,10 @@
 
 // The screens the root view controller makes without knowing their classes:
 // one maker per side-bar row (Timeline, Mentions, Comments, Messages, Lists,
-// Profile, Search) and the status screen a routed notification pushes. Each is
-// installed by the screen it makes; while one is missing nothing is made.
+// Profile, Search) and the status screen a routed notification pushes. The
+// status screens (rows 0 … 2 and the status screen) are built in; the other
+// rows are installed by the screens they make; while one is missing nothing is
+// made.
 // Main thread only.
 
 #include <QString>
@@ -38,7 +40,7 @@ public:
                                                          const std::shared_ptr<PliroAccount> &account,
                                                          const QString &title);
 
-    // Tests: forgets every maker.
+    // Tests: back to the built-in makers.
     static void resetForTests();
 
     // Rows outside 0 … 6 mean row 0.
