@@ -194,6 +194,19 @@ TEST_F(ViewerLoading, AnAnimatedGIFPlaysAndCopiesAsItsCachedFile) {
     EXPECT_EQ(reader.imageCount(), GIFImage::animatedRepresentation(*image)->frameCount());
     clock->advance(0.5);
     uitest::saveTestPicture(viewer->hostView()->renderImage());
+
+    // From the disk cache and as a memory-only load, the frames come along too.
+    server->clearRequests();
+    auto again = KQImageViewer::create();
+    again->setPictures({picture("anim01.gif")});
+    again->startPictureLoading();
+    ASSERT_TRUE(loaded(*again));
+    EXPECT_TRUE(server->requestsTo("/pictures/").empty());
+    EXPECT_TRUE(again->imageView()->animatable());
+    again->viewBigOne();
+    ASSERT_TRUE(loaded(*again));
+    EXPECT_EQ(again->currentImageURL(), url("/pictures/large/anim01.gif"));
+    EXPECT_TRUE(again->imageView()->animatable());
 }
 
 TEST_F(ViewerLoading, StillPicturesCopyAsPNGAndSaveUnderPNG) {
