@@ -79,33 +79,48 @@ QImage ImageCache::imageFromMemoryCache(const QString &key) const {
     return found ? *found : QImage();
 }
 
-QImage ImageCache::readDisk(const QString &key) const {
+QImage ImageCache::readDisk(const QString &key, QByteArray *bytes) const {
     QFile file(cachePathForKey(key));
     if (!file.open(QIODevice::ReadOnly)) return {};
     // A file far larger than any picture we keep is not read whole into memory.
     if (file.size() > qint64(ImageDecoder::kAllocationLimitMB) * 1024 * 1024) return {};
-    return ImageDecoder::decode(file.readAll());
+    const QByteArray data = file.readAll();
+    QImage image = ImageDecoder::decode(data);
+    if (bytes && !image.isNull()) *bytes = data;
+    return image;
 }
 
 OperationRef ImageCache::queryDiskCache(const QString &key, QueryCompletion done) {
     if (!done) return nullptr;
+    return queryDiskCache(
+        key, AnimatedQueryCompletion([done = std::move(done)](const QImage &image,
+                                                              const AnimatedImageRepresentationRef &,
+                                                              CacheType type) { done(image, type); }));
+}
+
+OperationRef ImageCache::queryDiskCache(const QString &key, AnimatedQueryCompletion done) {
+    if (!done) return nullptr;
     if (key.isEmpty()) {
-        done(QImage(), CacheType::None);
+        done(QImage(), nullptr, CacheType::None);
         return nullptr;
     }
     QImage hit = imageFromMemoryCache(key);
     if (!hit.isNull()) {
-        done(hit, CacheType::Memory);
+        done(hit, nullptr, CacheType::Memory);
         return nullptr;
     }
     auto operation = std::make_shared<Operation>();
     auto self = std::static_pointer_cast<ImageCache>(shared_from_this());
     ioQueue_.async([self, key, operation, done = std::move(done)]() mutable {
         if (operation->isCancelled()) return;
-        QImage image = self->readDisk(key);
+        QByteArray bytes;
+        QImage image = self->readDisk(key, &bytes);
         self->remember(key, image);
-        foundation::dispatch::mainAsync([operation, image, done = std::move(done)] {
-            if (!operation->isCancelled()) done(image, CacheType::Disk);
+        AnimatedImageRepresentationRef animation = AnimatedImageRepresentation::isGIFData(bytes)
+                                                       ? AnimatedImageRepresentation::fromData(bytes)
+                                                       : nullptr;
+        foundation::dispatch::mainAsync([operation, image, animation, done = std::move(done)] {
+            if (!operation->isCancelled()) done(image, animation, CacheType::Disk);
         });
     });
     return operation;

@@ -4,6 +4,7 @@
 // in a folder of its own under the user's caches folder. Disk files are named
 // by the MD5 hex of their key, never by the key or the URL.
 
+#include "AnimatedImageRepresentation.h"
 #include "Dispatch.h"
 #include "Object.h"
 #include "Operation.h"
@@ -26,6 +27,9 @@ enum class CacheType : int { None = 0, Disk = 1, Memory = 2 };
 class ImageCache : public foundation::Object {
 public:
     using QueryCompletion = std::function<void(const QImage &image, CacheType type)>;
+    // With the frames of a GIF of several frames read from disk (null otherwise).
+    using AnimatedQueryCompletion = std::function<void(
+        const QImage &image, const AnimatedImageRepresentationRef &animation, CacheType type)>;
 
     static constexpr const char *kDefaultNamespace = "default";
     // Seven days, the shared cache's age limit.
@@ -58,6 +62,9 @@ public:
     // cache's queue and the answer comes on the main thread. A cancelled look-up
     // does nothing. The returned operation is null when the answer came at once.
     OperationRef queryDiskCache(const QString &key, QueryCompletion done);
+    // The same look-up; a GIF read from disk also gets its frame table, scanned
+    // on the cache's queue. (A memory hit has no bytes and so no frames.)
+    OperationRef queryDiskCache(const QString &key, AnimatedQueryCompletion done);
 
     // Keeps the picture in memory (when on) and, when asked, writes the bytes to
     // the key's file (PNG of the picture when no bytes are given). The write
@@ -85,7 +92,7 @@ public:
 
 private:
     void cleanDiskNow();
-    QImage readDisk(const QString &key) const;
+    QImage readDisk(const QString &key, QByteArray *bytes = nullptr) const;
     void remember(const QString &key, const QImage &image);
 
     QString nameSpace_;

@@ -303,8 +303,10 @@ void HostView::dispatchMouse(const std::shared_ptr<Event> &e) {
                 p->mouseUp(*e);
             }
             updateHover(e->locationInWindow(), *e);
+            if (auto d = delegate()) d->hostViewMouseUp(*this, *e);
             break;
         case EventType::RightMouseDown:
+            if (auto d = delegate(); d && d->hostViewRightMouseDown(*this, *e)) return;
             if (auto hit = hitView(e->locationInWindow())) {
                 // An attachment's own menu comes first.
                 for (auto v = hit; v; v = v->superview())
@@ -323,9 +325,11 @@ void HostView::dispatchMouse(const std::shared_ptr<Event> &e) {
             updateHover(e->locationInWindow(), *e);
             if (!hovered_.empty())
                 if (auto v = hovered_.front().lock()) v->mouseMoved(*e);
+            if (auto d = delegate()) d->hostViewMouseMoved(*this, *e);
             break;
         case EventType::MouseExited:
             updateHover(std::nullopt, *e);
+            if (auto d = delegate()) d->hostViewMouseExited(*this, *e);
             break;
         default:
             break;
@@ -337,6 +341,7 @@ void HostView::dispatchScroll(const std::shared_ptr<Event> &e) {
     if (!e->window()) e->setWindow(window_);
     deliver(e, [&] {
         // A gesture stays with the view it began over, as trackpad scrolling does.
+        if (auto d = delegate(); d && d->hostViewScrollWheel(*this, *e)) return;
         std::shared_ptr<View> target;
         if (e->phase() == Event::PhaseBegan || e->phase() == Event::PhaseMayBegin ||
             !(target = scrollTarget_.lock()))

@@ -11,6 +11,7 @@
 // Subclasses may override the Qt event handlers and call the base.
 
 #include "Event.h"
+#include "HostViewDelegate.h"
 #include "ScrollPhaseSynthesizer.h"
 #include "View.h"
 
@@ -37,6 +38,13 @@ public:
     void setRootView(const std::shared_ptr<View> &root);
     std::shared_ptr<Window> window() const { return window_.lock(); }
     void setWindow(std::weak_ptr<Window> w) { window_ = std::move(w); }
+
+    std::shared_ptr<HostViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<HostViewDelegate> d) { delegate_ = std::move(d); }
+    // The innermost view under a window location (null outside the tree).
+    std::shared_ptr<View> viewAtPoint(foundation::Point windowLocation) const {
+        return hitView(windowLocation);
+    }
 
     // Lays out, displays and composes on the next paint.
     void setNeedsComposite();
@@ -111,6 +119,7 @@ private:
 
     std::shared_ptr<View> root_;
     std::weak_ptr<Window> window_;
+    std::weak_ptr<HostViewDelegate> delegate_;
     std::weak_ptr<Responder> firstResponder_;
     uint64_t firstResponderChanges_ = 0;
     std::vector<std::weak_ptr<View>> hovered_; // the hit chain under the pointer, innermost first

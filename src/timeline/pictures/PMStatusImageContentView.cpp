@@ -141,7 +141,7 @@ void PMStatusImageContentView::imageViewTouchUp(KQThumbPicView &tile) {
     if (tile.lastEventClickCount() == 2 && controller->loadingFinished() &&
         controller->loadingFinishTime() != 0) {
         const double interval = QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0;
-        if (foundation::Clock::current().now() - controller->loadingFinishTime() > interval)
+        if (foundation::Clock::current().sinceReferenceDate() - controller->loadingFinishTime() > interval)
             controller->fadeOutViewerWindow();
         return;
     }

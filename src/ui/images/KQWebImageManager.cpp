@@ -26,23 +26,30 @@ void onMain(std::function<void()> call) {
         foundation::dispatch::mainAsync(std::move(call));
 }
 
-void deliver(const KQWebImageManager::Completion &completed, const QImage &image, const ErrorRef &error,
-             CacheType type, bool finished) {
+using pictures::AnimatedImageRepresentation;
+using pictures::AnimatedImageRepresentationRef;
+
+void deliver(const KQWebImageManager::AnimatedCompletion &completed, const QImage &image,
+             const ErrorRef &error, CacheType type, bool finished,
+             const AnimatedImageRepresentationRef &animation = nullptr) {
     if (!completed) return;
-    onMain([completed, image, error, type, finished] { completed(image, error, type, finished); });
+    onMain([completed, image, animation, error, type, finished] {
+        completed(image, animation, error, type, finished);
+    });
 }
 
 // A download result; when the request is cancelled before the result reaches
 // the main thread the caller gets the empty finished answer instead.
-void deliverDownload(const KQWebImageManager::Completion &completed,
+void deliverDownload(const KQWebImageManager::AnimatedCompletion &completed,
                      const std::shared_ptr<KQWebImageCombinedOperation> &operation, const QImage &image,
-                     const ErrorRef &error, bool finished) {
+                     const ErrorRef &error, bool finished,
+                     const AnimatedImageRepresentationRef &animation = nullptr) {
     if (!completed) return;
-    onMain([completed, operation, image, error, finished] {
+    onMain([completed, operation, image, animation, error, finished] {
         if (operation->isCancelled())
-            completed(QImage(), nullptr, CacheType::None, finished);
+            completed(QImage(), nullptr, nullptr, CacheType::None, finished);
         else
-            completed(image, error, CacheType::None, finished);
+            completed(image, animation, error, CacheType::None, finished);
     });
 }
 
@@ -115,6 +122,25 @@ KQWebImageCombinedOperationRef KQWebImageManager::downloadWithURL(const QUrl &ur
                                                                   unsigned options, Progress progress,
                                                                   Styler styler, const QString &stylerKey,
                                                                   Completion completed) {
+    AnimatedCompletion plain;
+    if (completed)
+        plain = [completed = std::move(completed)](
+                    const QImage &image, const AnimatedImageRepresentationRef &, const ErrorRef &error,
+                    CacheType type, bool finished) { completed(image, error, type, finished); };
+    return load(url, std::move(operationClass), options, std::move(progress), std::move(styler), stylerKey,
+                false, std::move(plain));
+}
+
+KQWebImageCombinedOperationRef KQWebImageManager::downloadAnimatedWithURL(const QUrl &url, unsigned options,
+                                                                          Progress progress,
+                                                                          AnimatedCompletion completed) {
+    return load(url, nullptr, options, std::move(progress), nullptr, QString(), true, std::move(completed));
+}
+
+KQWebImageCombinedOperationRef KQWebImageManager::load(const QUrl &url, OperationClass operationClass,
+                                                       unsigned options, Progress progress, Styler styler,
+                                                       const QString &stylerKey, bool wantsAnimation,
+                                                       AnimatedCompletion completed) {
     auto operation = std::make_shared<KQWebImageCombinedOperation>();
     std::weak_ptr<KQWebImageCombinedOperation> weakOperation = operation;
 
@@ -129,8 +155,9 @@ KQWebImageCombinedOperationRef KQWebImageManager::downloadWithURL(const QUrl &ur
     auto self = std::static_pointer_cast<KQWebImageManager>(shared_from_this());
 
     auto lookedUp = [self, weakOperation, url, key, options, operationClass = std::move(operationClass),
-                     progress = std::move(progress), styler = std::move(styler), stylerKey,
-                     completed](const QImage &cached, CacheType type) {
+                     progress = std::move(progress), styler = std::move(styler), stylerKey, completed,
+                     wantsAnimation](const QImage &cached,
+                                     const AnimatedImageRepresentationRef &cachedAnimation, CacheType type) {
         auto operation = weakOperation.lock();
         if (!operation) return;
         if (operation->isCancelled()) {
@@ -138,7 +165,7 @@ KQWebImageCombinedOperationRef KQWebImageManager::downloadWithURL(const QUrl &ur
             return;
         }
         if (!cached.isNull() && !(options & KQWebImageRefreshCached)) {
-            deliver(completed, cached, nullptr, type, true);
+            deliver(completed, cached, nullptr, type, true, wantsAnimation ? cachedAnimation : nullptr);
             self->removeRunning(operation);
             return;
         }
@@ -157,9 +184,9 @@ KQWebImageCombinedOperationRef KQWebImageManager::downloadWithURL(const QUrl &ur
             downloaderOptions |= ImageDownloader::IgnoreCachedResponse;
         }
 
-        auto downloaded = [self, weakOperation, url, key, options, styler, stylerKey, completed,
-                           hadCached](const QImage &image, const QByteArray &data, const ErrorRef &error,
-                                      bool finished) {
+        auto downloaded = [self, weakOperation, url, key, options, styler, stylerKey, completed, hadCached,
+                           wantsAnimation](const QImage &image, const QByteArray &data, const ErrorRef &error,
+                                           bool finished) {
             auto operation = weakOperation.lock();
             const bool toDisk = !(options & KQWebImageCacheMemoryOnly);
             if (!operation || operation->isCancelled()) {
@@ -186,7 +213,12 @@ KQWebImageCombinedOperationRef KQWebImageManager::downloadWithURL(const QUrl &ur
                     });
             } else {
                 if (!image.isNull() && finished) self->imageCache()->storeImage(image, data, key, toDisk);
-                deliverDownload(completed, operation, image, nullptr, finished);
+                // Scanned here, on the downloader's thread, never on the main one.
+                AnimatedImageRepresentationRef animation;
+                if (wantsAnimation && finished && !image.isNull() &&
+                    AnimatedImageRepresentation::isGIFData(data))
+                    animation = AnimatedImageRepresentation::fromData(data);
+                deliverDownload(completed, operation, image, nullptr, finished, animation);
             }
             if (finished && operation) self->removeRunning(operation);
         };

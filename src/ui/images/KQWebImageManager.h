@@ -38,6 +38,11 @@ public:
     // (picture or null, error or null, cache type, finished).
     using Completion = std::function<void(const QImage &image, const foundation::ErrorRef &error,
                                           CacheType cacheType, bool finished)>;
+    // The same answer with the frames of a GIF of several frames (null otherwise),
+    // for a download, a disk hit and a memory-only load alike.
+    using AnimatedCompletion =
+        std::function<void(const QImage &image, const pictures::AnimatedImageRepresentationRef &animation,
+                           const foundation::ErrorRef &error, CacheType cacheType, bool finished)>;
     using Progress = pictures::ImageDownloader::Progress;
     using Styler = std::function<QImage(const QImage &)>;
     using CacheKeyFilter = std::function<QString(const QUrl &)>;
@@ -79,6 +84,11 @@ public:
                                                    unsigned options, Progress progress, Styler styler,
                                                    const QString &stylerKey, Completion completed);
 
+    // A request whose answer carries the frames of an animated GIF: the frame
+    // table is scanned off the main thread, the frames decoded later, one by one.
+    KQWebImageCombinedOperationRef downloadAnimatedWithURL(const QUrl &url, unsigned options,
+                                                           Progress progress, AnimatedCompletion completed);
+
     void cancelAll();
     bool isRunning() const;
 
@@ -90,6 +100,9 @@ public:
     void setCacheKeyFilter(CacheKeyFilter filter);
 
 private:
+    KQWebImageCombinedOperationRef load(const QUrl &url, OperationClass operationClass, unsigned options,
+                                        Progress progress, Styler styler, const QString &stylerKey,
+                                        bool wantsAnimation, AnimatedCompletion completed);
     void addRunning(const KQWebImageCombinedOperationRef &operation);
     void removeRunning(const KQWebImageCombinedOperationRef &operation);
     bool hasFailed(const QUrl &url) const;
