@@ -9,8 +9,14 @@
 
 using foundation::Rect;
 
-PMFollowUserCell::PMFollowUserCell(int style, const QString &reuseIdentifier)
-    : PMUserCell(style, reuseIdentifier) {
+std::shared_ptr<PMFollowUserCell> PMFollowUserCell::create(const QString &reuseIdentifier) {
+    auto cell = std::make_shared<PMFollowUserCell>(0, reuseIdentifier);
+    cell->setUp();
+    return cell;
+}
+
+void PMFollowUserCell::setUp() {
+    PMUserCell::setUp();
     followButton_ = std::make_shared<PMUserListFollowButton>();
     followButton_->addAction([this](toolkit::Control &) { followButtonPressed(); });
     addSubview(followButton_);
@@ -18,6 +24,7 @@ PMFollowUserCell::PMFollowUserCell(int style, const QString &reuseIdentifier)
 
 void PMFollowUserCell::setUser(const std::shared_ptr<PliroUser> &user) {
     PMUserCell::setUser(user);
+    if (!followButton_) return;
     int32_t state = 2;
     if (user && user->following()) state = user->followMe() ? 3 : 1;
     followButton_->setFollowState(state);
@@ -26,6 +33,7 @@ void PMFollowUserCell::setUser(const std::shared_ptr<PliroUser> &user) {
 
 void PMFollowUserCell::layoutSubviews() {
     PMUserCell::layoutSubviews();
+    if (!followButton_) return;
     followButton_->setHidden(isMe());
     if (isMe()) return;
     const Rect b = bounds();
@@ -35,5 +43,5 @@ void PMFollowUserCell::layoutSubviews() {
 void PMFollowUserCell::followButtonPressed() {
     auto controller = PUIViewHierarchy::firstAvailableViewController(*this);
     if (auto delegate = std::dynamic_pointer_cast<PMUserCellDelegate>(controller))
-        delegate->userCellDidPressFollowButton(*this, *followButton_);
+        if (followButton_) delegate->userCellDidPressFollowButton(*this, *followButton_);
 }

@@ -17,7 +17,9 @@ public:
 
 class PMFollowUserCell : public PMUserCell {
 public:
-    explicit PMFollowUserCell(int style = 0, const QString &reuseIdentifier = QString());
+    using PMUserCell::PMUserCell;
+    static std::shared_ptr<PMFollowUserCell> create(const QString &reuseIdentifier);
+    void setUp() override;
 
     const std::shared_ptr<PMUserListFollowButton> &followButton() const { return followButton_; }
     double accessoryViewWidth() const override { return isMe() ? 0 : 70; }

@@ -18,7 +18,9 @@
 using foundation::Rect;
 
 PMUserCell::PMUserCell(int style, const QString &reuseIdentifier)
-    : toolkit::TableViewCell(style, reuseIdentifier) {
+    : toolkit::TableViewCell(style, reuseIdentifier) {}
+
+void PMUserCell::setUp() {
     avatarView_ = std::make_shared<KQHeadImageView>(Rect(10, 10, 50, 50));
     avatarView_->setAutoresizingMask(toolkit::FlexibleBottomMargin);
     avatarView_->setClipsToBounds(true);
@@ -31,6 +33,7 @@ PMUserCell::PMUserCell(int style, const QString &reuseIdentifier)
 void PMUserCell::setUser(const std::shared_ptr<PliroUser> &user) {
     if (user == user_) return;
     user_ = user;
+    if (!avatarView_) return;
     avatarView_->cancelCurrentImageLoad();
     if (!user_) {
         avatarView_->setImageWithURL(QUrl(), KQWebImageView::AvatarStyle);
@@ -44,18 +47,20 @@ void PMUserCell::setUser(const std::shared_ptr<PliroUser> &user) {
 
 void PMUserCell::layoutSubviews() {
     toolkit::TableViewCell::layoutSubviews();
-    avatarView_->setFrame(Rect(10, 10, 50, 50));
+    if (avatarView_) avatarView_->setFrame(Rect(10, 10, 50, 50));
 }
 
 void PMUserCell::prepareForReuse() {
-    avatarView_->cancelCurrentImageLoad();
-    avatarView_->setLoaded(false);
+    if (avatarView_) {
+        avatarView_->cancelCurrentImageLoad();
+        avatarView_->setLoaded(false);
+    }
     toolkit::TableViewCell::prepareForReuse();
 }
 
 void PMUserCell::willMoveToSuperview(const std::shared_ptr<toolkit::View> &newSuperview) {
     toolkit::TableViewCell::willMoveToSuperview(newSuperview);
-    if (!newSuperview) avatarView_->cancelCurrentImageLoad();
+    if (!newSuperview && avatarView_) avatarView_->cancelCurrentImageLoad();
 }
 
 void PMUserCell::updateViewAnimated() {

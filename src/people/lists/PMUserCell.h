@@ -14,6 +14,8 @@ class PliroUser;
 class PMUserCell : public toolkit::TableViewCell {
 public:
     explicit PMUserCell(int style = 0, const QString &reuseIdentifier = QString());
+    // Adds the subviews; the cell must be held by a shared pointer first.
+    virtual void setUp();
 
     const std::shared_ptr<KQHeadImageView> &avatarView() const { return avatarView_; }
     const std::shared_ptr<PliroUser> &user() const { return user_; }

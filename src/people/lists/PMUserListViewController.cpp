@@ -77,7 +77,7 @@ std::shared_ptr<toolkit::TableViewCell> PMUserListViewController::cellForRow(too
     }
     auto cell =
         std::dynamic_pointer_cast<PMFollowUserCell>(tableView.dequeueReusableCell(kUserCellIdentifier));
-    if (!cell) cell = std::make_shared<PMFollowUserCell>(0, kUserCellIdentifier);
+    if (!cell) cell = PMFollowUserCell::create(kUserCellIdentifier);
     const auto &list = userDatasource();
     std::shared_ptr<PliroUser> user;
     if (indexPath.row >= 0 && size_t(indexPath.row) < list.size()) user = list[size_t(indexPath.row)];

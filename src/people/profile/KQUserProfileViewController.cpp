@@ -67,13 +67,12 @@ void KQUserProfileViewController::setUser(const std::shared_ptr<PliroUser> &user
     view();
     const bool large = toolkit::DrawingContext::currentScale() > 1;
     const QString avatar = large ? user_->profileLargeImageUrl() : user_->profileImageUrl();
-    auto header = std::make_shared<PMUserProfileTableHeaderView>(Rect(0, 0, view()->bounds().width(), 65));
+    auto header = PMUserProfileTableHeaderView::create(Rect(0, 0, view()->bounds().width(), 65));
     header->setName(user_->screenName());
     header->setLocation(user_->location());
     header->setUserID(QString::number(qlonglong(user_->userID())));
     header->setAvatarURL(avatar);
     header->setUserViewController(userViewController_);
-    header->avatarView()->setTarget(header);
     header->setVerifiedIconName(user_->verified()  ? QStringLiteral("verified.png")
                                 : user_->isDaren() ? QStringLiteral("daren.png")
                                                    : QString());

@@ -40,7 +40,13 @@ PMUserProfileTableHeaderView::PMUserProfileTableHeaderView(const Rect &frame) : 
     avatarView_->setAction([](foundation::Object &target, KQActionWebImageView &sender) {
         static_cast<PMUserProfileTableHeaderView &>(target).viewAvatar(sender);
     });
-    addSubview(avatarView_);
+}
+
+std::shared_ptr<PMUserProfileTableHeaderView> PMUserProfileTableHeaderView::create(const Rect &frame) {
+    auto header = std::make_shared<PMUserProfileTableHeaderView>(frame);
+    header->addSubview(header->avatarView_);
+    header->avatarView_->setTarget(header);
+    return header;
 }
 
 void PMUserProfileTableHeaderView::setVerifiedIconName(const QString &name) {

@@ -17,6 +17,7 @@ class TextRenderer;
 class PMUserProfileTableHeaderView : public PUIView {
 public:
     explicit PMUserProfileTableHeaderView(const foundation::Rect &frame = foundation::Rect());
+    static std::shared_ptr<PMUserProfileTableHeaderView> create(const foundation::Rect &frame);
 
     std::shared_ptr<KQUserViewController> userViewController() const { return userViewController_.lock(); }
     void setUserViewController(const std::weak_ptr<KQUserViewController> &c) { userViewController_ = c; }

@@ -20,8 +20,14 @@ KQUITabBar::KQUITabBar(int64_t numberOfTabs) : PUIView(Rect()) {
         });
         if (i == 0) item->setHighlighted(true);
         tabViews_.push_back(item);
-        addSubview(item);
     }
+}
+
+std::shared_ptr<KQUITabBar> KQUITabBar::create(int64_t numberOfTabs) {
+    auto bar = std::make_shared<KQUITabBar>(numberOfTabs);
+    for (const auto &item : bar->tabViews_)
+        bar->addSubview(item);
+    return bar;
 }
 
 KQUITabBar::~KQUITabBar() {

@@ -14,6 +14,7 @@ class KQUITabBarItemView;
 class KQUITabBar : public PUIView {
 public:
     explicit KQUITabBar(int64_t numberOfTabs);
+    static std::shared_ptr<KQUITabBar> create(int64_t numberOfTabs);
     ~KQUITabBar() override;
 
     const std::vector<std::shared_ptr<KQUITabBarItemView>> &tabViews() const { return tabViews_; }

@@ -45,8 +45,13 @@ KQUserToolbarView::KQUserToolbarView(const Rect &frame) : PUIAsyncDrawingView(fr
     avatar_->layer().setCornerRadius(3);
     avatar_->setBackgroundColor(Qt::transparent);
     avatar_->setUserInteractionEnabled(false);
-    addSubview(avatar_);
-    updateAvatar();
+}
+
+std::shared_ptr<KQUserToolbarView> KQUserToolbarView::create(const Rect &frame) {
+    auto view = std::make_shared<KQUserToolbarView>(frame);
+    view->addSubview(view->avatar_);
+    view->updateAvatar();
+    return view;
 }
 
 void KQUserToolbarView::setName(const QString &name) {

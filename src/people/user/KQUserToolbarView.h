@@ -17,6 +17,7 @@ public:
     static constexpr double kAvatarSize = 24;
 
     explicit KQUserToolbarView(const foundation::Rect &frame = foundation::Rect());
+    static std::shared_ptr<KQUserToolbarView> create(const foundation::Rect &frame);
 
     QString name() const { return string_ ? string_->string() : QString(); }
     void setName(const QString &name);

@@ -102,8 +102,7 @@ void KQUserViewController::viewDidLoad() {
     v->setBackgroundColor(QColor(247, 247, 247));
     std::weak_ptr<KQUserViewController> weakSelf = sharedUser();
 
-    toolBar_ =
-        std::make_shared<KQUserToolbarView>(Rect(0, b.height() - kHeaderHeight, b.width(), kHeaderHeight));
+    toolBar_ = KQUserToolbarView::create(Rect(0, b.height() - kHeaderHeight, b.width(), kHeaderHeight));
     toolBar_->setAutoresizingMask(toolkit::FlexibleWidth | toolkit::FlexibleBottomMargin);
     v->addSubview(toolBar_);
 
@@ -131,7 +130,7 @@ void KQUserViewController::viewDidLoad() {
     });
     toolBar_->addSubview(spinner_);
 
-    tabBar_ = std::make_shared<KQUITabBar>(kTabCount);
+    tabBar_ = KQUITabBar::create(kTabCount);
     tabBar_->setDelegate(weakSelf);
     tabBar_->setHidden(true);
     tabBar_->setLayoutClosure([](toolkit::View &bar) {
