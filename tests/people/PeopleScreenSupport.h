@@ -90,6 +90,8 @@ protected:
         return QPoint(int(p.x), window->hostView()->height() - int(p.y));
     }
     void click(const toolkit::View &view, int count = 1) {
+        // A click into a window that is not key would only activate it.
+        if (!window->isKeyWindow()) window->makeKeyAndOrderFront();
         compose();
         const QPoint p = at(view);
         for (int i = 0; i < count; ++i) {

@@ -1,8 +1,11 @@
 #include "KQAccountUserViewController.h"
 
 #include "ClassRegistry.h"
+#include "KQStatusStreamViewController.h"
 #include "LocalizedStrings.h"
 #include "PliroAccount.h"
+#include "PliroFavoritesStream.h"
+#include "PliroMentionsStream.h"
 #include "PliroUser.h"
 
 using foundation::localized;
@@ -23,10 +26,11 @@ KQAccountUserViewController::initWithAccount(const std::shared_ptr<PliroAccount>
 }
 
 std::vector<std::shared_ptr<PUIViewController>> KQAccountUserViewController::makeSubViewControllers() {
-    auto mentions = std::make_shared<PUIViewController>();
-    mentions->setTitle(localized("mentions"));
-    auto favorites = std::make_shared<PUIViewController>();
-    favorites->setTitle(localized("favorites"));
+    auto a = account();
+    auto mentions = makeStreamTab(a ? a->statusMentionsStream() : nullptr, "mentions");
+    auto favorites = makeStreamTab(a ? a->favoritesStream() : nullptr, "favorites");
+    if (auto f = std::dynamic_pointer_cast<KQStatusStreamViewController>(favorites))
+        f->setEnablesUnreadbar(false);
     return {makeTimelineTab(), mentions, favorites, makeProfileTab()};
 }
 

@@ -10,6 +10,7 @@
 #include "Image.h"
 #include "KQActionWebImageView.h"
 #include "KQEventHandler.h"
+#include "KQStatusStreamViewController.h"
 #include "KQUITabBar.h"
 #include "KQUITabBarItemView.h"
 #include "KQUserProfileViewController.h"
@@ -29,6 +30,7 @@
 #include "PliroCallback.h"
 #include "PliroRequestError.h"
 #include "PliroUser.h"
+#include "PliroUserTimelineStream.h"
 #include "ServiceSettings.h"
 #include "Spinner.h"
 #include "Window.h"
@@ -264,10 +266,17 @@ std::shared_ptr<PUIViewController> KQUserViewController::makeProfileTab() {
     return profile;
 }
 
+std::shared_ptr<PUIViewController>
+KQUserViewController::makeStreamTab(const std::shared_ptr<PliroStream> &stream, const char *titleKey) {
+    auto screen = std::make_shared<KQStatusStreamViewController>();
+    screen->setTitle(localized(titleKey));
+    screen->setStatusStream(stream);
+    screen->setAccount(account_);
+    return screen;
+}
+
 std::shared_ptr<PUIViewController> KQUserViewController::makeTimelineTab() {
-    auto timeline = std::make_shared<PUIViewController>();
-    timeline->setTitle(localized("timeline"));
-    return timeline;
+    return makeStreamTab(account_ && user_ ? account_->timelineStreamForUser(user_) : nullptr, "timeline");
 }
 
 QString KQUserViewController::imageNameForTab(int64_t index) const {
@@ -457,6 +466,8 @@ std::shared_ptr<toolkit::ViewController> KQUserViewController::copy() const {
 
 void KQUserViewController::saveCurrentTabPosition() const {
     // Stream tabs keep their reading position; a copy opens on the same tab.
+    if (auto stream = std::dynamic_pointer_cast<KQStatusStreamViewController>(subViewController_))
+        stream->saveScrollPosition();
 }
 
 void KQUserViewController::encodeWithCoder(foundation::KeyedArchiver &coder) const {

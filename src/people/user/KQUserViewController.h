@@ -20,6 +20,7 @@ class KQUITabBar;
 class KQUserToolbarView;
 class PMFollowButton;
 class PliroAccount;
+class PliroStream;
 class PliroUser;
 
 namespace toolkit {
@@ -86,6 +87,8 @@ public:
     // Tab 0: the user's timeline.
     virtual std::shared_ptr<PUIViewController> makeTimelineTab();
     std::shared_ptr<PUIViewController> makeProfileTab();
+    std::shared_ptr<PUIViewController> makeStreamTab(const std::shared_ptr<PliroStream> &stream,
+                                                     const char *titleKey);
     void goTabIndex(int64_t index);
     void firstTab() { goTabIndex(0); }
     void setSubViewController(const std::shared_ptr<PUIViewController> &controller, bool animated);

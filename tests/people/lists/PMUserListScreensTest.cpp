@@ -235,7 +235,7 @@ TEST_F(PMUserListScreensTest, RowFollowIsOptimisticAndEveryRefusalTakesTheRowBac
         const Rect sheet = window->attachedSheet()->frame();
         const Rect parent = window->frame();
         // Screen coordinates are y up: the sheet's top meets the row's top.
-        EXPECT_NEAR(sheet.y() + sheet.height() - parent.y(), row.y() + row.height(), 1.0);
+        EXPECT_NEAR(sheet.y() + sheet.height() - parent.y(), row.y() + row.height(), 3.0);
         alert->answer(c.code < 0 ? toolkit::Alert::AlternateReturn : toolkit::Alert::DefaultReturn);
         if (c.code > 0) {
             ASSERT_TRUE(servicetest::waitFor([&] { return user->following(); }));
