@@ -212,7 +212,10 @@ void KQUserViewController::userResponse(const ObjectRef &result, const ObjectRef
         return;
     }
     auto user = std::dynamic_pointer_cast<PliroUser>(result);
-    if (!user) return;
+    if (!user) {
+        showLoadFailure(QString());
+        return;
+    }
     user_ = user;
     if (auto db = LocalAutocompleteDB::sharedAutocompleteDB()) db->addUser(user);
     userDidLoad();
