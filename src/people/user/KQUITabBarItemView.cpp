@@ -73,7 +73,8 @@ void KQUITabBarItemView::drawRect(const Rect &) {
 
     // Relief: white where the icon would lie one point lower.
     auto relief = toolkit::Image::draw(B.size, ctx->scale(), [&](toolkit::DrawingContext &c, const Rect &) {
-        c.fillRect(B, QColor::fromRgbF(1, 1, 1, 0.5f));
+        // Only where the lowered icon lies: DestinationIn leaves what it does not cover.
+        c.fillRect(Rect(R.x(), R.y() - 1, R.width(), R.height()), QColor::fromRgbF(1, 1, 1, 0.5f));
         icon->drawInRect(c, Rect(R.x(), R.y() - 1, R.width(), R.height()), toolkit::BlendMode::DestinationIn);
     });
     relief->drawInRect(*ctx, B);
