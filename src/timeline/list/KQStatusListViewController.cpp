@@ -99,6 +99,7 @@ void KQStatusListViewController::viewDidLoad() {
         table->setWillReloadHandler([weak] {
             if (auto self = weak.lock()) self->tableWillReload();
         });
+        table->reloadData(); // an empty list shows its loading row
     }
 }
 

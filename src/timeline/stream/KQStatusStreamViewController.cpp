@@ -413,7 +413,7 @@ void KQStatusStreamViewController::updateStatusesUnreadCounterWithCount(int64_t 
 }
 
 void KQStatusStreamViewController::unreadBarDidChangeCountNotification(const foundation::Notification &n) {
-    if (!isSender(n, statusStream_)) return;
+    if (postingUnreadChange_ || !isSender(n, statusStream_)) return;
     if (auto concrete = concreteStatusStream())
         updateStatusesUnreadCounterWithCount(concrete->unreadCount(), false);
 }

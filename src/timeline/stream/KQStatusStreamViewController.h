@@ -176,6 +176,7 @@ private:
     void didReceiveRequestErrorNotification(const foundation::Notification &n);
     void didRemoveStatusNotification(const foundation::Notification &n);
     bool isFirstRowAtTop() const;
+    void postUnreadBarChange();
 
     std::shared_ptr<PliroStream> statusStream_;
     bool disablesAutomaticRefreshing_ = false;
@@ -185,4 +186,5 @@ private:
     std::shared_ptr<PUITableViewPinchPreviewController> pinchPreviewController_;
     std::vector<foundation::ObserverToken> observers_;
     uint64_t pendingNewerCount_ = 0; // arrived on top, not yet pushed into the table
+    bool postingUnreadChange_ = false;
 };

@@ -24,7 +24,6 @@ PMStatusGapCell::PMStatusGapCell(const QString &reuseIdentifier)
     : toolkit::TableViewCell(0, reuseIdentifier) {
     indicator_ = std::make_shared<toolkit::Spinner>(Rect(0, 0, 16, 16));
     indicator_->setHidesWhenStopped(true);
-    addSubview(indicator_);
     indicator_->startAnimating();
 }
 
@@ -42,6 +41,8 @@ void PMStatusGapCell::setLoading(bool loading) {
 
 void PMStatusGapCell::layoutSubviews() {
     toolkit::TableViewCell::layoutSubviews();
+    // Added here: a view cannot take subviews before it is shared.
+    if (!indicator_->superview()) addSubview(indicator_);
     const Rect b = bounds();
     const Rect f = indicator_->frame();
     indicator_->setFrame(Rect(std::round((b.width() - f.width()) / 2),
