@@ -3,6 +3,7 @@
 #include "Alert.h"
 #include "DrawingContext.h"
 #include "Image.h"
+#include "KQAccountUserViewController.h"
 #include "KQActionWebImageView.h"
 #include "KQUserViewController.h"
 #include "LocalizedStrings.h"
@@ -55,6 +56,11 @@ QString trimmedRemark(const QString &text) {
 }
 
 } // namespace
+
+bool KQUserProfileViewController::hasFavouritesTab() const {
+    // Only the account's own screen has one; a plain screen of the own user has the following tab there.
+    return isOwnUser() && std::dynamic_pointer_cast<KQAccountUserViewController>(userViewController());
+}
 
 bool KQUserProfileViewController::isOwnUser() const {
     auto c = userViewController();
@@ -178,7 +184,8 @@ double KQUserProfileViewController::heightForRow(toolkit::TableView &tableView, 
 
 bool KQUserProfileViewController::canPerformActionByRowAtIndexPath(const IndexPath &ip) {
     if (ip.section == remarkSection()) return true;
-    if (ip.section == tabsSection()) return ip.row >= 0 && (ip.row <= 2 || (ip.row == 3 && isOwnUser()));
+    if (ip.section == tabsSection())
+        return ip.row >= 0 && (ip.row <= 2 || (ip.row == 3 && hasFavouritesTab()));
     return false;
 }
 
@@ -212,7 +219,7 @@ void KQUserProfileViewController::performActionForRowAtIndexPath(const IndexPath
         screen->firstTab();
         break;
     case 3:
-        if (own) screen->goTabIndex(2);
+        if (hasFavouritesTab()) screen->goTabIndex(2);
         break;
     }
 }

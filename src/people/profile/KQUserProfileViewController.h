@@ -25,6 +25,8 @@ public:
     void setUserViewController(const std::weak_ptr<KQUserViewController> &c) { userViewController_ = c; }
     // The user is the account's own user of a user screen.
     bool isOwnUser() const;
+    // The own user on the account's own screen, whose tab 2 is the favourites.
+    bool hasFavouritesTab() const;
 
     qint64 remarkSection() const { return isOwnUser() ? INT64_MAX : 1; }
     qint64 tabsSection() const { return isOwnUser() ? 1 : 2; }

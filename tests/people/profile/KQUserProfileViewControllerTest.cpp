@@ -1,5 +1,6 @@
 #include "../PeopleScreenSupport.h"
 
+#include "KQAccountUserViewController.h"
 #include "KQUITabBar.h"
 #include "KQUserProfileViewController.h"
 #include "KQUserViewController.h"
@@ -34,8 +35,13 @@ protected:
     }
     // A user screen shown in the column with its profile tab.
     std::shared_ptr<KQUserProfileViewController> profileOf(const std::shared_ptr<PliroUser> &user) {
-        screen = KQUserViewController::initWithUser(user);
-        screen->setAccount(account);
+        if (user->userID() == demo) {
+            account->setUser(user);
+            screen = KQAccountUserViewController::initWithAccount(account);
+        } else {
+            screen = KQUserViewController::initWithUser(user);
+            screen->setAccount(account);
+        }
         column->stack.clear();
         column->show(screen);
         screen->goTabIndex(3);
@@ -138,6 +144,18 @@ TEST_F(KQUserProfileViewControllerTest, CountRowsPushListsForTheOwnUserAndSwitch
         {false, 2, "", 0},
         {false, 3, "", 3},
     };
+    // A plain screen of the own user has no favourites tab: that row does not react.
+    auto plain = KQUserViewController::initWithUser(account->user());
+    plain->setAccount(account);
+    column->stack.clear();
+    column->show(plain);
+    plain->goTabIndex(3);
+    auto plainProfile = std::dynamic_pointer_cast<KQUserProfileViewController>(plain->subViewController());
+    ASSERT_TRUE(plainProfile);
+    EXPECT_TRUE(plainProfile->isOwnUser());
+    EXPECT_FALSE(plainProfile->canPerformActionByRowAtIndexPath(IndexPath(1, 3)));
+    plainProfile->performActionForRowAtIndexPath(IndexPath(1, 3));
+    EXPECT_EQ(plain->tabBar()->selectedIndex(), 3);
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.mine) + " row " + std::to_string(c.row));
         auto p = profileOf(makeUser(false, c.mine));
