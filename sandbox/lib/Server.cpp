@@ -466,6 +466,36 @@ struct Server::Impl {
                 {"signInPageEchoesState", true}};
     }
 
+    // Adds `count` users named <prefix>_<n> (the first free numbers); each follows
+    // `follows` and is followed by `followedBy` when those are users (0: none).
+    // The newest follow is the last user's. Lock held by the caller.
+    std::vector<uint64_t> generateUsers(int count, const std::string &prefix, uint64_t follows,
+                                        uint64_t followedBy) {
+        if (count < 1 || count > 10000) throw std::runtime_error("count must be 1 to 10000");
+        if (prefix.empty() || prefix.size() > 20) throw std::runtime_error("prefix must be 1 to 20 characters");
+        if ((follows && !store.user(follows)) || (followedBy && !store.user(followedBy)))
+            throw std::runtime_error("no such user");
+        std::vector<uint64_t> ids;
+        const int64_t t = now();
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            std::string name;
+            do name = prefix + "_" + std::to_string(++n);
+            while (store.userByScreenName(name));
+            Store::User u;
+            u.id = store.newId();
+            u.screenName = u.name = u.login = name;
+            u.password = "sandbox";
+            u.description = "Generated user " + std::to_string(n);
+            u.createAt = t;
+            store.users[u.id] = u;
+            if (follows) store.followList.push_back({u.id, follows, t + i});
+            if (followedBy) store.followList.push_back({followedBy, u.id, t + i});
+            ids.push_back(u.id);
+        }
+        return ids;
+    }
+
     // The test-control surface; requests to it are neither logged nor subject to
     // injected answers.
     void control(const RecordedRequest &r, httplib::Response &res) {
@@ -510,6 +540,11 @@ struct Server::Impl {
                 Store::User *u = store.user(body.at("uid").get<uint64_t>());
                 if (!u) throw std::runtime_error("no such user");
                 u->listsForbidden = body.value("listsForbidden", u->listsForbidden);
+            } else if (what == "users/generate") {
+                const auto ids = generateUsers(body.value("count", 1), body.value("prefix", std::string("user")),
+                                               body.value("follows", uint64_t(0)),
+                                               body.value("followed_by", uint64_t(0)));
+                answer = {{"ids", ids}};
             } else if (what == "statuses") {
                 const uint64_t uid = body.at("uid").get<uint64_t>();
                 if (!store.user(uid)) throw std::runtime_error("no such user");
@@ -720,6 +755,12 @@ std::string Server::privilegedClientId() const {
 std::string Server::privilegedClientSecret() const {
     std::lock_guard lock(d->mutex);
     return d->store.settings.privilegedClientSecret;
+}
+
+std::vector<uint64_t> Server::addGeneratedUsers(int count, const std::string &prefix, uint64_t follows,
+                                                uint64_t followedBy) {
+    std::lock_guard lock(d->mutex);
+    return d->generateUsers(count, prefix, follows, followedBy);
 }
 
 void Server::setListsForbidden(uint64_t uid, bool forbidden) {

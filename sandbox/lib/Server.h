@@ -66,6 +66,11 @@ public:
     std::string privilegedClientId() const;
     std::string privilegedClientSecret() const;
     void setListsForbidden(uint64_t uid, bool forbidden);
+    // Adds generated users <prefix>_1, <prefix>_2 … (the first free names), each
+    // following `follows` and followed by `followedBy` (0: nobody); answers their
+    // IDs. Throws std::runtime_error on a bad count, prefix or user.
+    std::vector<uint64_t> addGeneratedUsers(int count, const std::string &prefix, uint64_t follows = 0,
+                                            uint64_t followedBy = 0);
     uint64_t addStatus(uint64_t uid, const std::string &text);
     uint64_t addComment(uint64_t uid, uint64_t statusId, const std::string &text);
     uint64_t addDirectMessage(uint64_t from, uint64_t to, const std::string &text);

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Compositor.h"
+#include "Dispatch.h"
 #include "DrawingContext.h"
 #include "EmbeddedEditorView.h"
 #include "QtEventTranslator.h"
@@ -10,11 +11,14 @@
 #include "Window.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -196,6 +200,28 @@ void HostView::updateHover(std::optional<Point> location, const Event &e) {
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         if (!contains(old, it->get())) (*it)->mouseEntered(enterEvent);
     updateCursor(location ? chain : std::vector<std::shared_ptr<View>>(), location.value_or(Point()));
+    updateToolTip(chain);
+}
+
+void HostView::updateToolTip(const std::vector<std::shared_ptr<View>> &chain) {
+    std::shared_ptr<View> tipView;
+    for (const auto &v : chain)
+        if (!v->toolTip().isEmpty()) {
+            tipView = v;
+            break;
+        }
+    if (tipView == toolTipView_.lock()) return;
+    toolTipView_ = tipView;
+    const uint64_t generation = ++toolTipGeneration_;
+    if (QToolTip::isVisible()) QToolTip::hideText();
+    if (!tipView) return;
+    QPointer<HostView> self(this);
+    foundation::dispatch::after(tipView->toolTipDelay(), [self, generation] {
+        if (!self || self->toolTipGeneration_ != generation) return;
+        auto v = self->toolTipView_.lock();
+        if (!v || v->toolTip().isEmpty() || !self->isVisible()) return;
+        QToolTip::showText(QCursor::pos(), v->toolTip(), self);
+    });
 }
 
 // The pointing hand over what a click on text would open, the arrow elsewhere. Only

@@ -123,6 +123,9 @@ private:
     std::weak_ptr<Responder> firstResponder_;
     uint64_t firstResponderChanges_ = 0;
     std::vector<std::weak_ptr<View>> hovered_; // the hit chain under the pointer, innermost first
+    std::weak_ptr<View> toolTipView_;          // the hovered view whose tooltip is due or shown
+    uint64_t toolTipGeneration_ = 0;
+    void updateToolTip(const std::vector<std::shared_ptr<View>> &chain);
     std::weak_ptr<View> pressed_;
     std::shared_ptr<TextRenderer> pressedRenderer_; // a press taken by a text renderer
     std::weak_ptr<View> scrollTarget_;

@@ -185,6 +185,12 @@ public:
     void setRedrawsOnKeyWindowChange(bool r) { redrawsOnKeyChange_ = r; }
     std::shared_ptr<ViewDelegate> viewDelegate() const { return delegate_.lock(); }
     void setViewDelegate(std::weak_ptr<ViewDelegate> d) { delegate_ = std::move(d); }
+
+    // A tooltip the host shows once the pointer has rested over the view (the
+    // innermost view under the pointer that has one) for toolTipDelay seconds.
+    const QString &toolTip() const { return toolTip_; }
+    void setToolTip(const QString &t) { toolTip_ = t; }
+    virtual double toolTipDelay() const { return 0.7; }
     // Called by the window when its key state changes; redraws when asked to.
     virtual void windowKeyStateChanged(bool isKey);
     bool isWindowKey() const;
@@ -261,6 +267,7 @@ private:
     bool movesWindow_ = false;
     bool redrawsOnKeyChange_ = false;
     std::weak_ptr<ViewDelegate> delegate_;
+    QString toolTip_;
 };
 
 using ViewRef = std::shared_ptr<View>;

@@ -1,7 +1,11 @@
 #include "PMColumnViewController.h"
 
+#include "KQAccountUserViewController.h"
 #include "KQComposeWindow.h"
 #include "KQTrendStatusStreamViewController.h"
+#include "KQUserViewController.h"
+#include "PMUserFollowersViewController.h"
+#include "PMUserFollowingViewController.h"
 
 #include "AnimatableProperty.h"
 #include "Animator.h"
@@ -25,6 +29,7 @@
 #include "PliroConcreteStatusesStream.h"
 #include "PliroForMacAppDelegate.h"
 #include "PliroTrendStatusesStream.h"
+#include "PliroUser.h"
 #include "SpringAnimation.h"
 #include "ViewAnimation.h"
 #include "Window.h"
@@ -589,12 +594,30 @@ bool PMColumnViewController::pushUserViewControllerWithUsername(
     const QString &screenName, const std::shared_ptr<PliroAccount> &account) {
     auto top = topViewController();
     if (top && top->title() == screenName) return false;
-    return false; // the user screens are not there yet
+    std::shared_ptr<KQUserViewController> screen;
+    const auto me = account ? account->user() : nullptr;
+    if (me && me->screenName().compare(screenName, Qt::CaseInsensitive) == 0) {
+        screen = KQAccountUserViewController::initWithAccount(account);
+    } else {
+        screen = KQUserViewController::initWithUsername(screenName);
+        screen->setAccount(account);
+    }
+    pushViewController(screen, true);
+    return true;
 }
 
 bool PMColumnViewController::pushUserViewControllerWithUser(const std::shared_ptr<PliroUser> &user,
                                                             const std::shared_ptr<PliroAccount> &account) {
-    return false; // the user screens are not there yet
+    if (!user) return false;
+    auto top = std::dynamic_pointer_cast<KQUserViewController>(topViewController());
+    if (top && top->title() == user->screenName()) return false;
+    const auto me = account ? account->user() : nullptr;
+    if (me && me->screenName().compare(user->screenName(), Qt::CaseInsensitive) == 0)
+        return pushUserViewControllerWithUsername(user->screenName(), account);
+    auto screen = KQUserViewController::initWithUser(user);
+    screen->setAccount(account);
+    pushViewController(screen, true);
+    return true;
 }
 
 bool PMColumnViewController::pushTrendViewControllerWithTrendName(
@@ -616,12 +639,22 @@ bool PMColumnViewController::pushTrendViewControllerWithTrendName(
 
 bool PMColumnViewController::pushUserFollowerListControllerWithUser(
     const std::shared_ptr<PliroUser> &user, const std::shared_ptr<PliroAccount> &account) {
-    return false; // the user list screens are not there yet
+    auto screen = std::make_shared<PMUserFollowersViewController>();
+    screen->setShowsToolbar(true);
+    screen->setUser(user);
+    screen->setAccount(account);
+    pushViewController(screen, true);
+    return true;
 }
 
 bool PMColumnViewController::pushUserFollowingListControllerWithUser(
     const std::shared_ptr<PliroUser> &user, const std::shared_ptr<PliroAccount> &account) {
-    return false; // the user list screens are not there yet
+    auto screen = std::make_shared<PMUserFollowingViewController>();
+    screen->setShowsToolbar(true);
+    screen->setUser(user);
+    screen->setAccount(account);
+    pushViewController(screen, true);
+    return true;
 }
 
 void PMColumnViewController::dissociateAllNipples() {

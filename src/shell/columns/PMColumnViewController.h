@@ -116,16 +116,16 @@ public:
     // --- push shortcuts: true when they pushed. Each screen comes with its own
     // issue; until then they push nothing.
     bool pushUserViewControllerWithUsername(const QString &screenName,
-                                            const std::shared_ptr<PliroAccount> &account);
+                                            const std::shared_ptr<PliroAccount> &account) override;
     bool pushUserViewControllerWithUser(const std::shared_ptr<PliroUser> &user,
-                                        const std::shared_ptr<PliroAccount> &account);
+                                        const std::shared_ptr<PliroAccount> &account) override;
     // The topic name without number signs.
     bool pushTrendViewControllerWithTrendName(const QString &name,
                                               const std::shared_ptr<PliroAccount> &account);
     bool pushUserFollowerListControllerWithUser(const std::shared_ptr<PliroUser> &user,
-                                                const std::shared_ptr<PliroAccount> &account);
+                                                const std::shared_ptr<PliroAccount> &account) override;
     bool pushUserFollowingListControllerWithUser(const std::shared_ptr<PliroUser> &user,
-                                                 const std::shared_ptr<PliroAccount> &account);
+                                                 const std::shared_ptr<PliroAccount> &account) override;
 
     void viewDidLoad() override;
 

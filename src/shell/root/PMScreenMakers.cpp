@@ -1,5 +1,6 @@
 #include "PMScreenMakers.h"
 
+#include "KQAccountUserViewController.h"
 #include "LocalizedStrings.h"
 #include "PMAccountCommentsViewController.h"
 #include "PMAccountMentionsViewController.h"
@@ -40,8 +41,19 @@ struct Makers {
     };
 };
 
+// The Profile row: the account's own user screen.
+void installProfileMaker(Makers &m) {
+    m.rows[5] = [](const std::shared_ptr<PliroAccount> &account) -> std::shared_ptr<PUIViewController> {
+        return account ? KQAccountUserViewController::initWithAccount(account) : nullptr;
+    };
+}
+
 Makers &makers() {
-    static Makers &m = *new Makers;
+    static Makers &m = []() -> Makers & {
+        auto *made = new Makers;
+        installProfileMaker(*made);
+        return *made;
+    }();
     return m;
 }
 

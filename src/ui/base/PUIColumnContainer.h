@@ -6,8 +6,12 @@
 
 #include "Geometry.h"
 
+#include <QString>
+
 #include <memory>
 
+class PliroAccount;
+class PliroUser;
 class PUIViewController;
 
 class PUIColumnContainer {
@@ -22,4 +26,22 @@ public:
     // True exactly for a secondary column.
     virtual bool needsToolbar() const = 0;
     virtual foundation::EdgeInsets toolbarContentInsets() const = 0;
+
+    // Push shortcuts of the user screens: true when they pushed.
+    virtual bool pushUserViewControllerWithUsername(const QString &screenName,
+                                                    const std::shared_ptr<PliroAccount> &account) {
+        return false;
+    }
+    virtual bool pushUserViewControllerWithUser(const std::shared_ptr<PliroUser> &user,
+                                                const std::shared_ptr<PliroAccount> &account) {
+        return false;
+    }
+    virtual bool pushUserFollowerListControllerWithUser(const std::shared_ptr<PliroUser> &user,
+                                                        const std::shared_ptr<PliroAccount> &account) {
+        return false;
+    }
+    virtual bool pushUserFollowingListControllerWithUser(const std::shared_ptr<PliroUser> &user,
+                                                         const std::shared_ptr<PliroAccount> &account) {
+        return false;
+    }
 };
