@@ -20,6 +20,7 @@
 #include "LocalAutocompleteDB.h"
 #include "LocalizedStrings.h"
 #include "PMFollowButton.h"
+#include "PMPictureViewerController.h"
 #include "PMUserFollowersViewController.h"
 #include "PMUserFollowingViewController.h"
 #include "PUIToastView.h"
@@ -52,8 +53,13 @@ const QString kUsernameKey = QStringLiteral("username");
 const QString kUserKey = QStringLiteral("user");
 const QString kTabIndexKey = QStringLiteral("tab_index");
 
+// The large avatar opens in the picture viewer; tests put their own opener in.
 KQUserViewController::AvatarOpener &avatarOpener() {
-    static KQUserViewController::AvatarOpener opener;
+    static KQUserViewController::AvatarOpener opener = [](const QString &url, KQUserViewController &screen) {
+        QScreen *where = nullptr;
+        if (auto v = screen.view(); v && v->hostView()) where = v->hostView()->screen();
+        if (auto c = PMPictureViewerController::controllerForImageURL(url, where)) c->startMediaLoading();
+    };
     return opener;
 }
 
@@ -456,7 +462,6 @@ void KQUserViewController::setAvatarOpener(AvatarOpener opener) {
 }
 
 void KQUserViewController::viewAvatar(KQActionWebImageView &) {
-    // The picture viewer installs the opener; until then nothing opens.
     if (user_ && avatarOpener()) avatarOpener()(user_->profileLargeImageUrl(), *this);
 }
 
