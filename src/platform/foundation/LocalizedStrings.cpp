@@ -20,6 +20,10 @@ const QHash<QString, QString> &bundleTable() {
         {QStringLiteral("status_bar_comments_key"), QStringLiteral("Comments")},
         {QStringLiteral("status_bar_messages_key"), QStringLiteral("Messages")},
         {QStringLiteral("status_bar_followers_key"), QStringLiteral("New Followers")},
+        // The feedback mail names this program and the running system, not another platform's.
+        {QStringLiteral("PliroX Bug Report"), QStringLiteral("Pliro Bug Report")},
+        {QStringLiteral("Hi, I'm using PliroX %@(%@ installed from %@) and OSX %@. \n\n The problem is:\n"),
+         QStringLiteral("Hi, I'm using Pliro %@(%@ installed from %@) on %@. \n\n The problem is:\n")},
         {QStringLiteral("emoticon_groupname_Default"), QStringLiteral("Default")},
         {QStringLiteral("emoticon_groupname_Emoji"), QStringLiteral("Emoji")},
         {QStringLiteral("emoticon_groupname_Tamsel"), QStringLiteral("Tamsel")},

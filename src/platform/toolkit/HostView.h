@@ -14,6 +14,7 @@
 #include "ScrollPhaseSynthesizer.h"
 #include "View.h"
 
+#include <QKeySequence>
 #include <QWidget>
 
 #include <functional>
@@ -32,6 +33,11 @@ class HostView : public QWidget {
 public:
     explicit HostView(QWidget *parent = nullptr);
     ~HostView() override;
+
+    // Asked for a key with Ctrl that no view took as a key equivalent (the
+    // application's main menu); true when it was taken.
+    using KeyEquivalentFallback = std::function<bool(const QKeySequence &keys)>;
+    static void setKeyEquivalentFallback(KeyEquivalentFallback fallback);
 
     std::shared_ptr<View> rootView() const { return root_; }
     void setRootView(const std::shared_ptr<View> &root);
@@ -113,6 +119,7 @@ private:
     std::weak_ptr<Window> window_;
     std::weak_ptr<Responder> firstResponder_;
     uint64_t firstResponderChanges_ = 0;
+    QKeySequence pressedKeys_;                 // of the key press being dispatched
     std::vector<std::weak_ptr<View>> hovered_; // the hit chain under the pointer, innermost first
     std::weak_ptr<View> pressed_;
     std::shared_ptr<TextRenderer> pressedRenderer_; // a press taken by a text renderer

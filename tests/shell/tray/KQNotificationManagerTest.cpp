@@ -183,6 +183,8 @@ TEST_F(TrayTest, MenuHasARowSetPerAccountAndIsDrawnAsSpecified) {
     EXPECT_EQ(view->textForCellAtIndexPath(IndexPath(2, 0)), QStringLiteral("New Pliro"));
 
     // The pointer over the Mentions row of the first account turns it blue.
+    // From another row first: a move to where the pointer already is sends nothing.
+    QTest::mouseMove(window->hostView(), rowPoint(0, 4));
     QTest::mouseMove(window->hostView(), rowPoint(0, 1));
     auto hovered = std::dynamic_pointer_cast<PMStatusItemMenuViewCell>(table.cellForRow(IndexPath(0, 1)));
     ASSERT_TRUE(hovered);
