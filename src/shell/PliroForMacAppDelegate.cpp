@@ -322,6 +322,10 @@ void PliroForMacAppDelegate::updateNotifications() {
     manager.updateDockUnreadCount();
 }
 
+void PliroForMacAppDelegate::updateDockUnreadCount() {
+    KQNotificationManager::sharedNotificationManager().updateDockUnreadCount();
+}
+
 // --- compose entries ------------------------------------------------------------------
 
 void PliroForMacAppDelegate::composeWithType(int type, const QString &initialContent) {

@@ -100,6 +100,7 @@ public:
     // messages, mentions or followers; 1 otherwise.
     static int statusItemStateForAccounts();
     void updateNotifications() override;
+    void updateDockUnreadCount() override;
 
     // --- compose entries (through the root view controller; nothing without it) -----
     void composeWithType(int type, const QString &initialContent) override;

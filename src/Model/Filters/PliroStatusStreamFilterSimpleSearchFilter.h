@@ -16,6 +16,12 @@ public:
     QString className() const override { return QStringLiteral("PliroStatusStreamFilterSimpleSearchFilter"); }
     bool validStatus(const std::shared_ptr<PliroBaseStatus> &status) const override;
 
+    // The one search filter every find bar shares.
+    static std::shared_ptr<PliroStatusStreamFilterSimpleSearchFilter> defaultStatusStreamFilter() {
+        return PliroStatusStreamFilter::defaultStatusStreamFilter<
+            PliroStatusStreamFilterSimpleSearchFilter>();
+    }
+
     const QString &query() const { return query_; }
     void setQuery(const QString &query) { query_ = query; }
 

@@ -476,6 +476,10 @@ void KQStatusCell::performMenuAction(QAction &item) {
         viewActiveRange(item);
         return;
     }
+    if (name == QLatin1String("copy:")) {
+        if (auto c = controller()) c->copyStatus(*this);
+        return;
+    }
     auto it = plain.find(name);
     if (it != plain.end()) (this->*(it->second))();
 }

@@ -40,6 +40,8 @@ public:
     virtual void showMainWindow() = 0;
     // Recomputes the status item's state and the dock badge.
     virtual void updateNotifications() = 0;
+    // Recomputes the dock badge only (a stream screen's unread count changed).
+    virtual void updateDockUnreadCount() {}
     // Opens a compose window of a composition type with an initial text (may be null).
     virtual void composeWithType(int type, const QString &initialContent) = 0;
     // The preferences window (null while it cannot be made).

@@ -1,0 +1,350 @@
+// The demo account's home timeline in a real window, over HTTP from the
+// stand-in, driven through the window's host: paging, newer statuses arriving
+// under the row being read, the unread bar, find mode, the row menu, the
+// reading position across a restart and injected errors.
+
+#include "CatalogueTestSupport.h"
+#include "KeyedArchiver.h"
+#include "PMTimelineStatusesUnreadBar.h"
+#include "PUITableViewEndCell.h"
+#include "Pliro.h"
+#include "PliroBaseStatus.h"
+#include "PliroConcreteStatusesStream.h"
+#include "PliroTimelineStream.h"
+#include "PliroUser.h"
+#include "StreamScreenHost.h"
+#include "TextField.h"
+#include "UserDefaults.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace servicetest;
+using streamtest::StreamWindow;
+using toolkit::IndexPath;
+
+namespace {
+
+class StreamScreen : public CatalogueTest {
+protected:
+    void SetUp() override {
+        CatalogueTest::SetUp();
+        if (HasFatalFailure()) return;
+        clock = foundation::VirtualClock::installNew();
+        clock->advance(1424700000 - clock->now());
+        Pliro::sharedPliro()->addAccountPostsNotification(account, false);
+    }
+    void TearDown() override {
+        foundation::dispatch::drainForTests(5);
+        Pliro::resetSharedForTests();
+        foundation::Clock::install(nullptr);
+        CatalogueTest::TearDown();
+    }
+    void advance(double seconds) { uitest::runAnimationFrames(*clock, seconds); }
+
+    std::shared_ptr<KQStatusStreamViewController> timelineScreen(const std::shared_ptr<PliroAccount> &a) {
+        auto screen = std::make_shared<KQStatusStreamViewController>();
+        screen->setAccount(a);
+        screen->setStatusStream(a->timelineStream());
+        return screen;
+    }
+    // Opens the timeline and waits for its first page to be shown.
+    void open(StreamWindow &w, const std::shared_ptr<KQStatusStreamViewController> &screen) {
+        w.show(screen);
+        auto stream = screen->concreteStatusStream();
+        ASSERT_TRUE(waitFor([&] { return stream->hasData() && !stream->isLoadingNewer(); }));
+        advance(0.1);
+        w.settle();
+        ASSERT_GT(w.table()->numberOfRowsInSection(0), 3);
+    }
+    // A new status on the stand-in, then the column's heartbeat; answers once it is in the stream.
+    void postAndRefresh(StreamWindow &w, const std::string &text) {
+        auto stream = w.screen->concreteStatusStream();
+        const size_t before = stream->statuses()->size();
+        server.addStatus(server.demoUserId(), text);
+        w.screen->refresh();
+        ASSERT_TRUE(
+            waitFor([&] { return stream->statuses()->size() > before && !stream->isLoadingNewer(); }));
+    }
+    std::shared_ptr<KQStatusCell> cellAt(StreamWindow &w, qint64 row) {
+        return std::dynamic_pointer_cast<KQStatusCell>(w.table()->cellForRow(IndexPath(0, row)));
+    }
+
+    std::shared_ptr<foundation::VirtualClock> clock;
+};
+
+TEST_F(StreamScreen, PagesLoadAtTheEndAndNewStatusesArriveUnderTheRowBeingRead) {
+    streamtest::RecordingShell shell;
+    StreamWindow w(420, 640);
+    auto screen = timelineScreen(account);
+    open(w, screen);
+    auto stream = screen->concreteStatusStream();
+    auto table = w.table();
+
+    // Wheel down to the loading row: an older page is appended.
+    const qint64 firstPage = table->numberOfRowsInSection(0);
+    for (int i = 0; i < 80 && table->numberOfRowsInSection(0) == firstPage; ++i) {
+        w.wheelDown(6);
+        advance(0.2);
+        w.settle();
+        waitFor([&] { return !stream->isLoadingOlder(); });
+        w.settle();
+    }
+    EXPECT_GT(table->numberOfRowsInSection(0), firstPage);
+    EXPECT_EQ(table->numberOfRowsInSection(0), qint64(stream->statuses()->size()));
+
+    // Read from row 4, partly scrolled.
+    table->scrollToRow(IndexPath(0, 4), toolkit::TableView::ScrollPosition::Top, false);
+    table->setContentOffset(foundation::Point(0, table->contentOffset().y + 7));
+    w.settle();
+    const auto anchor = PUITableViewAdditions::indexPathForVisibleRow(*table);
+    ASSERT_TRUE(anchor);
+    const auto readStatus = screen->statusAtIndexPath(*anchor);
+    const double readTop = w.rowTopInWindow(*anchor);
+    const int dockBefore = shell.dockUpdates;
+    EXPECT_EQ(screen->unreadBar(), nullptr);
+
+    postAndRefresh(w, "a fresh status from the stand-in");
+    // Not a row before its insertion: the rows still map onto what the table was told.
+    EXPECT_EQ(screen->statusAtIndexPath(*anchor), readStatus);
+    advance(0.1);
+    w.settle();
+    const IndexPath moved(0, anchor->row + 1);
+    EXPECT_EQ(screen->statusAtIndexPath(moved), readStatus);
+    EXPECT_DOUBLE_EQ(w.rowTopInWindow(moved), readTop);
+    ASSERT_NE(screen->unreadBar(), nullptr);
+    EXPECT_EQ(screen->unreadBar()->unreadCount(), 1);
+    EXPECT_EQ(screen->unreadBar()->unreadHint(), QStringLiteral("1 New Statuses"));
+    EXPECT_EQ(shell.dockUpdates, dockBefore + 1);
+    advance(0.3);
+    w.settle();
+    EXPECT_EQ(screen->unreadBar()->frame(), screen->unreadBarVisibleFrame());
+    uitest::saveTestPicture(w.host()->renderImage());
+
+    // A click on the bar brings the new status into view and reading it ends the bar.
+    QTest::mouseClick(w.host(), Qt::LeftButton, {}, w.centre(*screen->unreadBar()));
+    advance(0.5);
+    w.settle();
+    advance(0.3);
+    w.settle();
+    EXPECT_EQ(screen->unreadBar(), nullptr);
+    EXPECT_EQ(screen->currentUnreadCount(), 0);
+}
+
+class StreamScreenTop : public StreamScreen, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StreamScreenTop, NewStatusesScrollIntoViewOnlyWithThePreference) {
+    foundation::UserDefaults::standard().setBool(GetParam(), KQScrollToTopAutomaticallyDefaultsKey);
+    streamtest::RecordingShell shell;
+    StreamWindow w(420, 640);
+    auto screen = timelineScreen(account);
+    open(w, screen);
+    const auto top = screen->statusAtIndexPath(IndexPath(0, 0));
+    postAndRefresh(w, "news at the very top");
+    advance(0.1);
+    w.settle();
+    advance(0.5);
+    w.settle();
+    const auto first = PUITableViewAdditions::indexPathForVisibleRow(*w.table());
+    ASSERT_TRUE(first);
+    if (GetParam()) {
+        EXPECT_EQ(*first, IndexPath(0, 0));
+        EXPECT_NE(screen->statusAtIndexPath(*first), top);
+    } else {
+        EXPECT_EQ(screen->statusAtIndexPath(*first), top);
+        ASSERT_NE(screen->unreadBar(), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamScreenTop, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "PreferenceOn" : "PreferenceOff"; });
+
+TEST_F(StreamScreen, FindModeFiltersWithoutBarOrPushAndReturnSelectsTheFirstRow) {
+    streamtest::RecordingShell shell;
+    StreamWindow w(420, 640);
+    auto screen = timelineScreen(account);
+    open(w, screen);
+    auto table = w.table();
+    // A word of some status's text, not of every one.
+    const QString text = screen->statusAtIndexPath(IndexPath(0, 2))->text();
+    QString word;
+    for (const QString &part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (part.size() >= 5 && !part.contains(QLatin1Char('@')) && !part.contains(QLatin1Char('#'))) {
+            word = part;
+            break;
+        }
+    ASSERT_FALSE(word.isEmpty()) << text.toStdString();
+
+    w.host()->makeFirstResponder(table);
+    QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, QStringLiteral("f"));
+    QApplication::sendEvent(w.host(), &ctrlF);
+    ASSERT_TRUE(screen->findViewVisible());
+    advance(0.4);
+    QLineEdit *edit = screen->textField()->lineEdit();
+    edit->setFocus();
+    // The seeded texts are not ASCII: the word arrives as one key event's text.
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, word);
+    QApplication::sendEvent(edit, &typed);
+    w.settle();
+    ASSERT_TRUE(screen->findMode());
+    EXPECT_EQ(table->numberOfSections(), 1);
+    const qint64 matches = table->numberOfRowsInSection(0);
+    EXPECT_GE(matches, 1);
+    EXPECT_EQ(matches, qint64(screen->filteredStatus().size()));
+    for (const auto &s : screen->filteredStatus())
+        EXPECT_TRUE(
+            s->text().contains(word, Qt::CaseInsensitive) ||
+            (s->quotedBaseStatus() && s->quotedBaseStatus()->text().contains(word, Qt::CaseInsensitive)) ||
+            (s->user() && s->user()->screenName().contains(word, Qt::CaseInsensitive)));
+
+    // Newer statuses are not pushed into the filtered rows and show no bar.
+    postAndRefresh(w, "arrives while finding");
+    advance(0.1);
+    w.settle();
+    EXPECT_EQ(table->numberOfRowsInSection(0), matches);
+    EXPECT_EQ(screen->unreadBar(), nullptr);
+
+    QTest::keyClick(edit, Qt::Key_Return);
+    w.settle();
+    ASSERT_TRUE(table->indexPathForSelectedRow());
+    EXPECT_EQ(*table->indexPathForSelectedRow(), IndexPath(0, 0));
+    uitest::saveTestPicture(w.host()->renderImage());
+}
+
+TEST_F(StreamScreen, ARightClickShowsTheRowMenuWithoutSelecting) {
+    StreamWindow w(420, 640);
+    auto screen = timelineScreen(account);
+    open(w, screen);
+    auto table = w.table();
+    table->selectRow(IndexPath(0, 0), false, toolkit::TableView::ScrollPosition::None);
+    auto cell = cellAt(w, 1);
+    ASSERT_TRUE(cell);
+    QStringList titles;
+    std::vector<bool> enabled;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator()) {
+                titles << a->text();
+                enabled.push_back(a->isEnabled());
+            }
+        menu->close();
+    });
+    QTest::mouseClick(w.host(), Qt::RightButton, {}, w.centre(*cell));
+    w.settle();
+    ASSERT_GE(titles.size(), 11);
+    EXPECT_EQ(titles.front(), QStringLiteral("Reply"));
+    // The status actions have no meaning yet: every item is disabled.
+    for (bool e : enabled)
+        EXPECT_FALSE(e);
+    ASSERT_TRUE(table->indexPathForSelectedRow());
+    EXPECT_EQ(*table->indexPathForSelectedRow(), IndexPath(0, 0));
+}
+
+TEST_F(StreamScreen, TheReadingPositionComesBackThroughARestoredAccountAndStream) {
+    QByteArray archive;
+    IndexPath saved;
+    uint64_t savedID = 0;
+    double savedTop = 0;
+    {
+        StreamWindow w(420, 640);
+        auto screen = timelineScreen(account);
+        open(w, screen);
+        auto table = w.table();
+        table->scrollToRow(IndexPath(0, 5), toolkit::TableView::ScrollPosition::Top, false);
+        table->setContentOffset(foundation::Point(0, table->contentOffset().y + 11));
+        w.settle();
+        saved = *PUITableViewAdditions::indexPathForVisibleRow(*table);
+        savedID = screen->statusAtIndexPath(saved)->sid();
+        savedTop = w.rowTopInWindow(saved);
+        archive = foundation::KeyedArchiver::archivedData(screen);
+        w.column->removeTop(); // disappearing saves the position
+        const QVariantMap position =
+            foundation::UserDefaults::standard().dictionaryForKey(screen->statusStream()->autosaveName());
+        EXPECT_EQ(position.value(KQStatusStreamViewController::kStatusIDKey).toULongLong(), savedID);
+        EXPECT_EQ(position.value(KQStatusStreamViewController::kPossibleRowKey).toLongLong(), saved.row);
+        EXPECT_GT(screen->statusStream()->cacheTime(), 0);
+    }
+    // As after a restart: a fresh account set, the same user, an empty stream.
+    Pliro::resetSharedForTests();
+    auto again = std::make_shared<PliroAccount>();
+    again->setUser(account->user());
+    again->setApiRoot(apiRoot());
+    again->setOAuth2Token(ordinaryToken);
+    Pliro::sharedPliro()->addAccountPostsNotification(again, false);
+    auto restored = foundation::KeyedUnarchiver::unarchive<KQStatusStreamViewController>(archive);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->account(), again);
+    EXPECT_EQ(restored->statusStream(), again->timelineStream());
+    EXPECT_FALSE(restored->statusStream()->hasData());
+    StreamWindow w(420, 640);
+    open(w, restored);
+    const auto first = PUITableViewAdditions::indexPathForVisibleRow(*w.table());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(restored->statusAtIndexPath(*first)->sid(), savedID);
+    EXPECT_DOUBLE_EQ(w.rowTopInWindow(*first), savedTop);
+    uitest::saveTestPicture(w.host()->renderImage());
+}
+
+TEST_F(StreamScreen, APrunedStatusOpensTheListAtTheTop) {
+    StreamWindow w(420, 640);
+    auto screen = timelineScreen(account);
+    // A position whose status is in no page, at a row that exists.
+    foundation::UserDefaults::standard().setDictionary(
+        {{KQStatusStreamViewController::kStatusIDKey, QVariant::fromValue<qint64>(12345)},
+         {KQStatusStreamViewController::kRelativeOffsetKey, -30.0},
+         {KQStatusStreamViewController::kPossibleRowKey, QVariant::fromValue<qint64>(3)}},
+        screen->statusStream()->autosaveName());
+    open(w, screen);
+    EXPECT_EQ(PUITableViewAdditions::indexPathForVisibleRow(*w.table()), IndexPath(0, 0));
+    EXPECT_EQ(PUITableViewAdditions::relativeOffset(*w.table()), 0);
+}
+
+TEST_F(StreamScreen, AnOlderPageErrorShowsInTheLoadingRowAndADoubleClickRetries) {
+    StreamWindow w(420, 640);
+    auto screen = timelineScreen(account);
+    open(w, screen);
+    auto stream = screen->concreteStatusStream();
+    auto table = w.table();
+    const size_t rows = stream->statuses()->size();
+    sandbox::Answer failure;
+    failure.count = 1;
+    failure.path = "statuses/friends_timeline.json";
+    failure.status = 500;
+    failure.body =
+        R"({"error":"server busy","error_code":10001,"request":"/2/statuses/friends_timeline.json"})";
+    server.setNextAnswers(failure);
+    stream->loadOlder();
+    ASSERT_TRUE(waitFor([&] { return !stream->isLoadingOlder(); }));
+    w.settle();
+    EXPECT_TRUE(stream->isStreamEnded());
+    EXPECT_TRUE(stream->loadOlderError());
+    EXPECT_EQ(stream->statuses()->size(), rows);
+    const IndexPath loading(1, 0);
+    EXPECT_EQ(table->rectForRow(loading).height(), 80);
+    table->scrollToRow(loading, toolkit::TableView::ScrollPosition::ToVisible, false);
+    w.settle();
+    auto end = std::dynamic_pointer_cast<PUITableViewEndCell>(table->cellForRow(loading));
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(end->error());
+    uitest::saveTestPicture(w.host()->renderImage());
+
+    // What a window system sends for a double click: press, release, double click, release.
+    const QPoint c = w.centre(*end);
+    QTest::mouseClick(w.host(), Qt::LeftButton, {}, c);
+    EXPECT_TRUE(stream->isStreamEnded()); // one click does not retry
+    QTest::mouseDClick(w.host(), Qt::LeftButton, {}, c);
+    QTest::mouseRelease(w.host(), Qt::LeftButton, {}, c);
+    ASSERT_TRUE(waitFor([&] { return stream->statuses()->size() > rows && !stream->isLoadingOlder(); }));
+    w.settle();
+    EXPECT_GT(table->numberOfRowsInSection(0), qint64(rows));
+}
+
+} // namespace
