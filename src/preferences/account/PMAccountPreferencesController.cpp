@@ -55,7 +55,16 @@ std::shared_ptr<PMAccountPreferencesController> PMAccountPreferencesController::
 PMAccountPreferencesController::PMAccountPreferencesController() : view_(std::make_unique<QWidget>()) {}
 
 PMAccountPreferencesController::~PMAccountPreferencesController() {
-    if (superpowerPassword_) superpowerPassword_->clear();
+    delete addAccountPanel_.data();
+    delete superpowerPanel_.data();
+}
+
+QDialog *PMAccountPreferencesController::addAccountPanel() const {
+    return qobject_cast<QDialog *>(addAccountPanel_.data());
+}
+
+QDialog *PMAccountPreferencesController::superpowerPanel() const {
+    return qobject_cast<QDialog *>(superpowerPanel_.data());
 }
 
 QIcon PMAccountPreferencesController::toolbarItemImage() const {
@@ -135,14 +144,15 @@ void PMAccountPreferencesController::setUp() {
 }
 
 void PMAccountPreferencesController::buildAddAccountPanel() {
-    addAccountPanel_ = std::make_unique<QDialog>();
-    addAccountPanel_->setObjectName(QStringLiteral("addAccountPanel"));
-    auto *layout = new QVBoxLayout(addAccountPanel_.get());
+    auto *panel = new QDialog;
+    addAccountPanel_ = panel;
+    panel->setObjectName(QStringLiteral("addAccountPanel"));
+    auto *layout = new QVBoxLayout(panel);
     auto *label = new QLabel(foundation::localized("Sign in to the account in your browser."));
     label->setTextFormat(Qt::PlainText);
     layout->addWidget(label);
     auto *row = new QHBoxLayout;
-    progressIndicator_ = makeSpinner(addAccountPanel_.get());
+    progressIndicator_ = makeSpinner(panel);
     row->addWidget(progressIndicator_);
     row->addStretch(1);
     cancelAccountAddButton_ = new QPushButton(foundation::localized("Cancel"));
@@ -152,18 +162,19 @@ void PMAccountPreferencesController::buildAddAccountPanel() {
     row->addWidget(addAccountButton_);
     layout->addLayout(row);
     std::weak_ptr<PMAccountPreferencesController> weak = weak_from_this();
-    QObject::connect(addAccountButton_, &QPushButton::clicked, addAccountPanel_.get(), [weak] {
+    QObject::connect(addAccountButton_, &QPushButton::clicked, panel, [weak] {
         if (auto self = weak.lock()) self->loginButtonPressed();
     });
-    QObject::connect(cancelAccountAddButton_, &QPushButton::clicked, addAccountPanel_.get(), [weak] {
+    QObject::connect(cancelAccountAddButton_, &QPushButton::clicked, panel, [weak] {
         if (auto self = weak.lock()) self->cancelAddAccount();
     });
 }
 
 void PMAccountPreferencesController::buildSuperpowerPanel() {
-    superpowerPanel_ = std::make_unique<QDialog>();
-    superpowerPanel_->setObjectName(QStringLiteral("superpowerPanel"));
-    auto *layout = new QVBoxLayout(superpowerPanel_.get());
+    auto *panel = new QDialog;
+    superpowerPanel_ = panel;
+    panel->setObjectName(QStringLiteral("superpowerPanel"));
+    auto *layout = new QVBoxLayout(panel);
     superpowerAccountName_ = new QLabel;
     superpowerAccountName_->setTextFormat(Qt::PlainText);
     layout->addWidget(superpowerAccountName_);
@@ -179,7 +190,7 @@ void PMAccountPreferencesController::buildSuperpowerPanel() {
     form->addRow(foundation::localized("Password:"), superpowerPassword_);
     layout->addLayout(form);
     auto *row = new QHBoxLayout;
-    superpowerIndicator_ = makeSpinner(superpowerPanel_.get());
+    superpowerIndicator_ = makeSpinner(panel);
     row->addWidget(superpowerIndicator_);
     row->addStretch(1);
     superpowerCancelButton_ = new QPushButton(foundation::localized("Cancel"));
@@ -193,16 +204,16 @@ void PMAccountPreferencesController::buildSuperpowerPanel() {
             if (auto self = weak.lock()) ((*self).*action)();
         };
     };
-    QObject::connect(superpowerAuthorizeButton_, &QPushButton::clicked, superpowerPanel_.get(),
+    QObject::connect(superpowerAuthorizeButton_, &QPushButton::clicked, panel,
                      on(&PMAccountPreferencesController::superpowerAuthorize));
-    QObject::connect(superpowerCancelButton_, &QPushButton::clicked, superpowerPanel_.get(),
+    QObject::connect(superpowerCancelButton_, &QPushButton::clicked, panel,
                      on(&PMAccountPreferencesController::superpowerCancel));
-    QObject::connect(superpowerUsername_, &QLineEdit::textChanged, superpowerPanel_.get(),
+    QObject::connect(superpowerUsername_, &QLineEdit::textChanged, panel,
                      on(&PMAccountPreferencesController::superpowerTextDidChange));
-    QObject::connect(superpowerPassword_, &QLineEdit::textChanged, superpowerPanel_.get(),
+    QObject::connect(superpowerPassword_, &QLineEdit::textChanged, panel,
                      on(&PMAccountPreferencesController::superpowerTextDidChange));
     // Escape or a closed sheet never leaves the password behind.
-    QObject::connect(superpowerPanel_.get(), &QDialog::finished, superpowerPanel_.get(), [weak] {
+    QObject::connect(panel, &QDialog::finished, panel, [weak] {
         if (auto self = weak.lock()) self->superpowerPassword_->clear();
     });
 }
@@ -291,7 +302,7 @@ void PMAccountPreferencesController::addAccount() {
     setSpinning(progressIndicator_, false);
     addAccountButton_->setEnabled(true);
     cancelAccountAddButton_->setEnabled(true);
-    PUIDialogSheet::begin(*addAccountPanel_, view_.get());
+    if (QDialog *panel = addAccountPanel()) PUIDialogSheet::begin(*panel, view_.get());
 }
 
 void PMAccountPreferencesController::loginButtonPressed() {
@@ -301,7 +312,7 @@ void PMAccountPreferencesController::loginButtonPressed() {
 
 void PMAccountPreferencesController::cancelAddAccount() {
     if (auto *delegate = PUIApplicationDelegate::currentDelegate()) delegate->endOAuthSession();
-    PUIDialogSheet::end(*addAccountPanel_, 0);
+    if (QDialog *panel = addAccountPanel()) PUIDialogSheet::end(*panel, 0);
 }
 
 bool PMAccountPreferencesController::shouldAddAccountWithAccessToken(const QString &, uint64_t userID) {
@@ -326,12 +337,12 @@ void PMAccountPreferencesController::finishedVerifingAccessToken(
     addAccountButton_->setEnabled(true);
     cancelAccountAddButton_->setEnabled(true);
     if (error) return; // reported by the sign-in; the sheet stays for another try
-    PUIDialogSheet::end(*addAccountPanel_, 1);
+    if (QDialog *panel = addAccountPanel()) PUIDialogSheet::end(*panel, 1);
     reloadTable();
 }
 
 QWidget *PMAccountPreferencesController::windowForOAuthModalAlert() {
-    return addAccountPanel_.get();
+    return addAccountPanel();
 }
 
 // --- privileged authorization ---------------------------------------------------------------
@@ -368,7 +379,7 @@ void PMAccountPreferencesController::superpowerButtonPressed() {
     superpowerAuthorizeButton_->setEnabled(false);
     setSpinning(superpowerIndicator_, false);
     superpowerAccountName_->setText(screenNameOf(account));
-    PUIDialogSheet::begin(*superpowerPanel_, view_.get());
+    if (QDialog *panel = superpowerPanel()) PUIDialogSheet::begin(*panel, view_.get());
     superpowerUsername_->setFocus();
 }
 
@@ -395,7 +406,7 @@ void PMAccountPreferencesController::superpowerAuthorize() {
 
 void PMAccountPreferencesController::superpowerCancel() {
     superpowerPassword_->clear();
-    PUIDialogSheet::end(*superpowerPanel_, 0);
+    if (QDialog *panel = superpowerPanel()) PUIDialogSheet::end(*panel, 0);
 }
 
 QString PMAccountPreferencesController::authorizeFailedText(int64_t code, const QString &chineseText) {
@@ -422,7 +433,7 @@ void PMAccountPreferencesController::authorizeFinished() {
     superpowerTextDidChange();
     if (!superpowerSelectedAccount_ || !superpowerSelectedAccount_->superpowerAuthorized()) return;
     superpowerPassword_->clear();
-    PUIDialogSheet::end(*superpowerPanel_, 1);
+    if (QDialog *panel = superpowerPanel()) PUIDialogSheet::end(*panel, 1);
     superpowerSelectedAccount_.reset();
     reloadTable();
 }

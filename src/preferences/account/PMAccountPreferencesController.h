@@ -72,11 +72,11 @@ public:
     QToolButton *superpowerHelp() const { return superpowerHelp_; }
     QToolButton *addButton() const { return addButton_; }
     QToolButton *removeButton() const { return removeButton_; }
-    QDialog *addAccountPanel() const { return addAccountPanel_.get(); }
+    QDialog *addAccountPanel() const;
     QPushButton *addAccountButton() const { return addAccountButton_; }
     QPushButton *cancelAccountAddButton() const { return cancelAccountAddButton_; }
     QProgressBar *progressIndicator() const { return progressIndicator_; }
-    QDialog *superpowerPanel() const { return superpowerPanel_.get(); }
+    QDialog *superpowerPanel() const;
     QPushButton *superpowerAuthorizeButton() const { return superpowerAuthorizeButton_; }
     QPushButton *superpowerCancelButton() const { return superpowerCancelButton_; }
     QProgressBar *superpowerIndicator() const { return superpowerIndicator_; }
@@ -108,11 +108,12 @@ private:
     QToolButton *superpowerHelp_ = nullptr;
     QToolButton *addButton_ = nullptr;
     QToolButton *removeButton_ = nullptr;
-    std::unique_ptr<QDialog> addAccountPanel_;
+    // Top-level dialogs; whoever tears the widgets down first, we never delete twice.
+    QPointer<QObject> addAccountPanel_;
     QPushButton *addAccountButton_ = nullptr;
     QPushButton *cancelAccountAddButton_ = nullptr;
     QProgressBar *progressIndicator_ = nullptr;
-    std::unique_ptr<QDialog> superpowerPanel_;
+    QPointer<QObject> superpowerPanel_;
     QPushButton *superpowerAuthorizeButton_ = nullptr;
     QPushButton *superpowerCancelButton_ = nullptr;
     QProgressBar *superpowerIndicator_ = nullptr;

@@ -1,5 +1,6 @@
 #include "PMMainMenu.h"
 
+#include "KQStatusMenuItems.h"
 #include "LocalizedStrings.h"
 #include "PMRootViewController.h"
 #include "PUIActionDispatcher.h"
@@ -104,7 +105,13 @@ void PMMainMenu::build() {
 
     QMenu *status = bar_->addMenu(foundation::localized("Status"));
     status->setObjectName(QStringLiteral("StatusMenu"));
-    // The status actions come from the timeline's item table.
+    // The status actions, from the table the rows' context menus are built from too.
+    for (const auto &entry : KQStatusMenuItems::items()) {
+        QAction *item = KQStatusMenuItems::makeAction(entry, status);
+        item->setObjectName(entry.action);
+        item->setShortcutContext(Qt::WidgetShortcut);
+        status->addAction(item);
+    }
 
     QMenu *help = bar_->addMenu(foundation::localized("Help"));
     addItem(*help, "Pliro Help", "viewPliroHelpOnWeb");

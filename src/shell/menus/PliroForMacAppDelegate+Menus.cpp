@@ -255,6 +255,7 @@ void PliroForMacAppDelegate::installKeyEquivalents() {
 
 void PliroForMacAppDelegate::installMainWindowMenus() {
     if (!window_) return;
+    installKeyEquivalents();
     PMMainMenu::shared().attachToWindow(window_->widget());
     std::weak_ptr<PliroForMacAppDelegate> weak =
         std::static_pointer_cast<PliroForMacAppDelegate>(shared_from_this());

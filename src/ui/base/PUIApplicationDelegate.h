@@ -50,7 +50,7 @@ public:
     virtual void startSuperpowerAuthorizationForAccount(const std::shared_ptr<PliroAccount> &account) = 0;
 
     // The browser sign-in: the responder hears how it goes (held weakly).
-    virtual void startOAuthSessionWithResponder(const std::shared_ptr<PMOAuthResponder> &responder) = 0;
+    virtual void startOAuthSessionWithResponder(const std::shared_ptr<PMOAuthResponder> &responder) {}
     // Ends a sign-in in progress (nothing when none is).
-    virtual void endOAuthSession() = 0;
+    virtual void endOAuthSession() {}
 };

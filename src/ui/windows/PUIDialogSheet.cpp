@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QMetaObject>
 #include <QPointer>
+#include <QWindow>
 
 void PUIDialogSheet::begin(QDialog &sheet, QWidget *parent, std::function<void(int)> didEnd) {
     QWidget *window = parent ? parent->window() : nullptr;
