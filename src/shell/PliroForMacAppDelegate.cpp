@@ -10,14 +10,18 @@
 #include "KQLargeImageCache.h"
 #include "KQLoginWindow.h"
 #include "KQNotificationManager.h"
+#include "KQTokenRefreshPanel.h"
 #include "KQWebImageManager.h"
 #include "KeyedArchiver.h"
 #include "LocalizedStrings.h"
 #include "Log.h"
+#include "PMAboutWindowController.h"
 #include "PMAppVersionManager.h"
 #include "PMComposition.h"
 #include "PMGenerateTokenCipherKey.h"
+#include "PMGoToUserSheet.h"
 #include "PMOAuthResponder.h"
+#include "PMPreferencesWindowController.h"
 #include "PMRootViewController.h"
 #include "PMSchemeManager.h"
 #include "PMTokenRefreshSheet.h"
@@ -159,6 +163,7 @@ void PliroForMacAppDelegate::applicationDidFinishLaunching() {
     restoreGlobalHotKey();
     // No update framework: the application menu gets no "Check for Updates".
     installQuitShortcut();
+    installKeyEquivalents();
 
     const QStringList urls = std::move(launchURLs_);
     launchURLs_.clear();
@@ -230,6 +235,7 @@ void PliroForMacAppDelegate::showMainWindow() {
                 return r->value();
             return proposed;
         });
+        installMainWindowMenus();
         rootViewController_ = makeRootViewController();
         if (rootViewController_) {
             window_->setRootView(rootViewController_->view());
@@ -332,10 +338,6 @@ void PliroForMacAppDelegate::compose() {
 
 void PliroForMacAppDelegate::newDirectMessage() {
     if (rootViewController_) rootViewController_->newDirectMessage();
-}
-
-void PliroForMacAppDelegate::startSuperpowerAuthorizationForAccount(const std::shared_ptr<PliroAccount> &) {
-    foundation::log(QStringLiteral("the account pane is not available yet"));
 }
 
 // --- steps ----------------------------------------------------------------------------

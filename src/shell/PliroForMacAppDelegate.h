@@ -8,6 +8,7 @@
 
 #include "NotificationCenter.h"
 #include "Object.h"
+#include "PUIActionResponder.h"
 #include "PUIApplicationDelegate.h"
 
 #include <QMap>
@@ -23,6 +24,10 @@
 #include <vector>
 
 class KQLoginWindow;
+class KQTokenRefreshPanel;
+class PMAboutWindowController;
+class PMGoToUserSheet;
+class PMPreferencesWindowController;
 class PliroCrashReporter;
 class PliroMac2Window;
 class PliroRequestError;
@@ -39,7 +44,9 @@ class UserNotification;
 // Posted first when the program terminates (object: null); columns save themselves.
 extern const QString PliroApplicationWillTerminateNotification;
 
-class PliroForMacAppDelegate : public foundation::Object, public PUIApplicationDelegate {
+class PliroForMacAppDelegate : public foundation::Object,
+                               public PUIApplicationDelegate,
+                               public PUIActionResponder {
 public:
     static const QString kDiskImageLastCleanKey; // "disk-image-last-clean"
     static constexpr double kCacheCleanInterval = 86400;
@@ -100,8 +107,37 @@ public:
     void compose();
     void newDirectMessage();
 
-    std::shared_ptr<PUIPreferencesWindowController> preferencesWindowController() override { return nullptr; }
+    // --- menus (the menu side of the delegate) -------------------------------------------
+    // The preferences window with its five panes, made on first use.
+    std::shared_ptr<PUIPreferencesWindowController> preferencesWindowController() override;
+    std::shared_ptr<PMPreferencesWindowController> preferencesWindow();
+    // Nothing for a null or already authorized account; otherwise the Account pane on
+    // that account with its authorization started (only when the pane found it).
     void startSuperpowerAuthorizationForAccount(const std::shared_ptr<PliroAccount> &account) override;
+    // PUIActionResponder: the application-wide commands ("showPreferenceWindow", "feedback" …).
+    bool respondsToAction(const QString &action) const override;
+    void performAction(const QString &action, QAction *sender) override;
+    bool validateMenuItem(QAction &item) const override;
+
+    void showPreferenceWindow();
+    void openAboutWindow();
+    std::shared_ptr<PMAboutWindowController> aboutWindowController() const { return aboutWindowController_; }
+    void beginGoToUserSheet();
+    void gotoUserSheetDidEnd(int returnCode);
+    PMGoToUserSheet *gotoUserPanel() const { return gotoUserPanel_.get(); }
+    void refreshAllAccounts();
+    void emptyCache();
+    void viewPliroHelpOnWeb();
+    void feedback();
+    // The "mailto:" link of the feedback mail.
+    static QUrl feedbackMailURL();
+    void gotoAppWebsite();
+    void authorsProfile();
+    void donateAuthor();
+    // The chosen index of the sender (0 for none) under "MenuItemBehavior", then applied.
+    void updateMenuItemBehavior(int64_t index);
+    // Entering and leaving full screen count as a live resize of the main window's host.
+    void mainWindowFullScreenChanged(const QString &notificationName);
 
     // --- steps callable on their own -----------------------------------------------
     // Saves the columns and, unless in full screen, the main window's frame.
@@ -136,8 +172,8 @@ public:
 
     // --- browser sign-in and the scheme ---------------------------------------------
     bool canStartOAuthSession() const { return !oauthVerifing_; }
-    void startOAuthSessionWithResponder(const std::shared_ptr<PMOAuthResponder> &responder);
-    void endOAuthSession();
+    void startOAuthSessionWithResponder(const std::shared_ptr<PMOAuthResponder> &responder) override;
+    void endOAuthSession() override;
     // A URL the desktop handed over.
     void handleURLScheme(const QString &text);
     // The sign-in's query: like the dispatcher's, with "+" read as a blank.
@@ -158,8 +194,8 @@ public:
 protected:
     // The main window's root view controller (its scheme handlers registered).
     virtual std::shared_ptr<PMRootViewController> makeRootViewController();
-    // The token-refresh panel, made on first use; none until the account pane exists.
-    virtual std::shared_ptr<PMTokenRefreshSheet> tokenRefreshPanel() { return nullptr; }
+    // The token-refresh panel, made on first use and reused.
+    virtual std::shared_ptr<PMTokenRefreshSheet> tokenRefreshPanel();
     // The emoticon catalogue, loaded early.
     virtual void warmUpEmoticonCatalogue();
     // The desktop's hot keys (none outside X11).
@@ -175,6 +211,10 @@ private:
     void routeActivation(const PendingActivation &activation);
     void replayPendingActivations();
     void installQuitShortcut();
+    // The main menu's shortcuts for Ctrl keys no view takes.
+    void installKeyEquivalents();
+    // The main menu on the main window, and the full-screen bracket.
+    void installMainWindowMenus();
 
     std::shared_ptr<PliroMac2Window> window_;
     std::shared_ptr<PMRootViewController> rootViewController_;
@@ -192,4 +232,8 @@ private:
     std::vector<PendingActivation> pendingActivations_;
     std::vector<foundation::ObserverToken> observers_;
     std::unique_ptr<QObject> quitFilter_;
+    std::shared_ptr<PMPreferencesWindowController> preferencesWindowController_;
+    std::shared_ptr<PMAboutWindowController> aboutWindowController_;
+    std::unique_ptr<PMGoToUserSheet> gotoUserPanel_;
+    std::shared_ptr<KQTokenRefreshPanel> tokenRefreshPanel_;
 };

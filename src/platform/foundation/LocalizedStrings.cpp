@@ -22,6 +22,10 @@ const QHash<QString, QString> &bundleTable() {
         {QStringLiteral("status_bar_followers_key"), QStringLiteral("New Followers")},
         {QStringLiteral("search_save_key"), QStringLiteral("Save")},
         {QStringLiteral("search_unsave_key"), QStringLiteral("Unsave")},
+        // The feedback mail names this program and the running system, not another platform's.
+        {QStringLiteral("PliroX Bug Report"), QStringLiteral("Pliro Bug Report")},
+        {QStringLiteral("Hi, I'm using PliroX %@(%@ installed from %@) and OSX %@. \n\n The problem is:\n"),
+         QStringLiteral("Hi, I'm using Pliro %@(%@ installed from %@) on %@. \n\n The problem is:\n")},
         {QStringLiteral("emoticon_groupname_Default"), QStringLiteral("Default")},
         {QStringLiteral("emoticon_groupname_Emoji"), QStringLiteral("Emoji")},
         {QStringLiteral("emoticon_groupname_Tamsel"), QStringLiteral("Tamsel")},

@@ -410,12 +410,26 @@ void HostView::dispatchGesture(const std::shared_ptr<Event> &e) {
     });
 }
 
+namespace {
+HostView::KeyEquivalentFallback &keyEquivalentFallback() {
+    static HostView::KeyEquivalentFallback f;
+    return f;
+}
+} // namespace
+
+void HostView::setKeyEquivalentFallback(KeyEquivalentFallback fallback) {
+    keyEquivalentFallback() = std::move(fallback);
+}
+
 void HostView::dispatchKey(const std::shared_ptr<Event> &e) {
     if (!e->window()) e->setWindow(window_);
     deliver(e, [&] {
         if (e->type() == EventType::KeyDown) {
             // Shortcuts with Command go to the whole tree first.
             if ((e->modifierFlags() & Event::CommandKeyMask) && root_ && root_->performKeyEquivalent(*e))
+                return;
+            if ((e->modifierFlags() & Event::CommandKeyMask) && !pressedKeys_.isEmpty() &&
+                keyEquivalentFallback() && keyEquivalentFallback()(pressedKeys_))
                 return;
             if (auto r = firstResponder())
                 r->keyDown(*e);
@@ -584,7 +598,9 @@ void HostView::wheelEvent(QWheelEvent *qe) {
 }
 
 void HostView::keyPressEvent(QKeyEvent *qe) {
+    pressedKeys_ = QKeySequence(qe->keyCombination());
     dispatchKey(QtEventTranslator::keyEvent(*qe));
+    pressedKeys_ = QKeySequence();
 }
 void HostView::keyReleaseEvent(QKeyEvent *qe) {
     dispatchKey(QtEventTranslator::keyEvent(*qe));

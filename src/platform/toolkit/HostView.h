@@ -15,6 +15,7 @@
 #include "ScrollPhaseSynthesizer.h"
 #include "View.h"
 
+#include <QKeySequence>
 #include <QWidget>
 
 #include <functional>
@@ -33,6 +34,11 @@ class HostView : public QWidget {
 public:
     explicit HostView(QWidget *parent = nullptr);
     ~HostView() override;
+
+    // Asked for a key with Ctrl that no view took as a key equivalent (the
+    // application's main menu); true when it was taken.
+    using KeyEquivalentFallback = std::function<bool(const QKeySequence &keys)>;
+    static void setKeyEquivalentFallback(KeyEquivalentFallback fallback);
 
     std::shared_ptr<View> rootView() const { return root_; }
     void setRootView(const std::shared_ptr<View> &root);
@@ -122,6 +128,7 @@ private:
     std::weak_ptr<HostViewDelegate> delegate_;
     std::weak_ptr<Responder> firstResponder_;
     uint64_t firstResponderChanges_ = 0;
+    QKeySequence pressedKeys_;                 // of the key press being dispatched
     std::vector<std::weak_ptr<View>> hovered_; // the hit chain under the pointer, innermost first
     std::weak_ptr<View> toolTipView_;          // the hovered view whose tooltip is due or shown
     uint64_t toolTipGeneration_ = 0;

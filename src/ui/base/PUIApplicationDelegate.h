@@ -9,6 +9,7 @@
 #include <memory>
 
 class PliroAccount;
+class PMOAuthResponder;
 
 namespace toolkit {
 class Window;
@@ -47,4 +48,9 @@ public:
     virtual std::shared_ptr<PUIPreferencesWindowController> preferencesWindowController() = 0;
     // Opens the Account pane on the account and starts its privileged authorization.
     virtual void startSuperpowerAuthorizationForAccount(const std::shared_ptr<PliroAccount> &account) = 0;
+
+    // The browser sign-in: the responder hears how it goes (held weakly).
+    virtual void startOAuthSessionWithResponder(const std::shared_ptr<PMOAuthResponder> &responder) {}
+    // Ends a sign-in in progress (nothing when none is).
+    virtual void endOAuthSession() {}
 };

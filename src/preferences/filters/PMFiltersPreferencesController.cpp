@@ -1,0 +1,5 @@
+#include "PMFiltersPreferencesController.h"
+
+PMFiltersPreferencesController::PMFiltersPreferencesController()
+    : PMBlankPreferencePane(QStringLiteral("FiltersPreferences"), QStringLiteral("Filter"),
+                            QStringLiteral("view-filter"), QStringLiteral("preference_filter")) {}

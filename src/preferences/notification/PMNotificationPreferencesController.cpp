@@ -1,0 +1,6 @@
+#include "PMNotificationPreferencesController.h"
+
+PMNotificationPreferencesController::PMNotificationPreferencesController()
+    : PMBlankPreferencePane(QStringLiteral("NotificationPreferences"), QStringLiteral("Notification"),
+                            QStringLiteral("preferences-desktop-notification"),
+                            QStringLiteral("NotificationPrefs")) {}

@@ -1,0 +1,106 @@
+#include "PMPreferencesWindowController.h"
+
+#include "PMPreferencePane.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFile>
+#include <QPainter>
+#include <QPixmap>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWidget>
+
+QIcon PMPreferencePaneIcon(const QString &themeName, const QString &bundledName, const QString &label) {
+    QIcon themed = QIcon::fromTheme(themeName);
+    if (!themed.isNull()) return themed;
+    const QString bundled = QStringLiteral(":/preferences/%1.png").arg(bundledName);
+    if (QFile::exists(bundled)) return QIcon(bundled);
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(96, 112, 140));
+    p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(18);
+    p.setFont(f);
+    p.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, label.left(1).toUpper());
+    return QIcon(pixmap);
+}
+
+PMPreferencesWindowController::PMPreferencesWindowController(
+    std::vector<std::shared_ptr<PMPreferencePane>> panes, const QString &title)
+    : panes_(std::move(panes)), window_(std::make_unique<QWidget>()) {
+    window_->setWindowTitle(title);
+    window_->setObjectName(QStringLiteral("PreferencesWindow"));
+    auto *layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    toolbar_ = new QToolBar(window_.get());
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar_->setMovable(false);
+    toolbar_->setIconSize(QSize(32, 32));
+    stack_ = new QStackedWidget(window_.get());
+    layout->addWidget(toolbar_);
+    layout->addWidget(stack_, 1);
+    group_ = new QActionGroup(window_.get());
+    group_->setExclusive(true);
+    for (size_t i = 0; i < panes_.size(); ++i) {
+        const auto &pane = panes_[i];
+        QAction *item = toolbar_->addAction(pane->toolbarItemImage(), pane->toolbarItemLabel());
+        item->setObjectName(pane->identifier());
+        item->setCheckable(true);
+        group_->addAction(item);
+        items_.push_back(item);
+        QWidget *view = pane->view();
+        stack_->addWidget(view ? view : new QWidget);
+        const int index = int(i);
+        QObject::connect(item, &QAction::triggered, window_.get(),
+                         [this, index] { selectPaneAtIndex(index); });
+    }
+    if (!panes_.empty()) selectPaneAtIndex(0);
+}
+
+PMPreferencesWindowController::~PMPreferencesWindowController() {
+    // The panes own their views: take them out before the window goes.
+    if (stack_)
+        while (stack_->count() > 0) {
+            QWidget *w = stack_->widget(0);
+            stack_->removeWidget(w);
+            const bool ownedByPane = std::any_of(panes_.begin(), panes_.end(),
+                                                 [w](const auto &pane) { return pane->view() == w; });
+            if (ownedByPane)
+                w->setParent(nullptr);
+            else
+                delete w;
+        }
+}
+
+std::shared_ptr<PMPreferencePane> PMPreferencesWindowController::selectedPane() const {
+    return selected_ >= 0 && size_t(selected_) < panes_.size() ? panes_[size_t(selected_)] : nullptr;
+}
+
+bool PMPreferencesWindowController::isVisible() const {
+    return window_->isVisible();
+}
+
+void PMPreferencesWindowController::selectPaneAtIndex(int index) {
+    if (index < 0 || size_t(index) >= panes_.size()) return;
+    panes_[size_t(index)]->viewWillAppear();
+    selected_ = index;
+    items_[size_t(index)]->setChecked(true);
+    stack_->setCurrentIndex(index);
+    window_->setWindowTitle(window_->windowTitle());
+}
+
+void PMPreferencesWindowController::showWindow() {
+    if (!window_->isVisible()) window_->resize(window_->sizeHint().expandedTo(QSize(560, 380)));
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}

@@ -1,0 +1,338 @@
+#include "ShellTestSupport.h"
+
+#include "HostView.h"
+#include "KQTokenRefreshPanel.h"
+#include "KeyedArchiver.h"
+#include "PMAccountPreferencesController.h"
+#include "PMAccountTableModel.h"
+#include "PMGoToUserSheet.h"
+#include "PMMainMenu.h"
+#include "PMPreferencesWindowController.h"
+#include "PliroRequestError.h"
+#include "TextUtils.h"
+#include "UITestSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace shelltest;
+using servicetest::q;
+
+class PreferencesTest : public ShellLive {
+protected:
+    std::shared_ptr<PliroAccount> named(uint64_t id, const QString &name) {
+        auto a = addAccount(id);
+        a->user()->setScreenName(name);
+        return a;
+    }
+    std::shared_ptr<PMAccountPreferencesController> accountPane() {
+        return std::dynamic_pointer_cast<PMAccountPreferencesController>(
+            delegate->preferencesWindow()->viewControllers()[1]);
+    }
+    std::vector<uint64_t> savedOrder() {
+        std::vector<uint64_t> ids;
+        QFile file(Pliro::applicationSupportAccountDataPath());
+        if (!file.open(QIODevice::ReadOnly)) return ids;
+        for (const auto &object : foundation::KeyedUnarchiver::unarchiveArray(file.readAll()))
+            if (auto a = std::dynamic_pointer_cast<PliroAccount>(object))
+                ids.push_back(a->user() ? a->user()->userID() : 0);
+        return ids;
+    }
+    void TearDown() override {
+        if (auto prefs = delegate->preferencesWindow()) prefs->window()->hide();
+        ShellLive::TearDown();
+    }
+};
+
+TEST_F(PreferencesTest, CtrlCommaThroughTheMainWindowOpensFivePanesAndHiddenMeansGeneral) {
+    named(uid, "pliro_demo");
+    delegate->root = PMRootViewController::create<TestRoot>();
+    delegate->showMainWindow();
+    auto window = delegate->window();
+    ASSERT_TRUE(window);
+    QTest::keyClick(window->hostView(), Qt::Key_Comma, Qt::ControlModifier);
+    auto prefs = delegate->preferencesWindow();
+    ASSERT_TRUE(prefs->isVisible());
+    QStringList ids;
+    for (const auto &pane : prefs->viewControllers())
+        ids << pane->identifier();
+    EXPECT_EQ(ids, (QStringList{"GeneralPreferences", "AccountPreferences", "FiltersPreferences",
+                                "NotificationPreferences", "AdvancedPreferences"}));
+    EXPECT_EQ(prefs->window()->windowTitle(), QStringLiteral("Preferences"));
+    EXPECT_EQ(prefs->selectedIndex(), 0);
+    // Visible on Account: showing again keeps it; hidden: General again.
+    prefs->selectPaneAtIndex(1);
+    delegate->showPreferenceWindow();
+    EXPECT_EQ(prefs->selectedIndex(), 1);
+    uitest::saveTestPicture(prefs->window()->grab().toImage());
+    prefs->window()->hide();
+    delegate->showPreferenceWindow();
+    EXPECT_EQ(prefs->selectedIndex(), 0);
+}
+
+TEST_F(PreferencesTest, ValidationOfTheDelegatesCommands) {
+    PMMainMenu &menu = PMMainMenu::shared();
+    QAction *prefsItem = menu.itemForAction("showPreferenceWindow");
+    QAction *dm = menu.itemForAction("newDirectMessage");
+    ASSERT_TRUE(prefsItem && dm);
+    EXPECT_FALSE(delegate->validateMenuItem(*prefsItem)); // no account: all off
+    auto account = named(uid, "pliro_demo");
+    auto root = PMRootViewController::create<TestRoot>();
+    root->selected = account;
+    delegate->root = root;
+    delegate->showMainWindow();
+    EXPECT_TRUE(delegate->validateMenuItem(*prefsItem));
+    EXPECT_FALSE(delegate->validateMenuItem(*dm));
+    account->setSuperpowerToken(QStringLiteral("granted"));
+    EXPECT_TRUE(delegate->validateMenuItem(*dm));
+    // The columns submenu of the fourth menu with one column.
+    QMenu *columns = menu.columnsMenu();
+    emit columns->aboutToShow();
+    ASSERT_EQ(columns->actions().size(), 1);
+    EXPECT_EQ(columns->actions()[0]->text(), QStringLiteral("No Columns"));
+    EXPECT_FALSE(columns->actions()[0]->isEnabled());
+    EXPECT_EQ(menu.menuAt(PMMainMenu::kColumnsMenuIndex)->actions().last()->menu(), columns);
+    EXPECT_EQ(menu.menuAt(PMMainMenu::kStatusMenuIndex)->actions().size(), 11);
+}
+
+TEST_F(PreferencesTest, StartingTheAuthorizationPressesOnlyForAnOrdinaryAccountInTheList) {
+    auto first = named(uid, "pliro_demo");
+    auto second = named(server.userId("Alice_Chen"), "Alice_Chen");
+    auto pane = accountPane();
+    delegate->startSuperpowerAuthorizationForAccount(nullptr);
+    EXPECT_FALSE(delegate->preferencesWindow()->isVisible());
+    second->setSuperpowerToken(QStringLiteral("granted"));
+    delegate->startSuperpowerAuthorizationForAccount(second); // already authorized
+    EXPECT_FALSE(delegate->preferencesWindow()->isVisible());
+    // An account not in the list: the pane shows but nothing is pressed on the old row.
+    pane->selectAccount(second);
+    auto stranger = accountFor(server.userId("Bob_Li"));
+    delegate->startSuperpowerAuthorizationForAccount(stranger);
+    EXPECT_EQ(delegate->preferencesWindow()->selectedIndex(), 1);
+    EXPECT_FALSE(pane->shownAlert()); // no deauthorize question for the second account
+    EXPECT_FALSE(pane->superpowerPanel()->isVisible());
+    delegate->startSuperpowerAuthorizationForAccount(first);
+    EXPECT_EQ(pane->selectedAccount(), first);
+    EXPECT_TRUE(pane->superpowerPanel()->isVisible());
+    EXPECT_EQ(pane->superpowerAccountName()->text(), QStringLiteral("pliro_demo"));
+    pane->superpowerCancel();
+}
+
+TEST_F(PreferencesTest, AuthorizationSheetAgainstTheStandIn) {
+    auto account = named(uid, "pliro_demo");
+    auto other = named(server.userId("Alice_Chen"), "Alice_Chen");
+    auto pane = accountPane();
+    delegate->preferencesWindow()->selectPaneAtIndex(1);
+    delegate->preferencesWindow()->showWindow();
+    EXPECT_EQ(pane->superpowerButton()->text(), QStringLiteral("Select an Account"));
+    EXPECT_FALSE(pane->superpowerButton()->isEnabled());
+    pane->removeAccount(); // no row: nothing
+    EXPECT_FALSE(pane->shownAlert());
+    pane->selectAccount(account);
+    EXPECT_EQ(pane->superpowerButton()->text(), QStringLiteral("Authorize Superpower"));
+
+    const auto attempt = [&](const QString &user, const QString &password) {
+        QTest::mouseClick(pane->superpowerButton(), Qt::LeftButton);
+        EXPECT_TRUE(pane->superpowerPanel()->isVisible());
+        QTest::keyClicks(pane->superpowerUsername(), user);
+        QTest::keyClicks(pane->superpowerPassword(), password);
+    };
+    // Blanks only: Authorize stays off.
+    attempt("   ", "x");
+    EXPECT_FALSE(pane->superpowerAuthorizeButton()->isEnabled());
+    QTest::mouseClick(pane->superpowerCancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(pane->superpowerPanel()->isVisible());
+    EXPECT_TRUE(pane->superpowerPassword()->text().isEmpty());
+
+    struct Failure {
+        const char *name;
+        QString login, password;
+        QString text;
+    };
+    const Failure failures[] = {
+        {"wrong password", "pliro_demo", "wrong", QString()},
+        {"another user's", "Alice_Chen", q(server.password(other->user()->userID())),
+         PMAccountPreferencesController::authorizeFailedText(929001, QString())},
+    };
+    for (const Failure &f : failures) {
+        SCOPED_TRACE(f.name);
+        attempt(f.login, f.password);
+        ASSERT_TRUE(pane->superpowerAuthorizeButton()->isEnabled());
+        QTest::mouseClick(pane->superpowerAuthorizeButton(), Qt::LeftButton);
+        EXPECT_FALSE(pane->superpowerUsername()->isEnabled()); // all off while running
+        ASSERT_TRUE(servicetest::waitFor([&] { return !account->isSuperpowerAuthorizing(); }));
+        QMessageBox *alert = pane->shownAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->text(), QStringLiteral("Authorize Failed"));
+        if (!f.text.isEmpty()) {
+            EXPECT_EQ(alert->informativeText(), f.text);
+        }
+        EXPECT_FALSE(alert->informativeText().isEmpty());
+        alert->close();
+        EXPECT_TRUE(pane->superpowerPanel()->isVisible()); // for another try
+        EXPECT_TRUE(pane->superpowerUsername()->isEnabled());
+        pane->superpowerCancel();
+    }
+    attempt("pliro_demo", q(server.password(uid)));
+    uitest::saveTestPicture(pane->superpowerPanel()->grab().toImage());
+    QTest::mouseClick(pane->superpowerAuthorizeButton(), Qt::LeftButton);
+    ASSERT_TRUE(servicetest::waitFor([&] { return account->superpowerAuthorized(); }));
+    servicetest::waitFor([&] { return !pane->superpowerPanel()->isVisible(); });
+    EXPECT_FALSE(pane->superpowerPanel()->isVisible());
+    EXPECT_TRUE(pane->superpowerPassword()->text().isEmpty());
+    EXPECT_EQ(pane->superpowerButton()->text(), QStringLiteral("Superpower Enabled"));
+    EXPECT_FALSE(
+        pane->model()
+            ->data(pane->model()->index(0, PMAccountTableModel::SuperpowerColumn), Qt::DecorationRole)
+            .isNull());
+    // Deauthorizing after the confirmation.
+    pane->superpowerButtonPressed();
+    QMessageBox *confirm = pane->shownAlert();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->text(), QStringLiteral("Deauthorize Superpower?"));
+    confirm->buttons().first()->click(); // Confirm
+    EXPECT_FALSE(account->superpowerAuthorized());
+    EXPECT_EQ(pane->superpowerButton()->text(), QStringLiteral("Authorize Superpower"));
+    uitest::saveTestPicture(pane->view()->grab().toImage());
+}
+
+TEST_F(PreferencesTest, DragReorderDropsBetweenRowsOnlyAndSavesAtOnce) {
+    const uint64_t a = uid, b = server.userId("Alice_Chen"), c = server.userId("Bob_Li");
+    named(a, "a");
+    named(b, "b");
+    named(c, "c");
+    auto model = accountPane()->model();
+    const auto drag = [&](int row) {
+        return std::unique_ptr<QMimeData>(model->mimeData({model->index(row, 2)}));
+    };
+    const auto order = [] {
+        std::vector<uint64_t> ids;
+        for (const auto &x : Pliro::sharedPliro()->accounts())
+            ids.push_back(x->user()->userID());
+        return ids;
+    };
+    EXPECT_FALSE(
+        model->dropMimeData(drag(0).get(), Qt::MoveAction, -1, -1, model->index(1, 0))); // onto a row
+    EXPECT_EQ(order(), (std::vector<uint64_t>{a, b, c}));
+    QMimeData foreign;
+    foreign.setData(PMAccountTableModel::kDragType, QByteArray("\x00\x00\x00\x01", 4));
+    EXPECT_FALSE(model->canDropMimeData(&foreign, Qt::MoveAction, 0, 0, QModelIndex()));
+    model->dropMimeData(drag(0).get(), Qt::MoveAction, 3, 0,
+                        QModelIndex()); // first to the gap below the third
+    EXPECT_EQ(order(), (std::vector<uint64_t>{b, c, a}));
+    model->dropMimeData(drag(2).get(), Qt::MoveAction, 0, 0,
+                        QModelIndex()); // third to the gap above the first
+    EXPECT_EQ(order(), (std::vector<uint64_t>{a, b, c}));
+    model->dropMimeData(drag(0).get(), Qt::CopyAction, -1, -1, QModelIndex()); // below the last
+    EXPECT_EQ(order(), (std::vector<uint64_t>{b, c, a}));
+    EXPECT_EQ(savedOrder(), (std::vector<uint64_t>{b, c, a}));
+}
+
+TEST_F(PreferencesTest, AnExistingAccountIsRefused) {
+    named(uid, "pliro_demo");
+    auto pane = accountPane();
+    EXPECT_FALSE(pane->shouldAddAccountWithAccessToken("t", uid));
+    ASSERT_TRUE(pane->shownAlert());
+    EXPECT_EQ(pane->shownAlert()->text(), QStringLiteral("Account Exists"));
+    pane->shownAlert()->close();
+    EXPECT_TRUE(pane->shouldAddAccountWithAccessToken("t", server.userId("Alice_Chen")));
+}
+
+TEST_F(PreferencesTest, TokenRefreshPanelAcceptsOnlyTheWaitingUser) {
+    auto account = named(uid, "pliro_demo");
+    delegate->root = PMRootViewController::create<TestRoot>();
+    delegate->showMainWindow();
+    auto window = delegate->window();
+    auto panel = KQTokenRefreshPanel::create();
+    int code = -1;
+    panel->setAccount(account);
+    window->beginSheet(panel, [&](int c) { code = c; });
+    EXPECT_EQ(panel->username()->text(), QStringLiteral("pliro_demo"));
+    EXPECT_EQ(panel->userID()->text(), QString::number(uid));
+    uitest::saveTestPicture(panel->widget()->grab().toImage());
+    EXPECT_FALSE(panel->shouldAddAccountWithAccessToken("t", server.userId("Alice_Chen")));
+    ASSERT_TRUE(panel->shownAlert());
+    EXPECT_EQ(panel->shownAlert()->text(), QStringLiteral("Wrong Account"));
+    panel->shownAlert()->close();
+    EXPECT_TRUE(panel->shouldAddAccountWithAccessToken("t", uid));
+    panel->willVerifyAccessToken("t", uid);
+    EXPECT_FALSE(panel->refreshButton()->isEnabled());
+    panel->finishedVerifingAccessToken("t", uid, PliroRequestError::errorWithCode(21332));
+    EXPECT_EQ(code, -1); // a failure keeps it up
+    panel->finishedVerifingAccessToken("t", uid, nullptr);
+    EXPECT_EQ(code, 1);
+
+    UrlCatcher https(QStringLiteral("https"));
+    panel->viewHelp();
+    ASSERT_EQ(https.urls.size(), 1u);
+    EXPECT_EQ(https.urls[0].toString(QUrl::FullyEncoded),
+              QStringLiteral("https://open.pliro.example/wiki/Oauth2#.E8.BF.87.E6.9C.9F.E6.97.B6.E9.97.B4"));
+
+    code = -1;
+    auto second = named(server.userId("Alice_Chen"), "Alice_Chen");
+    panel->setAccount(second);
+    window->beginSheet(panel, [&](int c) { code = c; });
+    QTest::mouseClick(panel->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(panel->account());
+    EXPECT_EQ(Pliro::sharedPliro()->accounts().size(), 1u);
+}
+
+TEST(GoToUserSheet, CompletionAndTheGoButton) {
+    const QStringList names = {"abc", "abd", "Xavier"};
+    struct Case {
+        const char *typed;
+        const char *completed;
+    };
+    for (const Case &c : {Case{"AB", "abc"}, {"abd", "abd"}, {"x", "Xavier"}, {"q", ""}, {"abcd", ""}})
+        EXPECT_EQ(PMGoToUserSheet::completedString(names, c.typed), QString::fromUtf8(c.completed))
+            << c.typed;
+    EXPECT_EQ(PMGoToUserSheet::completedString({"abc", "abd"}, "x"), QString());
+
+    PMGoToUserSheet sheet;
+    sheet.reset(names);
+    EXPECT_FALSE(sheet.gotoUserButton()->isEnabled());
+    QLineEdit *edit = sheet.gotoUserField()->lineEdit();
+    QTest::keyClicks(edit, "AB");
+    EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("c"));
+    EXPECT_TRUE(sheet.gotoUserButton()->isEnabled());
+    QTest::keyClick(edit, Qt::Key_Backspace); // drops the completed part, completes nothing
+    EXPECT_EQ(edit->text(), QStringLiteral("ab"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_FALSE(sheet.gotoUserButton()->isEnabled());
+}
+
+TEST(FeedbackMail, SubjectAndBodyRoundTrip) {
+    const QUrl url = PliroForMacAppDelegate::feedbackMailURL();
+    EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
+    const QString query = url.query(QUrl::FullyEncoded);
+    EXPECT_FALSE(query.contains('+'));
+    EXPECT_TRUE(query.contains(QStringLiteral("%20")));
+    const QStringList parts = query.split('&');
+    ASSERT_EQ(parts.size(), 2);
+    ASSERT_TRUE(parts[0].startsWith("subject=") && parts[1].startsWith("body="));
+    EXPECT_EQ(foundation::percentDecode(parts[0].mid(8)).value_or(QString()),
+              QStringLiteral("Pliro Bug Report"));
+    const QString body = foundation::percentDecode(parts[1].mid(5)).value_or(QString());
+    EXPECT_TRUE(body.startsWith(QStringLiteral("Hi, I'm using Pliro ")));
+    EXPECT_TRUE(body.contains(QSysInfo::prettyProductName()));
+    EXPECT_FALSE(body.contains(QStringLiteral("OSX")));
+    EXPECT_TRUE(body.endsWith(QStringLiteral("The problem is:\n")));
+}
+
+} // namespace
