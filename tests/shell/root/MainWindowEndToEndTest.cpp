@@ -102,7 +102,7 @@ TEST_F(MainWindowByInput, TwoAccountsThreeColumnsAndTheMenu) {
     EXPECT_EQ(row(root, 0)->section(), 1);
     EXPECT_GT(bar->sectionViews()[0]->frame().minY(), row(root, 0)->frame().minY());
 
-    // The menu button: the menu opens with nothing chosen; keys pick "Open In New Column".
+    // The menu button: the menu opens with nothing chosen; arrow keys and Return pick "Open In New Column".
     QString firstActive = "unset";
     bool sent = false;
     QTimer keys;
@@ -116,8 +116,12 @@ TEST_F(MainWindowByInput, TwoAccountsThreeColumnsAndTheMenu) {
         }
         sent = true;
         firstActive = menu->activeAction() ? menu->activeAction()->objectName() : QString();
-        for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return})
-            QTest::keyClick(menu, Qt::Key(key));
+        // Down walks the enabled items only; which are enabled depends on the delegate.
+        for (int i = 0;
+             i < 10 && !(menu->activeAction() && menu->activeAction()->objectName() == "openInNewColumn");
+             ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
     });
     keys.start();
     click(*bar->menuButton());

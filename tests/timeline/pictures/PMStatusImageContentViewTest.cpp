@@ -208,7 +208,8 @@ TEST_F(PictureGridClicks, TheSecondClickOfADoubleClickFollowsTheViewersLoading) 
         QTest::mouseClick(window->hostView(), Qt::LeftButton, {}, at(0));
         ASSERT_TRUE(viewer);
         viewer->finished = c.finished;
-        viewer->finishTime = c.finishedAgo < 0 ? 0 : foundation::Clock::current().now() - c.finishedAgo;
+        viewer->finishTime =
+            c.finishedAgo < 0 ? 0 : foundation::Clock::current().sinceReferenceDate() - c.finishedAgo;
         const int starts = viewer->starts, fades = viewer->fades;
         // Qt sends a press and the double click, then the release follows.
         QTest::mouseDClick(window->hostView(), Qt::LeftButton, {}, at(0));
