@@ -96,6 +96,10 @@ void PMSideBarView::layoutSubviews() {
     scrollView_->setFrame(Rect(b.minX(), b.minY(), kScrollViewWidth, b.height()));
     topStrip_->setFrame(Rect(b.minX(), b.maxY() - kStripHeight, b.width(), kStripHeight));
     bottomStrip_->setFrame(Rect(b.minX(), b.minY(), b.width(), kStripHeight));
+    if (scrollToTopAtLayout_ && b.height() > 0) {
+        scrollToTopAtLayout_ = false;
+        scrollView_->scrollToTop(false);
+    }
 }
 
 toolkit::IndexPath PMSideBarView::selectedIndexPath() const {
@@ -168,7 +172,14 @@ void PMSideBarView::reloadData() {
                           kRowHeight * double(itemViews_.size());
     const bool wasEmpty = scrollView_->contentSize().height == 0;
     scrollView_->setContentSize(Size(width, height));
-    if (wasEmpty) scrollView_->scrollToTop(true);
+    // Before its first layout the bar has no height, and a top reached then would
+    // leave the rows below the visible part: the layout takes them to the top.
+    if (wasEmpty) {
+        if (scrollView_->frame().height() > 0)
+            scrollView_->scrollToTop(true);
+        else
+            scrollToTopAtLayout_ = true;
+    }
     double u = kStripHeight;
 
     if (accountChanged) std::swap(itemViews_, oldItemViews_);

@@ -245,6 +245,31 @@ TEST_F(SideBarTest, TheSecondAccountSelectedShowsItsRowsUnderItsHeading) {
     EXPECT_EQ(bar->selectedIndexPath(), IndexPath(1, 0));
 }
 
+// The main window fills the bar before its first layout: the rows must still
+// rest at the top once it has a height.
+TEST_F(SideBarTest, FilledBeforeItsFirstLayoutItsRowsRestAtTheTop) {
+    window = toolkit::Window::create(Rect(100, 100, W, H));
+    bar = PMSideBarView::create(Rect());
+    bar->setLayoutClosure([](toolkit::View &v) {
+        auto s = v.superview();
+        Rect b = s ? s->bounds() : Rect();
+        b.size.width = 76;
+        return b;
+    });
+    bar->setDelegate(source);
+    bar->reset();
+    window->rootView()->addSubview(bar);
+    window->makeKeyAndOrderFront();
+    settle();
+    const auto &scroll = *bar->scrollView();
+    EXPECT_EQ(scroll.contentOffset(), Point(0, H - scroll.contentSize().height));
+    const Rect shown = scroll.bounds();
+    for (const auto &r : bar->itemViews()) {
+        const Rect inScroll = r->convertRectToView(r->bounds(), bar->scrollView());
+        EXPECT_TRUE(shown.intersects(inScroll));
+    }
+}
+
 TEST_F(SideBarTest, ChoosingTheOtherAccountFoldsTheOldRowsAndUnfoldsTheNew) {
     source->selection = IndexPath(1, 0);
     source->rowImages = {QStringLiteral("tweet.png"),           QStringLiteral("at.png"),
