@@ -265,7 +265,7 @@ TEST_F(SideBarTest, FilledBeforeItsFirstLayoutItsRowsRestAtTheTop) {
     EXPECT_EQ(scroll.contentOffset(), Point(0, H - scroll.contentSize().height));
     const Rect shown = scroll.bounds();
     for (const auto &r : bar->itemViews()) {
-        const Rect inScroll = r->convertRectToView(r->bounds(), bar->scrollView());
+        const Rect inScroll = r->convertRectToView(r->bounds(), bar->scrollView().get());
         EXPECT_TRUE(shown.intersects(inScroll));
     }
 }
