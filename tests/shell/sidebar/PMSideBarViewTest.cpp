@@ -257,9 +257,11 @@ TEST_F(SideBarTest, FilledBeforeItsFirstLayoutItsRowsRestAtTheTop) {
         return b;
     });
     bar->setDelegate(source);
-    bar->reset();
-    window->rootView()->addSubview(bar);
     window->makeKeyAndOrderFront();
+    window->hostView()->prepareForComposition();
+    window->rootView()->addSubview(bar);
+    bar->reset(); // in the shown window, before the bar's first layout: it has no frame yet
+    EXPECT_EQ(bar->frame().height(), 0);
     settle();
     const auto &scroll = *bar->scrollView();
     EXPECT_EQ(scroll.contentOffset(), Point(0, H - scroll.contentSize().height));
