@@ -69,6 +69,7 @@ public:
     bool dragging() const { return dragging_; }
     // True while an animated offset change or a bounce-back runs.
     bool isAnimatingOffset() const;
+    void stopOffsetAnimation();
 
     // The resting range of the offset (minimum and maximum x and y).
     foundation::Rect restingOffsetRange() const;
@@ -98,7 +99,6 @@ protected:
 
 private:
     void applyOffset(foundation::Point offset);
-    void stopOffsetAnimation();
     void bounceBackIfNeeded();
     bool canScrollVertically() const;
     bool canScrollHorizontally() const;

@@ -93,11 +93,14 @@ void PMSideBarView::setUp() {
 void PMSideBarView::layoutSubviews() {
     PUIView::layoutSubviews();
     const Rect b = bounds();
+    const bool firstHeight = scrollView_->frame().height() <= 0 && b.height() > 0;
     scrollView_->setFrame(Rect(b.minX(), b.minY(), kScrollViewWidth, b.height()));
     topStrip_->setFrame(Rect(b.minX(), b.maxY() - kStripHeight, b.width(), kStripHeight));
     bottomStrip_->setFrame(Rect(b.minX(), b.minY(), b.width(), kStripHeight));
-    if (scrollToTopAtLayout_ && b.height() > 0) {
-        scrollToTopAtLayout_ = false;
+    // Filled before its first layout (the main window does so), the bar scrolled
+    // against no height at all: its first real height starts it at the top.
+    if (firstHeight) {
+        scrollView_->stopOffsetAnimation();
         scrollView_->scrollToTop(false);
     }
 }
@@ -172,14 +175,7 @@ void PMSideBarView::reloadData() {
                           kRowHeight * double(itemViews_.size());
     const bool wasEmpty = scrollView_->contentSize().height == 0;
     scrollView_->setContentSize(Size(width, height));
-    // Before its first layout the bar has no height, and a top reached then would
-    // leave the rows below the visible part: the layout takes them to the top.
-    if (wasEmpty) {
-        if (scrollView_->frame().height() > 0)
-            scrollView_->scrollToTop(true);
-        else
-            scrollToTopAtLayout_ = true;
-    }
+    if (wasEmpty) scrollView_->scrollToTop(true);
     double u = kStripHeight;
 
     if (accountChanged) std::swap(itemViews_, oldItemViews_);

@@ -81,7 +81,6 @@ private:
 
     std::weak_ptr<PMSidebarViewDelegate> delegate_;
     std::shared_ptr<toolkit::ScrollView> scrollView_;
-    bool scrollToTopAtLayout_ = false;
     std::shared_ptr<PUIView> topStrip_, bottomStrip_;
     std::shared_ptr<WindowTrafficLightsView> trafficLights_;
     std::shared_ptr<toolkit::Button> composeButton_, menuButton_;

@@ -262,7 +262,9 @@ TEST_F(SideBarTest, FilledBeforeItsFirstLayoutItsRowsRestAtTheTop) {
     window->rootView()->addSubview(bar);
     bar->reset(); // in the shown window, before the bar's first layout: it has no frame yet
     EXPECT_EQ(bar->frame().height(), 0);
+    window->rootView()->setNeedsLayout();
     settle();
+    ASSERT_EQ(bar->frame().height(), H);
     const auto &scroll = *bar->scrollView();
     EXPECT_EQ(scroll.contentOffset(), Point(0, H - scroll.contentSize().height));
     const Rect shown = scroll.bounds();
