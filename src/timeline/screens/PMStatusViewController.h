@@ -43,6 +43,7 @@ public:
 
     // --- the table: section 0 holds the status, the list's sections follow
     qint64 numberOfSectionsInTableView(toolkit::TableView &tableView) override;
+    using KQStatusStreamViewController::numberOfRowsInSection;
     qint64 numberOfRowsInSection(toolkit::TableView &tableView, qint64 section) override;
     double heightForRow(toolkit::TableView &tableView, const toolkit::IndexPath &indexPath) override;
     std::shared_ptr<toolkit::TableViewCell> cellForRow(toolkit::TableView &tableView,
