@@ -2,9 +2,7 @@
 
 #include "ClassRegistry.h"
 #include "LocalizedStrings.h"
-#include "PUIBarButtonItem.h"
-#include "PUIToolbarItem.h"
-#include "PUIToolbarView.h"
+#include "PMSavedSearchButton.h"
 #include "PliroAccount.h"
 #include "PliroTrendStatusesStream.h"
 
@@ -34,38 +32,25 @@ void KQTrendStatusStreamViewController::viewDidLoad() {
     updateSaveButton();
 }
 
-bool KQTrendStatusStreamViewController::searchSaved() const {
-    auto a = account();
+QString KQTrendStatusStreamViewController::searchKey() const {
     auto stream = trendStream();
-    if (!a || !stream) return false;
-    const auto &saved = a->savedSearches();
-    return saved && saved->contains(PliroAccount::searchKeyForTopicName(stream->trendName()));
+    return stream && !stream->trendName().isEmpty() ? PliroAccount::searchKeyForTopicName(stream->trendName())
+                                                    : QString();
+}
+
+bool KQTrendStatusStreamViewController::searchSaved() const {
+    return PMSavedSearchButton::isSaved(account().get(), searchKey());
 }
 
 void KQTrendStatusStreamViewController::toggleSaveSearch() {
-    auto a = account();
-    auto stream = trendStream();
-    if (a && stream && !stream->trendName().isEmpty()) {
-        const QString key = PliroAccount::searchKeyForTopicName(stream->trendName());
-        if (searchSaved())
-            a->removeSavedSearchWithSearchKey(key);
-        else
-            a->saveSearchWithSearchKey(key);
-    }
+    PMSavedSearchButton::toggle(account().get(), searchKey());
     updateSaveButton();
 }
 
 void KQTrendStatusStreamViewController::updateSaveButton() {
-    auto bar = toolbar();
-    if (!bar) return;
-    auto button = std::make_shared<PUIBarButtonItem>(
-        foundation::localized(searchSaved() ? "search_unsave_key" : "search_save_key"),
-        std::weak_ptr<foundation::Object>(std::dynamic_pointer_cast<foundation::Object>(shared_from_this())),
-        [](foundation::Object &target, toolkit::Control &) {
-            if (auto *screen = dynamic_cast<KQTrendStatusStreamViewController *>(&target))
-                screen->toggleSaveSearch();
-        });
-    bar->toolbarItem()->setRightBarButtonItem(button);
+    PMSavedSearchButton::install(*this, searchSaved(), [](KQStatusStreamViewController &screen) {
+        if (auto *self = dynamic_cast<KQTrendStatusStreamViewController *>(&screen)) self->toggleSaveSearch();
+    });
 }
 
 std::shared_ptr<toolkit::ViewController> KQTrendStatusStreamViewController::copy() const {

@@ -2,9 +2,7 @@
 
 #include "ClassRegistry.h"
 #include "LocalizedStrings.h"
-#include "PUIBarButtonItem.h"
-#include "PUIToolbarItem.h"
-#include "PUIToolbarView.h"
+#include "PMSavedSearchButton.h"
 #include "PliroAccount.h"
 #include "PliroSearchStatusesStream.h"
 
@@ -33,38 +31,26 @@ void PMSearchStatusesStreamViewController::viewDidLoad() {
     updateSaveButton();
 }
 
-bool PMSearchStatusesStreamViewController::searchSaved() const {
-    auto a = account();
+QString PMSearchStatusesStreamViewController::searchKey() const {
     auto stream = searchStream();
-    if (!a || !stream) return false;
-    const auto &saved = a->savedSearches();
-    return saved && saved->contains(PliroAccount::searchKeyForKeyword(stream->keyword()));
+    return stream && !stream->keyword().isEmpty() ? PliroAccount::searchKeyForKeyword(stream->keyword())
+                                                  : QString();
+}
+
+bool PMSearchStatusesStreamViewController::searchSaved() const {
+    return PMSavedSearchButton::isSaved(account().get(), searchKey());
 }
 
 void PMSearchStatusesStreamViewController::toggleSaveSearch() {
-    auto a = account();
-    auto stream = searchStream();
-    if (a && stream && !stream->keyword().isEmpty()) {
-        const QString key = PliroAccount::searchKeyForKeyword(stream->keyword());
-        if (searchSaved())
-            a->removeSavedSearchWithSearchKey(key);
-        else
-            a->saveSearchWithSearchKey(key);
-    }
+    PMSavedSearchButton::toggle(account().get(), searchKey());
     updateSaveButton();
 }
 
 void PMSearchStatusesStreamViewController::updateSaveButton() {
-    auto bar = toolbar();
-    if (!bar) return;
-    auto button = std::make_shared<PUIBarButtonItem>(
-        foundation::localized(searchSaved() ? "search_unsave_key" : "search_save_key"),
-        std::weak_ptr<foundation::Object>(std::dynamic_pointer_cast<foundation::Object>(shared_from_this())),
-        [](foundation::Object &target, toolkit::Control &) {
-            if (auto *screen = dynamic_cast<PMSearchStatusesStreamViewController *>(&target))
-                screen->toggleSaveSearch();
-        });
-    bar->toolbarItem()->setRightBarButtonItem(button);
+    PMSavedSearchButton::install(*this, searchSaved(), [](KQStatusStreamViewController &screen) {
+        if (auto *self = dynamic_cast<PMSearchStatusesStreamViewController *>(&screen))
+            self->toggleSaveSearch();
+    });
 }
 
 std::shared_ptr<toolkit::ViewController> PMSearchStatusesStreamViewController::copy() const {

@@ -21,6 +21,8 @@ public:
     void viewDidLoad() override;
     // The keyword is among the account's saved searches.
     bool searchSaved() const;
+    // The key saved for this screen; empty without a stream.
+    QString searchKey() const;
     void toggleSaveSearch();
     // The toolbar's right button, titled by searchSaved.
     void updateSaveButton();
