@@ -679,7 +679,13 @@ void PMRootViewController::sidebarViewDidClickMenuButton(PMSideBarView *, toolki
     auto root = view();
     QAction *chosen =
         toolkit::ContextMenuPresenter::popUpMenu(menu, *root, root->convertPointFromView(at, nullptr));
-    if (chosen && chosen->isEnabled()) PUIActionDispatcher::sendAction(chosen->objectName(), chosen);
+    if (!chosen || !chosen->isEnabled()) return;
+    // The bar's menu belongs to this window: its commands start here, whichever
+    // window the desktop has made key by the time the menu closes.
+    if (respondsToAction(chosen->objectName()))
+        performAction(chosen->objectName(), chosen);
+    else
+        PUIActionDispatcher::sendAction(chosen->objectName(), chosen);
 }
 
 // --- columns --------------------------------------------------------------------------

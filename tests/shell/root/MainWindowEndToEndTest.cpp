@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -48,8 +49,8 @@ protected:
     }
 };
 
-// Switched off: with other instances of the suite running at the same time the
-// menu's "Open In New Column" is chosen but no third column appears; alone it passes.
+// Switched off: when the machine is slow (the sanitizer tree beside other test
+// processes) the drag on a row at its end leaves the window where it was; alone it passes.
 TEST_F(MainWindowByInput, DISABLED_TwoAccountsThreeColumnsAndTheMenu) {
     addTwoAccounts();
     auto root = showMainWindow();
@@ -146,7 +147,11 @@ TEST_F(MainWindowByInput, DISABLED_TwoAccountsThreeColumnsAndTheMenu) {
     const QPoint press = qtPoint(*row(root, 5));
     const QPoint away = press + QPoint(QApplication::startDragDistance() + 30, 0);
     QTest::mousePress(host(), Qt::LeftButton, {}, press);
-    QTest::mouseMove(host(), away);
+    // The move is sent as the event it is, with the button held: QTest's own move may
+    // reach the widget only after the release on a slow machine.
+    QMouseEvent move(QEvent::MouseMove, QPointF(away), QPointF(host()->mapToGlobal(away)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(host(), &move);
     QTest::mouseRelease(host(), Qt::LeftButton, {}, away);
     settle();
     EXPECT_EQ(root->selectedIndexPath(), IndexPath(1, 0));
