@@ -856,6 +856,7 @@ std::vector<std::shared_ptr<PliroList>> &PliroAccount::lists() {
 void PliroAccount::updateLists() {
     if (loadingLists_) return;
     loadingLists_ = true;
+    deniedBeforeLoad_ = listsAccessDenied_;
     listsAccessDenied_ = false;
     authenticatedRequest(PliroCallbackForTarget(self(), &PliroAccount::listsResponse,
                                                 QStringLiteral("listsResponse:info:"), nullptr))
@@ -882,6 +883,14 @@ void PliroAccount::listsResponse(const ObjectRef &result, const ObjectRef &) {
                error && error->code() == kListsAccessDeniedCode) {
         listsAccessDenied_ = true;
     } else {
+        // Any other failure keeps what was shown, but still ends the load for the
+        // screens waiting on it (a pull would spin for ever otherwise).
+        listsAccessDenied_ = deniedBeforeLoad_;
+        QVariantMap info;
+        if (const auto error = std::dynamic_pointer_cast<PliroRequestError>(result))
+            info.insert(QStringLiteral("error"), foundation::toVariant(error));
+        foundation::NotificationCenter::defaultCenter().post(PliroAccountListsDidUpdateNotification, self(),
+                                                             info);
         return;
     }
     foundation::NotificationCenter::defaultCenter().post(PliroAccountListsDidUpdateNotification, self());

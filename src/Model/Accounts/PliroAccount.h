@@ -38,7 +38,9 @@ extern const QString PliroAccountSuperpowerAuthorizeFailedNotification; // "erro
 extern const QString PliroAccountAvatarDidUpdateNotification;
 // Activity
 extern const QString PliroAccountSavedSearchesDidChangeNotification; // object: the account
-extern const QString PliroAccountListsDidUpdateNotification;         // object: the account
+// Object: the account. After a failed load other than a refusal, "error" holds
+// the PliroRequestError and the lists and flags are as before the load.
+extern const QString PliroAccountListsDidUpdateNotification;
 // --- end of Activity
 
 // Filters
@@ -432,6 +434,7 @@ private:
     bool requestingAvatar_ = false;
     bool loadingLists_ = false;
     bool listsLoaded_ = false;
+    bool deniedBeforeLoad_ = false; // listsAccessDenied_ when the running load began
     bool listsAccessDenied_ = false;
     bool superpowerAuthorizing_ = false;
     bool tokenExpired_ = false;

@@ -1,10 +1,12 @@
 #include "PMScreenMakers.h"
 
 #include "KQAccountUserViewController.h"
+#include "KQSearchesViewController.h"
 #include "LocalizedStrings.h"
 #include "PMAccountCommentsViewController.h"
 #include "PMAccountMentionsViewController.h"
 #include "PMAccountTimelineViewController.h"
+#include "PMListsViewController.h"
 #include "PMStatusViewController.h"
 #include "PUIViewController.h"
 #include "PliroStatus.h"
@@ -48,10 +50,17 @@ void installProfileMaker(Makers &m) {
     };
 }
 
+// The Lists and Search rows.
+void installListsAndSearchMakers(Makers &m) {
+    m.rows[4] = accountScreen<PMListsViewController>();
+    m.rows[6] = accountScreen<KQSearchesViewController>();
+}
+
 Makers &makers() {
     static Makers &m = []() -> Makers & {
         auto *made = new Makers;
         installProfileMaker(*made);
+        installListsAndSearchMakers(*made);
         return *made;
     }();
     return m;

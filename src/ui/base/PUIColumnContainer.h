@@ -26,6 +26,13 @@ public:
     // True exactly for a secondary column.
     virtual bool needsToolbar() const = 0;
     virtual foundation::EdgeInsets toolbarContentInsets() const = 0;
+    // Puts a screen on top of the stack (nothing here).
+    virtual void pushViewController(const std::shared_ptr<PUIViewController> &controller, bool animated) {}
+    // The topic screen for a name without number signs: true when it pushed.
+    virtual bool pushTrendViewControllerWithTrendName(const QString &name,
+                                                      const std::shared_ptr<PliroAccount> &account) {
+        return false;
+    }
 
     // Push shortcuts of the user screens: true when they pushed.
     virtual bool pushUserViewControllerWithUsername(const QString &screenName,

@@ -624,8 +624,12 @@ TEST_F(Activity, SavedSearchKeys) {
 TEST_F(Activity, FriendGroupsLedByTheCircleAndTheDenial) {
     server.clearRequests();
     int posts = 0;
+    std::shared_ptr<PliroRequestError> postedError;
     auto token = foundation::NotificationCenter::defaultCenter().addObserver(
-        PliroAccountListsDidUpdateNotification, account, [&](const foundation::Notification &) { ++posts; });
+        PliroAccountListsDidUpdateNotification, account, [&](const foundation::Notification &n) {
+            ++posts;
+            postedError = foundation::fromVariantAs<PliroRequestError>(n.userInfo.value("error"));
+        });
     account->updateLists();
     account->updateLists();
     EXPECT_TRUE(account->isLoadingLists());
@@ -642,13 +646,18 @@ TEST_F(Activity, FriendGroupsLedByTheCircleAndTheDenial) {
     for (const auto &l : lists)
         EXPECT_EQ(l->account(), account);
 
-    // 21330 marks the denial and keeps the groups; other failures change nothing.
+    EXPECT_FALSE(postedError);
+
+    // 21330 marks the denial and keeps the groups, announced without an error.
     server.setListsForbidden(server.demoUserId(), true);
     account->updateLists();
     ASSERT_TRUE(waitFor([&] { return !account->isLoadingLists(); }));
     EXPECT_TRUE(account->listsAccessDenied());
     EXPECT_EQ(posts, 2);
+    EXPECT_FALSE(postedError);
     EXPECT_EQ(account->lists().size(), lists.size());
+
+    // Other failures end the load with the error and leave groups and flags as they were.
     server.setNextAnswers(
         answer("friendships/groups.json", 500,
                R"({"error":"boom","error_code":10001,"request":"/2/friendships/groups.json"})"));
@@ -656,9 +665,19 @@ TEST_F(Activity, FriendGroupsLedByTheCircleAndTheDenial) {
     EXPECT_FALSE(account->listsAccessDenied()) << "cleared when a load starts";
     ASSERT_TRUE(waitFor([&] { return !account->isLoadingLists(); }));
     spin();
-    EXPECT_EQ(posts, 2);
+    EXPECT_EQ(posts, 3);
+    ASSERT_TRUE(postedError);
+    EXPECT_EQ(postedError->code(), 10001);
+    EXPECT_TRUE(account->listsAccessDenied()) << "the refusal still stands";
     EXPECT_TRUE(account->listsLoaded());
     EXPECT_EQ(account->lists().size(), lists.size());
+
+    // A later success lifts the refusal.
+    server.setListsForbidden(server.demoUserId(), false);
+    account->updateLists();
+    ASSERT_TRUE(waitFor([&] { return !account->isLoadingLists(); }));
+    EXPECT_FALSE(account->listsAccessDenied());
+    EXPECT_EQ(posts, 4);
 }
 
 TEST(ActivityText, WeightedLength) {

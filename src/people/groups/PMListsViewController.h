@@ -1,0 +1,54 @@
+#pragma once
+
+// The account's lists, the friend circle first, each opening its timeline in
+// the column; a single notice row when the service refuses them. Pulling the
+// table down loads them again; every finished load (by any screen) reloads.
+
+#include "NotificationCenter.h"
+#include "PMSearchableTableViewController.h"
+
+#include <memory>
+#include <vector>
+
+class PliroAccount;
+class PliroList;
+
+class PMListsViewController : public PMSearchableTableViewController {
+public:
+    static constexpr double kListRowHeight = 52;
+    static constexpr double kDeniedRowHeight = 120;
+
+    PMListsViewController() = default;
+    PMListsViewController(const PMListsViewController &other);
+    ~PMListsViewController() override;
+
+    QString className() const override { return QStringLiteral("PMListsViewController"); }
+    QString title() const override;
+
+    const std::shared_ptr<PliroAccount> &account() const { return account_; }
+    void setAccount(const std::shared_ptr<PliroAccount> &account) { account_ = account; }
+    // The account's lists (none without an account).
+    const std::vector<std::shared_ptr<PliroList>> &lists() const;
+    bool showsDeniedRow() const;
+
+    void viewDidLoad() override;
+    void listsDidUpdate(const foundation::Notification &notification);
+
+    qint64 numberOfRowsInSection(toolkit::TableView &tableView, qint64 section) override;
+    double heightForRow(toolkit::TableView &tableView, const toolkit::IndexPath &indexPath) override;
+    std::shared_ptr<toolkit::TableViewCell> cellForRow(toolkit::TableView &tableView,
+                                                       const toolkit::IndexPath &indexPath) override;
+    void didClickRow(toolkit::TableView &tableView, const toolkit::IndexPath &indexPath,
+                     const toolkit::Event &event) override;
+    void pullToRefreshViewShouldRefresh(KQPullDownView &view) override;
+
+    std::shared_ptr<toolkit::ViewController> copy() const override;
+    void encodeWithCoder(foundation::KeyedArchiver &coder) const override;
+    // Null when the account is not signed in any more.
+    foundation::ObjectRef initWithCoder(foundation::KeyedUnarchiver &coder,
+                                        foundation::ObjectRef self) override;
+
+private:
+    std::shared_ptr<PliroAccount> account_;
+    foundation::ObserverToken listsToken_;
+};
