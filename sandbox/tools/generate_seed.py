@@ -382,9 +382,8 @@ groups = [
     group(uids[1], "摄影", "public", "", [uids[4], uids[2]]),
 ]
 
-trends = [{"query": t}
-          for t in ["春天来了", "周末去哪儿", "Qt 6", "成都美食", "早起打卡", "新片上映", "Unicode",
-                    "跑步", "摄影大赛", "周一"]]
+# The hour's trends are the topics the statuses carry, so each one opens a filled topic screen.
+trends = [{"query": t} for t in TOPICS if any("#%s#" % t in s["text"] for s in statuses)]
 
 saved_searches = [
     {"user_id": demo, "keyword": "#旅行#", "type": 0},

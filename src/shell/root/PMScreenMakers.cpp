@@ -105,4 +105,6 @@ std::shared_ptr<PUIViewController> PMScreenMakers::makeStatus(const std::shared_
 
 void PMScreenMakers::resetForTests() {
     makers() = Makers(); // back to the built-in makers
+    installProfileMaker(makers());
+    installListsAndSearchMakers(makers());
 }

@@ -199,7 +199,7 @@ TEST_F(KQSearchesViewControllerTest, TrendsLoadOnceAfterTheDelayAndNotWhenTheScr
     stepAndSettle(0.85);
     waitForTrends(*s);
     EXPECT_EQ(trendLoads(), 2u);
-    ASSERT_EQ(s->tableView()->numberOfRowsInSection(0), 10);
+    ASSERT_EQ(s->tableView()->numberOfRowsInSection(0), 7);
     auto first = cellAt(*s, 0, 0);
     EXPECT_FALSE(first->loading());
     EXPECT_EQ(first->text(), QString::fromUtf8("春天来了"));
@@ -213,7 +213,7 @@ TEST_F(KQSearchesViewControllerTest, TrendsLoadOnceAfterTheDelayAndNotWhenTheScr
 
     // A trend row opens its topic.
     click(*cellAt(*s, 0, 2));
-    EXPECT_EQ(column->pushes, QStringList{"topic:Qt 6"});
+    EXPECT_EQ(column->pushes, QStringList{QString::fromUtf8("topic:Qt开发")});
 }
 
 TEST_F(KQSearchesViewControllerTest, AnAnswerWithoutTrendsKeepsTheLoadingRow) {
