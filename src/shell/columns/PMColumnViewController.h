@@ -69,10 +69,10 @@ public:
     foundation::Rect controllerFrame() const;
 
     // --- transitions
-    void pushViewController(const std::shared_ptr<PUIViewController> &controller, bool animated);
+    void pushViewController(const std::shared_ptr<PUIViewController> &controller, bool animated) override;
     bool popViewControllerAnimated(bool animated) override;
     void popToViewController(const std::shared_ptr<PUIViewController> &controller, bool animated);
-    bool popToRootViewControllerAnimated(bool animated);
+    bool popToRootViewControllerAnimated(bool animated) override;
     void setRootViewController(const std::shared_ptr<PUIViewController> &controller, bool animated,
                                bool canOpenInSatellite);
     void setRootViewController(const std::shared_ptr<PUIViewController> &controller, bool animated) {
@@ -121,7 +121,7 @@ public:
                                         const std::shared_ptr<PliroAccount> &account) override;
     // The topic name without number signs.
     bool pushTrendViewControllerWithTrendName(const QString &name,
-                                              const std::shared_ptr<PliroAccount> &account);
+                                              const std::shared_ptr<PliroAccount> &account) override;
     bool pushUserFollowerListControllerWithUser(const std::shared_ptr<PliroUser> &user,
                                                 const std::shared_ptr<PliroAccount> &account) override;
     bool pushUserFollowingListControllerWithUser(const std::shared_ptr<PliroUser> &user,

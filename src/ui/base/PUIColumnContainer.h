@@ -27,6 +27,11 @@ public:
     virtual bool needsToolbar() const = 0;
     virtual foundation::EdgeInsets toolbarContentInsets() const = 0;
 
+    // Pushes a screen above the top one (nothing in a column that cannot).
+    virtual void pushViewController(const std::shared_ptr<PUIViewController> &controller, bool animated) {}
+    // Back to the first screen; false when nothing was popped.
+    virtual bool popToRootViewControllerAnimated(bool animated) { return false; }
+
     // Push shortcuts of the user screens: true when they pushed.
     virtual bool pushUserViewControllerWithUsername(const QString &screenName,
                                                     const std::shared_ptr<PliroAccount> &account) {
@@ -34,6 +39,11 @@ public:
     }
     virtual bool pushUserViewControllerWithUser(const std::shared_ptr<PliroUser> &user,
                                                 const std::shared_ptr<PliroAccount> &account) {
+        return false;
+    }
+    // The topic screen for a topic name without number signs.
+    virtual bool pushTrendViewControllerWithTrendName(const QString &name,
+                                                      const std::shared_ptr<PliroAccount> &account) {
         return false;
     }
     virtual bool pushUserFollowerListControllerWithUser(const std::shared_ptr<PliroUser> &user,
