@@ -27,7 +27,6 @@ PMConversationCell::~PMConversationCell() {
 std::shared_ptr<PMConversationCell> PMConversationCell::create(const QString &reuseIdentifier) {
     auto cell = std::make_shared<PMConversationCell>(0, reuseIdentifier);
     cell->avatarView_ = std::make_shared<KQHeadImageView>(avatarRect());
-    cell->avatarView_->setAutoresizingMask(toolkit::FlexibleBottomMargin);
     cell->avatarView_->setUserInteractionEnabled(false);
     cell->addSubview(cell->avatarView_);
     return cell;
@@ -55,6 +54,11 @@ void PMConversationCell::setConversation(
         }
     }
     setNeedsDisplay();
+}
+
+void PMConversationCell::layoutSubviews() {
+    toolkit::TableViewCell::layoutSubviews();
+    if (avatarView_) avatarView_->setFrame(avatarRect());
 }
 
 void PMConversationCell::prepareForReuse() {

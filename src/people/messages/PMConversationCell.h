@@ -32,6 +32,7 @@ public:
     void setConversation(const std::shared_ptr<PliroDirectMessageConversation> &conversation);
     const std::shared_ptr<KQHeadImageView> &avatarView() const { return avatarView_; }
 
+    void layoutSubviews() override;
     void prepareForReuse() override;
     void setSelected(bool selected, bool animated) override;
     void drawRect(const foundation::Rect &dirty) override;

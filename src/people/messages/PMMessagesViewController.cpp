@@ -133,6 +133,8 @@ void PMMessagesViewController::reloadData() {
             table->reloadDataMaintainingVisibleIndexPath(IndexPath(0, anchor ? anchor->row : 0), -offset);
         } else {
             PUITableViewAdditions::reloadAndKeepInTop(*table);
+            // From no rows (the guide's face) the first rows start at the top.
+            table->setContentOffset(table->topOffset(), false);
         }
         return;
     }

@@ -205,7 +205,6 @@ TEST_F(PMMessagesViewControllerTest, ThePullIndicatorStopsAfterARefreshAndAfterO
         }
         pull->setState(KQPullDownView::Loading);
         s->pullToRefreshViewShouldRefresh(*pull);
-        << account->directMessagesManager()->isLoading() << "\n";
         EXPECT_EQ(pull->state(), KQPullDownView::Loading);
         ASSERT_TRUE(servicetest::waitFor([&] { return !account->directMessagesManager()->isLoading(); }));
         servicetest::spin();
