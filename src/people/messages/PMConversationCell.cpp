@@ -62,7 +62,9 @@ void PMConversationCell::layoutSubviews() {
 }
 
 void PMConversationCell::prepareForReuse() {
+    // The cancelled load must start again even when the row gets the same conversation back.
     if (avatarView_) avatarView_->cancelCurrentImageLoad();
+    conversation_.reset();
     toolkit::TableViewCell::prepareForReuse();
 }
 

@@ -116,7 +116,12 @@ void PMMessageCell::layoutSubviews() {
 }
 
 void PMMessageCell::prepareForReuse() {
-    if (avatarView_) avatarView_->cancelCurrentImageLoad();
+    // The cancelled load must start again even when the row gets the same message back.
+    if (avatarView_) {
+        avatarView_->cancelCurrentImageLoad();
+        avatarView_->setUser(nullptr);
+    }
+    message_.reset();
     toolkit::TableViewCell::prepareForReuse();
 }
 

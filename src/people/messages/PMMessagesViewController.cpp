@@ -144,7 +144,9 @@ void PMMessagesViewController::reloadData() {
     guide->setParentViewController(std::static_pointer_cast<toolkit::ViewController>(shared_from_this()));
     auto v = view();
     auto guideView = guide->view();
-    guideView->setFrame(v->bounds());
+    // Below the toolbar a secondary column keeps, so its back arrow stays usable.
+    const foundation::Rect b = v->bounds();
+    guideView->setFrame(foundation::Rect(b.x(), b.y(), b.width(), b.height() - toolbarViewHeight()));
     guideView->setAutoresizingMask(toolkit::FlexibleSize);
     v->addSubview(guideView);
     guideViewController_ = guide;
