@@ -72,7 +72,7 @@ public:
     void pushViewController(const std::shared_ptr<PUIViewController> &controller, bool animated) override;
     bool popViewControllerAnimated(bool animated) override;
     void popToViewController(const std::shared_ptr<PUIViewController> &controller, bool animated);
-    bool popToRootViewControllerAnimated(bool animated);
+    bool popToRootViewControllerAnimated(bool animated) override;
     void setRootViewController(const std::shared_ptr<PUIViewController> &controller, bool animated,
                                bool canOpenInSatellite);
     void setRootViewController(const std::shared_ptr<PUIViewController> &controller, bool animated) {

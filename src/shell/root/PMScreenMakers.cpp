@@ -7,6 +7,7 @@
 #include "PMAccountMentionsViewController.h"
 #include "PMAccountTimelineViewController.h"
 #include "PMListsViewController.h"
+#include "PMMessagesViewController.h"
 #include "PMStatusViewController.h"
 #include "PUIViewController.h"
 #include "PliroStatus.h"
@@ -24,12 +25,12 @@ template <class Screen> PMScreenMakers::RowMaker accountScreen() {
     };
 }
 
-// The status screens come with the program; the other rows' screens install
-// their makers as they come.
+// The status screens and the messages list come with the program; the other
+// rows' screens install their makers as they come.
 struct Makers {
     std::array<PMScreenMakers::RowMaker, PMScreenMakers::kRowCount> rows{
         accountScreen<PMAccountTimelineViewController>(), accountScreen<PMAccountMentionsViewController>(),
-        accountScreen<PMAccountCommentsViewController>()};
+        accountScreen<PMAccountCommentsViewController>(), accountScreen<PMMessagesViewController>()};
     PMScreenMakers::StatusMaker status = [](const std::shared_ptr<PliroBaseStatus> &status,
                                             const std::shared_ptr<PliroAccount> &account,
                                             const QString &title) -> std::shared_ptr<PUIViewController> {

@@ -3,7 +3,8 @@
 // The screens the root view controller makes without knowing their classes:
 // one maker per side-bar row (Timeline, Mentions, Comments, Messages, Lists,
 // Profile, Search) and the status screen a routed notification pushes. The
-// status screens (rows 0 … 2 and the status screen) are built in; the other
+// status screens (rows 0 … 2 and the status screen) and the messages list (row
+// 3) are built in; the other
 // rows are installed by the screens they make; while one is missing nothing is
 // made.
 // Main thread only.

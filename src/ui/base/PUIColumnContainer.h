@@ -28,11 +28,8 @@ public:
     virtual foundation::EdgeInsets toolbarContentInsets() const = 0;
     // Puts a screen on top of the stack (nothing here).
     virtual void pushViewController(const std::shared_ptr<PUIViewController> &controller, bool animated) {}
-    // The topic screen for a name without number signs: true when it pushed.
-    virtual bool pushTrendViewControllerWithTrendName(const QString &name,
-                                                      const std::shared_ptr<PliroAccount> &account) {
-        return false;
-    }
+    // Back to the first screen; false when nothing was popped.
+    virtual bool popToRootViewControllerAnimated(bool animated) { return false; }
 
     // Push shortcuts of the user screens: true when they pushed.
     virtual bool pushUserViewControllerWithUsername(const QString &screenName,
@@ -41,6 +38,11 @@ public:
     }
     virtual bool pushUserViewControllerWithUser(const std::shared_ptr<PliroUser> &user,
                                                 const std::shared_ptr<PliroAccount> &account) {
+        return false;
+    }
+    // The topic screen for a topic name without number signs.
+    virtual bool pushTrendViewControllerWithTrendName(const QString &name,
+                                                      const std::shared_ptr<PliroAccount> &account) {
         return false;
     }
     virtual bool pushUserFollowerListControllerWithUser(const std::shared_ptr<PliroUser> &user,

@@ -9,6 +9,7 @@
 #include "PMAccountCommentsViewController.h"
 #include "PMAccountMentionsViewController.h"
 #include "PMAccountTimelineViewController.h"
+#include "PMMessagesViewController.h"
 #include "PMStatusViewController.h"
 #include "PUITableViewAdditions.h"
 #include "PliroCommentsToMeStream.h"
@@ -69,7 +70,10 @@ TEST_F(StatusScreensInShell, TheFirstThreeSideBarRowsShowTheAccountsStatusScreen
     ASSERT_TRUE(comments);
     EXPECT_EQ(comments->account(), second);
     EXPECT_EQ(comments->statusStream(), second->commentsToMeStream());
-    EXPECT_FALSE(PMScreenMakers::makeRow(3, first)); // the messages screen is not built in
+    // The messages list is built in too, for the account it is made for.
+    auto messages = std::dynamic_pointer_cast<PMMessagesViewController>(PMScreenMakers::makeRow(3, first));
+    ASSERT_TRUE(messages);
+    EXPECT_EQ(messages->account(), first);
 }
 
 TEST_F(StatusScreensInShell, ClickingTheChosenRowAgainScrollsTheTimelineToTheTop) {

@@ -1,0 +1,211 @@
+#include "PMMessagesViewController.h"
+
+#include "ClassRegistry.h"
+#include "KeyedArchiver.h"
+#include "LocalizedStrings.h"
+#include "PMConversationCell.h"
+#include "PMConversationViewController.h"
+#include "PMMessagesSuperpowerGuideViewController.h"
+#include "PUIColumnContainer.h"
+#include "PUITableViewAdditions.h"
+#include "Pliro.h"
+#include "PliroAPI.h"
+#include "PliroAccount.h"
+#include "PliroDirectMessageConversation.h"
+#include "PliroDirectMessagesConversationManager.h"
+#include "PliroReceivedDirectMessageStream.h"
+#include "PliroSentDirectMessageStream.h"
+#include "PliroUser.h"
+#include "TableView.h"
+
+using foundation::ObjectRef;
+using toolkit::IndexPath;
+
+namespace {
+const foundation::ClassRegistration<PMMessagesViewController> reg("PMMessagesViewController");
+const QString kAccountIDKey = QStringLiteral("account_id");
+const QString kConversationCellIdentifier = QStringLiteral("PMConversationCell");
+} // namespace
+
+PMMessagesViewController::PMMessagesViewController() {
+    setTitle(foundation::localized("Messages"));
+}
+
+PMMessagesViewController::PMMessagesViewController(const PMMessagesViewController &other)
+    : PMSearchableTableViewController(other), PUIAccountViewController(other), account_(other.account_) {}
+
+PMMessagesViewController::~PMMessagesViewController() {
+    observers_.clear();
+    if (guideViewController_ && guideViewController_->isViewLoaded())
+        guideViewController_->view()->removeFromSuperview();
+}
+
+std::shared_ptr<PliroDirectMessagesConversationManager> PMMessagesViewController::manager() const {
+    return account_ ? account_->directMessagesManager() : nullptr;
+}
+
+const std::vector<std::shared_ptr<PliroDirectMessageConversation>> &
+PMMessagesViewController::conversations() const {
+    static const std::vector<std::shared_ptr<PliroDirectMessageConversation>> none;
+    const auto m = manager();
+    return m ? m->conversations() : none;
+}
+
+void PMMessagesViewController::viewDidLoad() {
+    setShowsToolbar(false);
+    PMSearchableTableViewController::viewDidLoad();
+    std::weak_ptr<PMMessagesViewController> weak =
+        std::static_pointer_cast<PMMessagesViewController>(shared_from_this());
+    auto &center = foundation::NotificationCenter::defaultCenter();
+    auto on = [weak](void (PMMessagesViewController::*handler)(const foundation::Notification &)) {
+        return [weak, handler](const foundation::Notification &n) {
+            if (auto self = weak.lock()) ((*self).*handler)(n);
+        };
+    };
+    observers_.push_back(center.addObserver(PliroDirectMessagesConversationListDidUpdateNotification, nullptr,
+                                            on(&PMMessagesViewController::conversationsDidUpdate)));
+    observers_.push_back(center.addObserver(PliroDirectMessagesManagerDidFinishLoadingNotification, nullptr,
+                                            on(&PMMessagesViewController::conversationsDidFinishLoading)));
+    observers_.push_back(center.addObserver(PliroAccountSuperpowerAuthorizeStateChangedNotification, nullptr,
+                                            on(&PMMessagesViewController::accountSuperpowerStateChanged)));
+    observers_.push_back(
+        center.addObserver(PliroDirectMessageStreamFinishedLoadingNotification, nullptr,
+                           on(&PMMessagesViewController::conversationStreamFinishedLoading)));
+    if (auto m = manager()) m->initialzeConversationsIfNeeded();
+    if (!account_ || !account_->superpowerAuthorized()) reloadData();
+}
+
+qint64 PMMessagesViewController::numberOfRowsInSection(toolkit::TableView &, qint64 section) {
+    return section == 0 ? qint64(conversations().size()) : 0;
+}
+
+std::shared_ptr<toolkit::TableViewCell> PMMessagesViewController::cellForRow(toolkit::TableView &tableView,
+                                                                             const IndexPath &indexPath) {
+    auto cell = std::dynamic_pointer_cast<PMConversationCell>(
+        tableView.dequeueReusableCell(kConversationCellIdentifier));
+    if (!cell) cell = PMConversationCell::create(kConversationCellIdentifier);
+    const auto &list = conversations();
+    cell->setAccount(account_);
+    cell->setConversation(
+        indexPath.row >= 0 && size_t(indexPath.row) < list.size() ? list[size_t(indexPath.row)] : nullptr);
+    return cell;
+}
+
+void PMMessagesViewController::didClickRow(toolkit::TableView &tableView, const IndexPath &indexPath,
+                                           const toolkit::Event &) {
+    tableView.deselectRow(indexPath, true);
+    const auto &list = conversations();
+    if (indexPath.section != 0 || indexPath.row < 0 || size_t(indexPath.row) >= list.size()) return;
+    const auto conversation = list[size_t(indexPath.row)];
+    auto screen = std::make_shared<PMConversationViewController>();
+    screen->setAccount(account_);
+    screen->setConversation(conversation);
+    // Read before the push, so the row's marker is gone when it is drawn again.
+    conversation->markAsRead();
+    if (auto cell = tableView.cellForRow(indexPath)) cell->setNeedsDisplay();
+    if (auto column = columnViewController()) column->pushViewController(screen, true);
+}
+
+void PMMessagesViewController::pullToRefreshViewShouldRefresh(KQPullDownView &) {
+    if (account_) account_->refreshDirectMessages();
+    // Nothing went out (no authorization, or both streams busy already answered).
+    stopPullIndicatorIfIdle();
+}
+
+bool PMMessagesViewController::respondsToUserNotificationType(int64_t type) {
+    if (type != 4 && type != 9) return false;
+    if (account_) account_->refreshDirectMessages();
+    return true;
+}
+
+void PMMessagesViewController::reloadData() {
+    if (!isViewLoaded()) return;
+    auto table = tableView();
+    if (account_ && account_->superpowerAuthorized()) {
+        if (guideViewController_) {
+            if (guideViewController_->isViewLoaded()) guideViewController_->view()->removeFromSuperview();
+            guideViewController_->setParentViewController({});
+            guideViewController_.reset();
+        }
+        if (topmostConversationCell()) {
+            const auto anchor = PUITableViewAdditions::indexPathForVisibleRow(*table);
+            const double offset = PUITableViewAdditions::relativeOffset(*table);
+            table->reloadDataMaintainingVisibleIndexPath(IndexPath(0, anchor ? anchor->row : 0), -offset);
+        } else {
+            PUITableViewAdditions::reloadAndKeepInTop(*table);
+            // From no rows (the guide's face) the first rows start at the top.
+            table->setContentOffset(table->topOffset(), false);
+        }
+        return;
+    }
+    if (guideViewController_) return;
+    auto guide = std::make_shared<PMMessagesSuperpowerGuideViewController>();
+    guide->setAccount(account_);
+    guide->setParentViewController(std::static_pointer_cast<toolkit::ViewController>(shared_from_this()));
+    auto v = view();
+    auto guideView = guide->view();
+    // Below the toolbar a secondary column keeps, so its back arrow stays usable.
+    const foundation::Rect b = v->bounds();
+    guideView->setFrame(foundation::Rect(b.x(), b.y(), b.width(), b.height() - toolbarViewHeight()));
+    guideView->setAutoresizingMask(toolkit::FlexibleSize);
+    v->addSubview(guideView);
+    guideViewController_ = guide;
+}
+
+std::shared_ptr<PMConversationCell> PMMessagesViewController::topmostConversationCell() const {
+    auto table = tableView();
+    if (!table) return nullptr;
+    for (const auto &path : table->indexPathsForVisibleRows())
+        if (auto cell = std::dynamic_pointer_cast<PMConversationCell>(table->cellForRow(path))) return cell;
+    return nullptr;
+}
+
+void PMMessagesViewController::conversationsDidUpdate(const foundation::Notification &n) {
+    const auto m = manager();
+    if (m && n.object == m) pendingReload_ = true;
+}
+
+void PMMessagesViewController::conversationsDidFinishLoading(const foundation::Notification &n) {
+    const auto m = manager();
+    if (!m || n.object != m) return;
+    if (isViewLoaded()) tableView()->finishedLoadingNewer();
+    if (pendingReload_) {
+        pendingReload_ = false;
+        reloadData();
+    }
+}
+
+void PMMessagesViewController::conversationStreamFinishedLoading(const foundation::Notification &n) {
+    const auto m = manager();
+    if (!m || !n.object) return;
+    if (n.object != m->receivedStream() && n.object != m->sentStream()) return;
+    stopPullIndicatorIfIdle();
+}
+
+void PMMessagesViewController::stopPullIndicatorIfIdle() {
+    const auto m = manager();
+    if (isViewLoaded() && (!m || !m->isLoading())) tableView()->finishedLoadingNewer();
+}
+
+void PMMessagesViewController::accountSuperpowerStateChanged(const foundation::Notification &n) {
+    if (!account_ || n.object != account_) return;
+    reloadData();
+    if (!account_->superpowerAuthorized())
+        if (auto column = columnViewController()) column->popToRootViewControllerAnimated(true);
+}
+
+std::shared_ptr<toolkit::ViewController> PMMessagesViewController::copy() const {
+    return std::make_shared<PMMessagesViewController>(*this);
+}
+
+void PMMessagesViewController::encodeWithCoder(foundation::KeyedArchiver &coder) const {
+    PMSearchableTableViewController::encodeWithCoder(coder);
+    if (account_ && account_->user()) coder.encodeUInt64(account_->user()->userID(), kAccountIDKey);
+}
+
+ObjectRef PMMessagesViewController::initWithCoder(foundation::KeyedUnarchiver &coder, ObjectRef self) {
+    self = PMSearchableTableViewController::initWithCoder(coder, self);
+    if (!self || !coder.containsKey(kAccountIDKey)) return nullptr;
+    account_ = Pliro::sharedPliro()->accountWithUserID(coder.decodeUInt64(kAccountIDKey));
+    return account_ ? self : nullptr;
+}
