@@ -13,6 +13,7 @@
 #include "LocalizedStrings.h"
 #include "Log.h"
 #include "PMColumnFile.h"
+#include "PMColumnHighlighterView.h"
 #include "PMColumnLayout.h"
 #include "PMColumnSeparatorView.h"
 #include "PMColumnViewController.h"
@@ -519,7 +520,11 @@ bool PMRootViewController::flushExistingColumnWithNotificationActivation(
         window->makeKeyAndOrderFront();
         if (auto edge = std::dynamic_pointer_cast<PUIAutoHideWindow>(window)) edge->showIfHidden();
     }
-    // The column's flash comes with the column highlighter.
+    if (found->isViewLoaded()) {
+        const bool inSatellite = bool(std::dynamic_pointer_cast<PMSatelliteWindow>(window));
+        const bool last = !columnViewControllers_.empty() && found == columnViewControllers_.back();
+        PMColumnHighlighterView::flushInView(found->view(), inSatellite, inSatellite || last);
+    }
     return true;
 }
 
