@@ -3,7 +3,9 @@
 #include "LocalizedStrings.h"
 #include "UserDefaults.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QKeySequenceEdit>
 #include <QSignalBlocker>
@@ -20,6 +22,8 @@ PMShortcutRecorder::PMShortcutRecorder(const QString &defaultsKey, QWidget *pare
     clear_->setToolTip(foundation::localized("Clear Shortcut"));
     layout->addWidget(editor_, 1);
     layout->addWidget(clear_);
+    // Each chord is taken as its key comes back up; a further chord replaces the one before.
+    editor_->installEventFilter(this);
     QObject::connect(editor_, &QKeySequenceEdit::editingFinished, this,
                      [this] { record(editor_->keySequence()); });
     QObject::connect(clear_, &QToolButton::clicked, this, [this] { record(QKeySequence()); });
@@ -35,16 +39,27 @@ void PMShortcutRecorder::reload() {
     editor_->setKeySequence(valid ? QKeySequence(stored[0]) : QKeySequence());
 }
 
+bool PMShortcutRecorder::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == editor_ && event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool modifier = key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt ||
+                              key == Qt::Key_Meta || key == Qt::Key_AltGr;
+        if (!modifier && !editor_->keySequence().isEmpty()) record(editor_->keySequence());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void PMShortcutRecorder::record(const QKeySequence &sequence) {
     auto &defaults = foundation::UserDefaults::standard();
-    const QKeySequence chord = sequence.isEmpty() ? QKeySequence() : QKeySequence(sequence[0]);
-    {
+    const QKeySequence chord =
+        sequence.isEmpty() ? QKeySequence() : QKeySequence(sequence[sequence.count() - 1]);
+    if (editor_->keySequence() != chord) {
         const QSignalBlocker quiet(editor_);
         editor_->setKeySequence(chord);
     }
-    if (chord.isEmpty())
-        defaults.setString(QString(), key_);
-    else
-        defaults.setString(chord.toString(QKeySequence::PortableText), key_);
+    const QString text = chord.toString(QKeySequence::PortableText);
+    if (defaults.contains(key_) == !chord.isEmpty() && defaults.stringForKey(key_) == text)
+        return; // unchanged
+    defaults.setString(chord.isEmpty() ? QString() : text, key_);
     if (changed_) changed_();
 }

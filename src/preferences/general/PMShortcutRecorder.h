@@ -23,9 +23,14 @@ public:
     QToolButton *clearButton() const { return clear_; }
     // Rereads the stored value.
     void reload();
-    // Stores the first chord of `sequence` (empty removes the key) and tells the change handler.
+    // Stores the last chord of `sequence` (empty removes the key) and tells the change handler.
     void record(const QKeySequence &sequence);
     void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+
+protected:
+    // The editor reports a sequence only once it stops waiting for more chords;
+    // a recorder takes each chord as its key comes back up.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QString key_;

@@ -35,6 +35,8 @@ public:
     void setMainWindow(const std::weak_ptr<toolkit::Window> &window) { mainWindow_ = window; }
     bool switchWindow() const { return switchWindow_; }
 
+    // A handle in a window that is not key still starts the drag.
+    bool acceptsFirstMouse(const toolkit::Event &) const override { return true; }
     void mouseDown(const toolkit::Event &e) override;
     void mouseDragged(const toolkit::Event &e) override;
     void mouseUp(const toolkit::Event &e) override;
