@@ -18,6 +18,7 @@
 #include "PMColumnSeparatorView.h"
 #include "PMColumnViewController.h"
 #include "PMComposePlacement.h"
+#include "PMMainMenu.h"
 #include "PMSatelliteWindow.h"
 #include "PMSchemeManager.h"
 #include "PMScreenMakers.h"
@@ -444,6 +445,8 @@ std::shared_ptr<QMenu> PMRootViewController::makeSideBarMenu() const {
     add("Open In New Column", "openInNewColumn");
     menu->addSeparator();
     add("Preference", "showPreferenceWindow");
+    // Without a global menu no bar shows: its menus come here instead.
+    if (!PMMainMenu::shared().usesGlobalMenu()) PMMainMenu::shared().appendMenusTo(*menu);
     return menu;
 }
 

@@ -407,4 +407,19 @@ TEST_F(PreferencesTest, TheAboutWindowShowsTheBuildsVersion) {
     about->window()->hide();
 }
 
+TEST_F(PreferencesTest, WithoutAGlobalMenuTheSideBarMenuCarriesTheMainMenus) {
+    named(uid, "pliro_demo");
+    auto root = PMRootViewController::create<TestRoot>();
+    PMMainMenu &main = PMMainMenu::shared();
+    if (main.usesGlobalMenu()) GTEST_SKIP() << "the desktop shows a global menu";
+    auto menu = root->makeSideBarMenu();
+    QAction *about = main.itemForAction("openAboutWindow");
+    ASSERT_TRUE(about);
+    bool found = false;
+    for (QAction *item : menu->actions())
+        if (item->menu() && item->menu()->actions().contains(about)) found = true;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(menu->actions().first()->objectName(), QStringLiteral("compose"));
+}
+
 } // namespace
