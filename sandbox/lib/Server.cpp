@@ -535,7 +535,17 @@ struct Server::Impl {
                                         body.value("lifetime", store.settings.tokenLifetime), now())},
                           {"uid", uid}};
             } else if (what == "tokens/expire") {
-                tokens.expire(body.at("token").get<std::string>());
+                // One token, or every token a user holds so far ({"uid"}), as a person expires the demo's.
+                if (body.contains("uid")) {
+                    const uint64_t uid = body.at("uid").get<uint64_t>();
+                    if (!store.user(uid)) throw std::runtime_error("no such user");
+                    tokens.expireUser(uid, now());
+                    answer = {{"uid", uid}};
+                } else {
+                    const std::string token = body.at("token").get<std::string>();
+                    tokens.expire(token);
+                    answer = {{"token", token}};
+                }
             } else if (what == "users/flags") {
                 Store::User *u = store.user(body.at("uid").get<uint64_t>());
                 if (!u) throw std::runtime_error("no such user");

@@ -51,7 +51,10 @@ TokenBook::Check TokenBook::check(const std::string &token, int64_t now) const {
     if (!uid || !issued || !lifetime) return result;
     result.uid = *uid;
     result.privileged = body[4] == 'p';
-    result.state = (expired_.count(token) || *issued + *lifetime <= now) ? State::Expired : State::Valid;
+    const auto user = expiredUsers_.find(*uid);
+    const bool userExpired = user != expiredUsers_.end() && *issued <= user->second;
+    result.state =
+        (expired_.count(token) || userExpired || *issued + *lifetime <= now) ? State::Expired : State::Valid;
     return result;
 }
 

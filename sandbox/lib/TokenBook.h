@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -23,12 +24,18 @@ public:
     std::string issue(uint64_t uid, bool privileged, int64_t lifetime, int64_t now);
     Check check(const std::string &token, int64_t now) const;
     void expire(const std::string &token) { expired_.insert(token); }
-    void clearExpired() { expired_.clear(); }
+    // Every token of the user issued up to `now` (seconds) reads expired; later ones are fine.
+    void expireUser(uint64_t uid, int64_t now) { expiredUsers_[uid] = now; }
+    void clearExpired() {
+        expired_.clear();
+        expiredUsers_.clear();
+    }
 
 private:
     std::string sign(const std::string &text) const;
     std::string secret_;
     std::set<std::string> expired_;
+    std::map<uint64_t, int64_t> expiredUsers_;
     uint64_t serial_ = 0;
 };
 

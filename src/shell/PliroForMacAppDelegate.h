@@ -135,7 +135,7 @@ public:
     void authorsProfile();
     void donateAuthor();
     // The chosen index of the sender (0 for none) under "MenuItemBehavior", then applied.
-    void updateMenuItemBehavior(int64_t index);
+    void updateMenuItemBehavior(int64_t index) override;
     // Entering and leaving full screen count as a live resize of the main window's host.
     void mainWindowFullScreenChanged(const QString &notificationName);
 
@@ -146,7 +146,7 @@ public:
     void cleanUpCache();
     // Registers the two global shortcuts kept in the user defaults (QKeySequence
     // portable text): show or hide the main window, and compose.
-    void restoreGlobalHotKey();
+    void restoreGlobalHotKey() override;
     static const QString kHideShowAppHotKey; // "PMGlobalShortcutKeyHideShowApp"
     static const QString kNewPliroHotKey;    // "PMGlobalShortcutKeyNewPliro"
 

@@ -326,6 +326,26 @@ TEST_F(SandboxTest, ControlSurfaceOverHttp) {
     EXPECT_EQ(settings["superpowerClientId"], server->privilegedClientId());
 }
 
+TEST_F(SandboxTest, ExpiringAUsersTokensOverHttpLeavesOtherUsersAlone) {
+    auto c = client();
+    const uint64_t alice = server->userId("Alice_Chen");
+    const std::string theirs = server->issueToken(alice);
+    auto res = c.Post("/_sandbox/tokens/expire", json{{"uid", demo}}.dump(), "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(json::parse(res->body), (json{{"uid", demo}}));
+    EXPECT_EQ(get("account/get_uid.json", token, 400)["error_code"], 21327);
+    EXPECT_EQ(get("account/get_uid.json", privileged, 400)["error_code"], 21327);
+    EXPECT_EQ(get("account/get_uid.json", theirs)["uid"], alice);
+    // A user the stand-in does not know is refused.
+    res = c.Post("/_sandbox/tokens/expire", json{{"uid", 999999999}}.dump(), "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_NE(res->status, 200);
+    res = c.Post("/_sandbox/tokens/expire", json{{"token", theirs}}.dump(), "application/json");
+    EXPECT_EQ(json::parse(res->body), (json{{"token", theirs}}));
+    EXPECT_EQ(get("account/get_uid.json", theirs, 400)["error_code"], 21327);
+}
+
 // Every endpoint of the catalogue answers with its root member.
 TEST_F(SandboxTest, CatalogueReadsAnswerWithTheirRootKeys) {
     std::string sid, cid;

@@ -74,6 +74,12 @@ public:
     // Forgets any hover or press state kept for the view and its subtree, without events.
     void dropHoverStateForView(const View &view);
     std::shared_ptr<View> pressedView() const { return pressed_.lock(); }
+    // Hands the rest of the current press (its drags and release) to `view`,
+    // which may by now live in another window: this host keeps the pointer grab.
+    void continuePressWithView(const std::shared_ptr<View> &view) {
+        pressed_ = view;
+        pressedRenderer_.reset();
+    }
     // Whether a press that started in the view is being tracked.
     bool isTrackingPressInside(const View &view) const;
     // The current press has become a move of the window (true already while the

@@ -532,7 +532,18 @@ std::shared_ptr<Responder> View::nextResponder() const {
 ViewRef View::hitTest(Point point) {
     if (hidden_ || !userInteraction_ || alpha() <= 0.01) return nullptr;
     if (!pointInside(point)) return nullptr;
-    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+    // Front to back as the compositor stacks them: a higher z-position is in front.
+    std::vector<ViewRef> sorted;
+    const bool layered = std::any_of(subviews_.begin(), subviews_.end(),
+                                     [](const ViewRef &s) { return s->layer().zPosition() != 0; });
+    if (layered) {
+        sorted = subviews_;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const ViewRef &a, const ViewRef &b) {
+            return a->layer().zPosition() < b->layer().zPosition();
+        });
+    }
+    const std::vector<ViewRef> &order = layered ? sorted : subviews_;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
         auto &s = *it;
         const Point local = s->transformToSuperview().inverted().apply(point);
         if (auto hit = s->hitTest(local)) return hit;

@@ -1,7 +1,9 @@
 #include "PMSecondaryColumnViewController.h"
 
 #include "PMRootViewController.h"
+#include "PUIDragUnsnapColumnButton.h"
 #include "PliroForMacAppDelegate.h"
+#include "Window.h"
 
 namespace {
 void markForLayout(toolkit::View &view) {
@@ -13,6 +15,25 @@ void markForLayout(toolkit::View &view) {
 
 void PMSecondaryColumnViewController::viewDidLoad() {
     PMColumnViewController::viewDidLoad();
+    using foundation::Rect;
+    const double h = view()->bounds().height();
+    unsnapButton_ = std::make_shared<PUIDragUnsnapColumnButton>(
+        Rect(0, h - PUIDragUnsnapColumnButton::kHeight, PUIDragUnsnapColumnButton::kWidth,
+             PUIDragUnsnapColumnButton::kHeight));
+    // The top-left corner, whatever the column's height (y grows upwards).
+    unsnapButton_->setLayoutClosure([](toolkit::View &v) {
+        const double height = v.superview() ? v.superview()->bounds().height() : 0;
+        return Rect(0, height - PUIDragUnsnapColumnButton::kHeight, PUIDragUnsnapColumnButton::kWidth,
+                    PUIDragUnsnapColumnButton::kHeight);
+    });
+    unsnapButton_->layer().setZPosition(100);
+    unsnapButton_->setHidden(true);
+    unsnapButton_->setColumnViewController(
+        std::static_pointer_cast<PMSecondaryColumnViewController>(shared_from_this()));
+    if (auto *delegate = PliroForMacAppDelegate::currentDelegate())
+        unsnapButton_->setMainWindow(delegate->mainWindow());
+    view()->addSubview(unsnapButton_);
+    updateUnsnapButton();
 }
 
 void PMSecondaryColumnViewController::didSnap() {
@@ -27,7 +48,9 @@ void PMSecondaryColumnViewController::didUnsnap() {
 }
 
 void PMSecondaryColumnViewController::updateUnsnapButton() {
-    // The drag handle comes with the column extras; nothing to show until then.
+    if (!unsnapButton_) return;
+    unsnapButton_->setHidden(!isSnapped());
+    if (auto v = view(); unsnapButton_->superview() == v) v->bringSubviewToFront(*unsnapButton_);
 }
 
 void PMSecondaryColumnViewController::unsnap() {

@@ -6,6 +6,8 @@
 
 #include "PMColumnViewController.h"
 
+class PUIDragUnsnapColumnButton;
+
 class PMSecondaryColumnViewController : public PMColumnViewController {
 public:
     static constexpr double kUnsnappedCornerRadius = 8;
@@ -20,4 +22,9 @@ public:
     void updateUnsnapButton();
     // Asks the root view controller to tear the column out into a satellite window.
     void unsnap();
+    // The drag handle (made with the view).
+    std::shared_ptr<PUIDragUnsnapColumnButton> unsnapButton() const { return unsnapButton_; }
+
+private:
+    std::shared_ptr<PUIDragUnsnapColumnButton> unsnapButton_;
 };

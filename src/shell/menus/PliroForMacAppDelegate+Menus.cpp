@@ -107,10 +107,9 @@ std::shared_ptr<PUIPreferencesWindowController> PliroForMacAppDelegate::preferen
 std::shared_ptr<PMPreferencesWindowController> PliroForMacAppDelegate::preferencesWindow() {
     if (!preferencesWindowController_) {
         std::vector<std::shared_ptr<PMPreferencePane>> panes = {
-            std::make_shared<PMGeneralPreferencesController>(), PMAccountPreferencesController::create(),
-            std::make_shared<PMFiltersPreferencesController>(),
-            std::make_shared<PMNotificationPreferencesController>(),
-            std::make_shared<PMAdvancedPreferencesController>()};
+            PMGeneralPreferencesController::create(), PMAccountPreferencesController::create(),
+            PMFiltersPreferencesController::create(), PMNotificationPreferencesController::create(),
+            PMAdvancedPreferencesController::create()};
         preferencesWindowController_ = std::make_shared<PMPreferencesWindowController>(
             std::move(panes), foundation::localized("Preferences"));
     }

@@ -13,10 +13,12 @@
 #include "LocalizedStrings.h"
 #include "Log.h"
 #include "PMColumnFile.h"
+#include "PMColumnHighlighterView.h"
 #include "PMColumnLayout.h"
 #include "PMColumnSeparatorView.h"
 #include "PMColumnViewController.h"
 #include "PMComposePlacement.h"
+#include "PMMainMenu.h"
 #include "PMSatelliteWindow.h"
 #include "PMSchemeManager.h"
 #include "PMScreenMakers.h"
@@ -443,6 +445,8 @@ std::shared_ptr<QMenu> PMRootViewController::makeSideBarMenu() const {
     add("Open In New Column", "openInNewColumn");
     menu->addSeparator();
     add("Preference", "showPreferenceWindow");
+    // Without a global menu no bar shows: its menus come here instead.
+    if (!PMMainMenu::shared().usesGlobalMenu()) PMMainMenu::shared().appendMenusTo(*menu);
     return menu;
 }
 
@@ -519,7 +523,11 @@ bool PMRootViewController::flushExistingColumnWithNotificationActivation(
         window->makeKeyAndOrderFront();
         if (auto edge = std::dynamic_pointer_cast<PUIAutoHideWindow>(window)) edge->showIfHidden();
     }
-    // The column's flash comes with the column highlighter.
+    if (found->isViewLoaded()) {
+        const bool inSatellite = bool(std::dynamic_pointer_cast<PMSatelliteWindow>(window));
+        const bool last = !columnViewControllers_.empty() && found == columnViewControllers_.back();
+        PMColumnHighlighterView::flushInView(found->view(), inSatellite, inSatellite || last);
+    }
     return true;
 }
 

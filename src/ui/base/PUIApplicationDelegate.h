@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 class PliroAccount;
@@ -53,4 +54,10 @@ public:
     virtual void startOAuthSessionWithResponder(const std::shared_ptr<PMOAuthResponder> &responder) {}
     // Ends a sign-in in progress (nothing when none is).
     virtual void endOAuthSession() {}
+
+    // Stores the tray icon's behaviour (0 with its menu, 1 a click shows or hides
+    // the main window, 2 none) under "MenuItemBehavior" and applies it.
+    virtual void updateMenuItemBehavior(int64_t /*index*/) {}
+    // Registers the two global shortcuts again from the user defaults.
+    virtual void restoreGlobalHotKey() {}
 };

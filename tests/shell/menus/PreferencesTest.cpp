@@ -1,19 +1,25 @@
 #include "ShellTestSupport.h"
 
 #include "HostView.h"
+#include "KQNotificationManager.h"
 #include "KQTokenRefreshPanel.h"
 #include "KeyedArchiver.h"
+#include "PMAboutWindowController.h"
 #include "PMAccountPreferencesController.h"
 #include "PMAccountTableModel.h"
+#include "PMGeneralPreferencesController.h"
 #include "PMGoToUserSheet.h"
 #include "PMMainMenu.h"
 #include "PMPreferencesWindowController.h"
 #include "PliroRequestError.h"
+#include "RecordingTrayIconBackend.h"
 #include "TextUtils.h"
+#include "TrayIcon.h"
 #include "UITestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +28,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -333,6 +340,86 @@ TEST(FeedbackMail, SubjectAndBodyRoundTrip) {
     EXPECT_TRUE(body.contains(QSysInfo::prettyProductName()));
     EXPECT_FALSE(body.contains(QStringLiteral("OSX")));
     EXPECT_TRUE(body.endsWith(QStringLiteral("The problem is:\n")));
+}
+
+TEST_F(PreferencesTest, EveryPaneOpensFromTheToolbarOfTheWindowTheShortcutOpened) {
+    named(uid, "pliro_demo");
+    delegate->root = PMRootViewController::create<TestRoot>();
+    delegate->showMainWindow();
+    QTest::keyClick(delegate->window()->hostView(), Qt::Key_Comma, Qt::ControlModifier);
+    auto prefs = delegate->preferencesWindow();
+    ASSERT_TRUE(prefs->isVisible());
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QDir().mkpath(QStringLiteral("test-output"));
+    for (int i = 0; i < int(prefs->viewControllers().size()); ++i) {
+        QAction *item = prefs->toolbar()->actions().at(i);
+        QTest::mouseClick(prefs->toolbar()->widgetForAction(item), Qt::LeftButton);
+        ASSERT_EQ(prefs->selectedIndex(), i);
+        const QString id = prefs->viewControllers()[size_t(i)]->identifier();
+        EXPECT_EQ(prefs->viewControllers()[size_t(i)]->view()->objectName(), id);
+        prefs->window()->grab().toImage().save(
+            QStringLiteral("test-output/%1.%2-%3.png")
+                .arg(QString::fromUtf8(info->test_suite_name()), QString::fromUtf8(info->name()), id));
+    }
+}
+
+TEST_F(PreferencesTest, TheGeneralPanesNoTrayIconRemovesTheIconAndTheFirstItemBringsItBack) {
+    std::shared_ptr<desktop::RecordingTrayIconBackend> backend;
+    desktop::TrayIcon::setBackendFactory([&backend] {
+        backend = std::make_shared<desktop::RecordingTrayIconBackend>();
+        return backend;
+    });
+    auto &defaults = foundation::UserDefaults::standard();
+    defaults.removeObject(KQNotificationManager::kMenuItemBehaviorKey);
+    auto &manager = KQNotificationManager::sharedNotificationManager();
+    manager.updateBehavior();
+    ASSERT_TRUE(manager.statusItem());
+    named(uid, "pliro_demo");
+    delegate->showPreferenceWindow();
+    auto general = std::dynamic_pointer_cast<PMGeneralPreferencesController>(
+        delegate->preferencesWindow()->viewControllers()[0]);
+    ASSERT_TRUE(general);
+    QComboBox *chooser = general->menuBehaviorChooser();
+    EXPECT_EQ(chooser->currentIndex(), 0);
+    QTest::keyClick(chooser, Qt::Key_End); // "No tray icon"
+    EXPECT_EQ(defaults.integerForKey(KQNotificationManager::kMenuItemBehaviorKey), 2);
+    EXPECT_FALSE(manager.statusItem());
+    QTest::keyClick(chooser, Qt::Key_Home);
+    EXPECT_EQ(defaults.integerForKey(KQNotificationManager::kMenuItemBehaviorKey), 0);
+    ASSERT_TRUE(manager.statusItem());
+    EXPECT_TRUE(backend->visible());
+    EXPECT_TRUE(manager.statusItemHasMenu());
+    defaults.setInteger(2, KQNotificationManager::kMenuItemBehaviorKey);
+    manager.updateBehavior(); // no icon left for the next test
+    defaults.removeObject(KQNotificationManager::kMenuItemBehaviorKey);
+    desktop::TrayIcon::setBackendFactory({});
+}
+
+TEST_F(PreferencesTest, TheAboutWindowShowsTheBuildsVersion) {
+    delegate->openAboutWindow();
+    auto about = delegate->aboutWindowController();
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(about->window()->isVisible());
+    EXPECT_EQ(about->versionLabel()->text(),
+              QStringLiteral("%1 (%2)").arg(PMAboutWindowController::shortVersionString(),
+                                            PMAboutWindowController::buildVersionString()));
+    uitest::saveTestPicture(about->window()->grab().toImage());
+    about->window()->hide();
+}
+
+TEST_F(PreferencesTest, WithoutAGlobalMenuTheSideBarMenuCarriesTheMainMenus) {
+    named(uid, "pliro_demo");
+    auto root = PMRootViewController::create<TestRoot>();
+    PMMainMenu &main = PMMainMenu::shared();
+    if (main.usesGlobalMenu()) GTEST_SKIP() << "the desktop shows a global menu";
+    auto menu = root->makeSideBarMenu();
+    QAction *about = main.itemForAction("openAboutWindow");
+    ASSERT_TRUE(about);
+    bool found = false;
+    for (QAction *item : menu->actions())
+        if (item->menu() && item->menu()->actions().contains(about)) found = true;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(menu->actions().first()->objectName(), QStringLiteral("compose"));
 }
 
 } // namespace

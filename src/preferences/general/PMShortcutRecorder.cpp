@@ -1,0 +1,65 @@
+#include "PMShortcutRecorder.h"
+
+#include "LocalizedStrings.h"
+#include "UserDefaults.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QKeySequenceEdit>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+PMShortcutRecorder::PMShortcutRecorder(const QString &defaultsKey, QWidget *parent)
+    : QWidget(parent), key_(defaultsKey) {
+    setObjectName(defaultsKey);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    editor_ = new QKeySequenceEdit(this);
+    clear_ = new QToolButton(this);
+    clear_->setText(QStringLiteral("\u00D7"));
+    clear_->setToolTip(foundation::localized("Clear Shortcut"));
+    layout->addWidget(editor_, 1);
+    layout->addWidget(clear_);
+    // Each chord is taken as its key comes back up; a further chord replaces the one before.
+    editor_->installEventFilter(this);
+    QObject::connect(editor_, &QKeySequenceEdit::editingFinished, this,
+                     [this] { record(editor_->keySequence()); });
+    QObject::connect(clear_, &QToolButton::clicked, this, [this] { record(QKeySequence()); });
+    reload();
+}
+
+void PMShortcutRecorder::reload() {
+    const QSignalBlocker quiet(editor_);
+    const QKeySequence stored = QKeySequence::fromString(
+        foundation::UserDefaults::standard().stringForKey(key_), QKeySequence::PortableText);
+    // Text that does not name a key parses as an unknown key: show nothing.
+    const bool valid = !stored.isEmpty() && stored[0].key() != Qt::Key_unknown && stored[0].key() != 0;
+    editor_->setKeySequence(valid ? QKeySequence(stored[0]) : QKeySequence());
+}
+
+bool PMShortcutRecorder::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == editor_ && event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool modifier = key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt ||
+                              key == Qt::Key_Meta || key == Qt::Key_AltGr;
+        if (!modifier && !editor_->keySequence().isEmpty()) record(editor_->keySequence());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PMShortcutRecorder::record(const QKeySequence &sequence) {
+    auto &defaults = foundation::UserDefaults::standard();
+    const QKeySequence chord =
+        sequence.isEmpty() ? QKeySequence() : QKeySequence(sequence[sequence.count() - 1]);
+    if (editor_->keySequence() != chord) {
+        const QSignalBlocker quiet(editor_);
+        editor_->setKeySequence(chord);
+    }
+    const QString text = chord.toString(QKeySequence::PortableText);
+    if (defaults.contains(key_) == !chord.isEmpty() && defaults.stringForKey(key_) == text)
+        return; // unchanged
+    defaults.setString(chord.isEmpty() ? QString() : text, key_);
+    if (changed_) changed_();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// A shortcut recorder bound to a user-defaults key: it shows the stored key
+// combination and stores what the user presses as one chord in QKeySequence
+// portable text (what the global hot keys read), or removes the key when
+// cleared. A stored text that does not parse shows as empty.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QKeySequence;
+class QKeySequenceEdit;
+class QToolButton;
+
+class PMShortcutRecorder : public QWidget {
+public:
+    PMShortcutRecorder(const QString &defaultsKey, QWidget *parent = nullptr);
+
+    QString defaultsKey() const { return key_; }
+    QKeySequenceEdit *editor() const { return editor_; }
+    QToolButton *clearButton() const { return clear_; }
+    // Rereads the stored value.
+    void reload();
+    // Stores the last chord of `sequence` (empty removes the key) and tells the change handler.
+    void record(const QKeySequence &sequence);
+    void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+
+protected:
+    // The editor reports a sequence only once it stops waiting for more chords;
+    // a recorder takes each chord as its key comes back up.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QString key_;
+    QKeySequenceEdit *editor_ = nullptr;
+    QToolButton *clear_ = nullptr;
+    std::function<void()> changed_;
+};
