@@ -62,14 +62,14 @@ public:
     bool needsToolbar() const override { return isSecondary(); }
     // Left inset 0 for the first column, 24 snapped, 68 in a satellite window.
     foundation::EdgeInsets toolbarContentInsets() const override;
-    bool isInMainStyleWindow() const;
+    bool isInMainStyleWindow() const override;
     bool animatingPush() const { return animatingPush_; }
     bool animatingPop() const { return animatingPop_; }
     // The column view's bounds (empty before the view exists).
     foundation::Rect controllerFrame() const;
 
     // --- transitions
-    void pushViewController(const std::shared_ptr<PUIViewController> &controller, bool animated);
+    void pushViewController(const std::shared_ptr<PUIViewController> &controller, bool animated) override;
     bool popViewControllerAnimated(bool animated) override;
     void popToViewController(const std::shared_ptr<PUIViewController> &controller, bool animated);
     bool popToRootViewControllerAnimated(bool animated);
@@ -121,7 +121,7 @@ public:
                                         const std::shared_ptr<PliroAccount> &account) override;
     // The topic name without number signs.
     bool pushTrendViewControllerWithTrendName(const QString &name,
-                                              const std::shared_ptr<PliroAccount> &account);
+                                              const std::shared_ptr<PliroAccount> &account) override;
     bool pushUserFollowerListControllerWithUser(const std::shared_ptr<PliroUser> &user,
                                                 const std::shared_ptr<PliroAccount> &account) override;
     bool pushUserFollowingListControllerWithUser(const std::shared_ptr<PliroUser> &user,

@@ -27,6 +27,18 @@ public:
     virtual bool needsToolbar() const = 0;
     virtual foundation::EdgeInsets toolbarContentInsets() const = 0;
 
+    // Pushes onto the stack with the slide; Command (Ctrl) or Option (Alt) alone
+    // send it to a satellite window or a new column instead. Nothing here.
+    virtual void pushViewController(const std::shared_ptr<PUIViewController> &controller, bool animated) {}
+    // Whether the column sits in one of the program's column windows (the main
+    // window or a satellite window), where compose windows open beside rows.
+    virtual bool isInMainStyleWindow() const { return false; }
+
+    // The topic screen of a name without number signs: true when it pushed.
+    virtual bool pushTrendViewControllerWithTrendName(const QString &name,
+                                                      const std::shared_ptr<PliroAccount> &account) {
+        return false;
+    }
     // Push shortcuts of the user screens: true when they pushed.
     virtual bool pushUserViewControllerWithUsername(const QString &screenName,
                                                     const std::shared_ptr<PliroAccount> &account) {
