@@ -360,6 +360,16 @@ TEST_F(StatusActionsInColumn, TopicsMentionsAndLinksOpenTheirScreensOrTheBrowser
     QTest::mouseClick(w.host(), Qt::LeftButton, {}, w.centre(*cell->avatar()));
     w.settle();
     EXPECT_EQ(w.column->opened, QStringList({"author:writer"}));
+
+    // So does the name, but not the empty end of its line.
+    w.column->opened.clear();
+    const Rect name = cell->name()->frame();
+    const Point first = cell->convertPointToView(Point(name.minX() + 4, name.midY()), nullptr);
+    const Point end = cell->convertPointToView(Point(name.maxX() - 2, name.midY()), nullptr);
+    QTest::mouseClick(w.host(), Qt::LeftButton, {}, QPoint(int(first.x), int(500 - first.y)));
+    QTest::mouseClick(w.host(), Qt::LeftButton, {}, QPoint(int(end.x), int(500 - end.y)));
+    w.settle();
+    EXPECT_EQ(w.column->opened, QStringList({"author:writer"}));
 }
 
 TEST_F(StatusActionsInColumn, TheRightArrowOpensAStatusesRepliesAndACommentsChain) {
