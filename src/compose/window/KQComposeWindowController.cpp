@@ -16,6 +16,8 @@
 #include "PliroUploadImage.h"
 #include "PliroUser.h"
 
+#include <QFileDialog>
+
 using foundation::Rect;
 
 std::shared_ptr<KQComposeWindowController> KQComposeWindowController::create() {
@@ -294,4 +296,74 @@ void KQComposeWindowController::alsoReplyButtonPressed() {
             c->setReplyToStatus(c->retweetingStatus());
     }
     if (auto w = composeWindow()) w->updateAlsoReplyButton();
+}
+
+// --- creators (being filled) ----------------------------------------------------------------
+
+std::shared_ptr<KQComposeWindowController>
+KQComposeWindowController::openComposition(const std::shared_ptr<PMComposition> &composition,
+                                           const std::shared_ptr<PliroAccount> &account) {
+    if (!composition) return nullptr;
+    toolkit::DocumentController::sharedDocumentController().addDocument(composition);
+    composition->makeWindowControllers();
+    composition->showWindows();
+    auto controller = composition->controller();
+    if (controller) controller->setAccount(account);
+    return controller;
+}
+
+std::shared_ptr<PMComposition>
+KQComposeWindowController::replyToStatus(const std::shared_ptr<PliroBaseStatus> &,
+                                         const std::shared_ptr<PliroAccount> &, foundation::Point, int64_t) {
+    return nullptr;
+}
+
+std::shared_ptr<PMComposition>
+KQComposeWindowController::repostStatus(const std::shared_ptr<PliroBaseStatus> &,
+                                        const std::shared_ptr<PliroAccount> &, foundation::Point, int64_t) {
+    return nullptr;
+}
+
+std::shared_ptr<PMComposition>
+KQComposeWindowController::sendMessageToUser(const std::shared_ptr<PliroUser> &,
+                                             const std::shared_ptr<PliroAccount> &, foundation::Point,
+                                             std::optional<int64_t>) {
+    return nullptr;
+}
+
+std::shared_ptr<PMComposition>
+KQComposeWindowController::sendMessageToUser(const std::shared_ptr<toolkit::View> &,
+                                             const std::shared_ptr<PliroUser> &,
+                                             const std::shared_ptr<PliroAccount> &) {
+    return nullptr;
+}
+
+std::shared_ptr<KQComposeWindowController>
+KQComposeWindowController::sendCompositionSilently(const std::shared_ptr<PMComposition> &,
+                                                   const std::shared_ptr<PliroAccount> &) {
+    return nullptr;
+}
+
+void KQComposeWindowController::placeWindowAtTopLeft(foundation::Point) {}
+void KQComposeWindowController::showNippleWithDirection(int64_t) {}
+bool KQComposeWindowController::canPost() const {
+    return false;
+}
+void KQComposeWindowController::post() {}
+void KQComposeWindowController::postSliently() {}
+void KQComposeWindowController::compositionSent(const foundation::ObjectRef &,
+                                                const foundation::ObjectRef &) {}
+void KQComposeWindowController::selectLocalImage() {}
+bool KQComposeWindowController::respondsToAction(const QString &) const {
+    return false;
+}
+void KQComposeWindowController::performAction(const QString &, QAction *) {}
+bool KQComposeWindowController::validateMenuItem(QAction &) const {
+    return false;
+}
+bool KQComposeWindowController::validateAction(const QString &) const {
+    return false;
+}
+QFileDialog *KQComposeWindowController::openPanel() const {
+    return openPanel_;
 }
