@@ -26,6 +26,7 @@ class QFileDialog;
 namespace toolkit {
 class Alert;
 class View;
+class Window;
 } // namespace toolkit
 
 class KQComposeWindowController : public toolkit::WindowController,
@@ -133,6 +134,8 @@ public:
     // The open panel, window-modal on the compose window.
     void selectLocalImage();
     QFileDialog *openPanel() const;
+    // Tests keep the panel a widget of the program (the desktop's own may not be driven).
+    static void setNativeOpenPanelAllowed(bool allowed);
     // The emoticon picker and the screen capture come with their own parts.
     virtual void toggleEmotionPopover() {}
     virtual void captureImage() {}
@@ -156,8 +159,10 @@ private:
     void init();
     void uploadImagesWithSelectedAccount();
     void sendComposition();
+    void handleOutcome(const foundation::ObjectRef &result);
     void restoreAfterFailure(const QString &message);
     void finishFade();
+    static void resignKey(toolkit::Window &window);
 
     std::shared_ptr<PliroAccount> account_;
     QString initialText_;
