@@ -4,9 +4,7 @@
 #include "KQStatusStreamViewController.h"
 
 #include "Alert.h"
-#include "DocumentController.h"
 #include "Event.h"
-#include "KQComposeWindow.h"
 #include "KQComposeWindowController.h"
 #include "KQEventHandler.h"
 #include "KQStatusCell.h"
@@ -14,7 +12,6 @@
 #include "KQStatusTableView.h"
 #include "LocalizedStrings.h"
 #include "PMComposeViewAdditions.h"
-#include "PMComposition.h"
 #include "PMStatusAvatarView.h"
 #include "PMStatusViewController.h"
 #include "PUIActiveTextRange.h"
@@ -131,24 +128,12 @@ void openRowComposer(KQStatusStreamViewController &screen, KQStatusCell &cell, i
     auto status = cell.status();
     if (!status) return;
     const Point p = screen.composerPointForCell(cell);
-    auto composition = PMComposition::create();
-    if (type == 1)
-        composition->setReplyToStatus(status);
-    else
-        composition->setRetweetingStatus(status);
-    composition->setType(type);
-    toolkit::DocumentController::sharedDocumentController().addDocument(composition);
-    composition->makeWindowControllers();
-    composition->showWindows();
-    auto controller = composition->controller();
-    if (!controller) return;
-    controller->setAccount(screen.account());
-    auto window = controller->composeWindow();
-    if (!window) return;
-    window->setShouldShowNipple(true);
     const bool screenOnLeft = screen.isViewLoaded() && PUIViewGeometry::onLeftSideOfScreen(*screen.view());
-    window->setNippleDirection(screenOnLeft ? 0 : 1);
-    window->setFrameOrigin(Point(p.x, p.y - window->frame().height()));
+    const int64_t direction = screenOnLeft ? 0 : 1;
+    if (type == 1)
+        KQComposeWindowController::replyToStatus(status, screen.account(), p, direction);
+    else
+        KQComposeWindowController::repostStatus(status, screen.account(), p, direction);
 }
 } // namespace
 

@@ -419,6 +419,13 @@ protected:
         for (const auto &d : std::vector(toolkit::DocumentController::sharedDocumentController().documents()))
             d->close();
         foundation::dispatch::drainForTests(5);
+        // What the closed screen saved (reading position, last status seen) stays out
+        // of later tests, whose stand-in hands out the same status IDs again.
+        if (account) {
+            auto stream = account->timelineStream();
+            foundation::UserDefaults::standard().removeObject(stream->autosaveName());
+            foundation::UserDefaults::standard().removeObject(stream->viewedMostRecentIDKey());
+        }
         Pliro::resetSharedForTests();
         foundation::Clock::install(nullptr);
         CatalogueTest::TearDown();
