@@ -10,6 +10,7 @@
 #include "KQComposeWindowController.h"
 #include "KQStatusMenuItems.h"
 #include "PMComposition.h"
+#include "PMRepliesPreviewViewController.h"
 #include "PMStatusAvatarView.h"
 #include "PMStatusViewController.h"
 #include "PUITableViewPinchPreviewController.h"
@@ -396,8 +397,17 @@ TEST_F(StatusActionsInColumn, TheRightArrowOpensAStatusesRepliesAndACommentsChai
     QTest::keyClick(w.host(), Qt::Key_Right);
     EXPECT_EQ(w.column->pushed.size(), 1u);
     EXPECT_TRUE(w.screen->pinchPreviewController()->expandedMode());
-    auto preview =
-        w.screen->pinchPreviewControllerViewControllerForCell(*w.screen->pinchPreviewController(), w.cell(1));
+    auto &pinch = *w.screen->pinchPreviewController();
+    // A status previews its replies under a separator.
+    auto statusPreview = std::dynamic_pointer_cast<PMRepliesPreviewViewController>(
+        w.screen->pinchPreviewControllerViewControllerForCell(pinch, w.cell(0)));
+    ASSERT_TRUE(statusPreview);
+    EXPECT_EQ(statusPreview->title(), QStringLiteral("Replies"));
+    EXPECT_EQ(statusPreview->status(), status);
+    EXPECT_TRUE(statusPreview->needsSeparator());
+    EXPECT_TRUE(w.screen->pinchPreviewControllerWillStartPreviewForCell(pinch, w.cell(0)));
+    EXPECT_EQ(w.screen->pinchPreviewControllerUniqueIdentifierForCell(pinch, w.cell(1)), comment);
+    auto preview = w.screen->pinchPreviewControllerViewControllerForCell(pinch, w.cell(1));
     ASSERT_TRUE(preview);
     auto chain = std::dynamic_pointer_cast<KQStatusStreamViewController>(preview);
     ASSERT_TRUE(chain);
@@ -565,6 +575,8 @@ TEST_F(StatusActionsWindow, DeleteAsksInASheetHungFromTheRowAndDeletesAfterTheDe
 
     const uint64_t id = own->status()->sid();
     const size_t before = server.requests().size();
+    // The row may show another status by the time the sheet ends: the asked one goes.
+    own->setStatus(other->status());
     alert->answer(toolkit::Alert::DefaultReturn);
     ASSERT_TRUE(waitFor([&] { return requestsTo("statuses/destroy") > 0; }));
     bool sentTheID = false;
@@ -576,7 +588,7 @@ TEST_F(StatusActionsWindow, DeleteAsksInASheetHungFromTheRowAndDeletesAfterTheDe
     auto stream = w.screen->concreteStatusStream();
     ASSERT_TRUE(waitFor([&] { return stream->statuseIndexByID(id) == PliroStream::NotFound; }));
     w.settle();
-    EXPECT_NE(w.cell(0)->status()->sid(), id);
+    EXPECT_NE(w.screen->statusAtIndexPath(IndexPath(0, 0))->sid(), id);
 }
 
 TEST_F(StatusActionsWindow, CancellingTheDeleteSheetSendsNothing) {
