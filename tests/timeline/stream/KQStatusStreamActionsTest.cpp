@@ -13,6 +13,7 @@
 #include "PMRepliesPreviewViewController.h"
 #include "PMStatusAvatarView.h"
 #include "PMStatusViewController.h"
+#include "PUIActionDispatcher.h"
 #include "PUITableViewPinchPreviewController.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
@@ -412,6 +413,40 @@ TEST_F(StatusActionsInColumn, TheRightArrowOpensAStatusesRepliesAndACommentsChai
     auto chain = std::dynamic_pointer_cast<KQStatusStreamViewController>(preview);
     ASSERT_TRUE(chain);
     EXPECT_TRUE(std::dynamic_pointer_cast<PliroCommentConversationStream>(chain->statusStream()));
+}
+
+TEST_F(StatusActionsInColumn, TheStatusMenuActsOnTheSelectedRowThroughTheResponderChain) {
+    ActionWindow w(Rect(100, 100, 400, 500));
+    auto favourite = statustest::status(QStringLiteral("liked a lot"), 0, 1);
+    favourite->setFavorited(true);
+    auto comment = statustest::comment(QStringLiteral("a comment"), false, 3);
+    w.show(screenWith(plainAccount(42, false), {favourite, comment}));
+    ASSERT_TRUE(w.screen->becomeFirstResponder());
+    QMenu menu;
+    std::map<QString, QAction *> items;
+    for (const auto &entry : KQStatusMenuItems::items()) {
+        QAction *item = KQStatusMenuItems::makeAction(entry, &menu);
+        item->setObjectName(entry.action);
+        items[entry.action] = item;
+    }
+    // Nothing selected: every item is off.
+    EXPECT_FALSE(PUIActionDispatcher::validate(*items["copy:"]));
+
+    w.screen->tableView()->selectRow(IndexPath(0, 0), false, toolkit::TableView::ScrollPosition::None);
+    EXPECT_TRUE(PUIActionDispatcher::validate(*items["favoritePliro:"]));
+    EXPECT_EQ(items["favoritePliro:"]->text(), QStringLiteral("Unfavorite"));
+    EXPECT_FALSE(PUIActionDispatcher::validate(*items["like:"]));
+    QGuiApplication::clipboard()->clear();
+    EXPECT_TRUE(PUIActionDispatcher::sendAction(QStringLiteral("copy:"), items["copy:"]));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("@writer: liked a lot"));
+
+    // A comment cannot be copied: the item is checked again before it runs.
+    w.screen->tableView()->selectRow(IndexPath(0, 1), false, toolkit::TableView::ScrollPosition::None);
+    EXPECT_FALSE(PUIActionDispatcher::validate(*items["copy:"]));
+    PUIActionDispatcher::sendAction(QStringLiteral("copy:"), items["copy:"]);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("@writer: liked a lot"));
+    PUIActionDispatcher::sendAction(QStringLiteral("viewUserDetails:"), items["viewUserDetails:"]);
+    EXPECT_EQ(w.column->opened, QStringList({"author:commenter"}));
 }
 
 // --- in a real window against the stand-in -------------------------------------------------------
