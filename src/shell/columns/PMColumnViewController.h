@@ -62,7 +62,7 @@ public:
     bool needsToolbar() const override { return isSecondary(); }
     // Left inset 0 for the first column, 24 snapped, 68 in a satellite window.
     foundation::EdgeInsets toolbarContentInsets() const override;
-    bool isInMainStyleWindow() const;
+    bool isInMainStyleWindow() const override;
     bool animatingPush() const { return animatingPush_; }
     bool animatingPop() const { return animatingPop_; }
     // The column view's bounds (empty before the view exists).

@@ -34,6 +34,7 @@ public:
 
     // Rows never offer their details button, nor "view replies" in their menus.
     void setUpStatusCell(KQStatusCell &cell, const std::shared_ptr<PliroBaseStatus> &status) override;
+    using PMStatusViewController::validateMenuItem;
     bool validateMenuItem(QAction &item, KQStatusCell &cell) override;
 
     std::shared_ptr<toolkit::ViewController> copy() const override;

@@ -133,6 +133,10 @@ void PMStatusViewController::didClickRow(toolkit::TableView &table, const IndexP
     PMSegmentedStatusStreamViewController::didClickRow(table, listIndexPath(p), e);
 }
 
+bool PMStatusViewController::canViewConversation(const PliroBaseStatus &status) const {
+    return !status_ || status.sid() != status_->sid();
+}
+
 bool PMStatusViewController::pinchPreviewControllerWillStartPreviewForCell(
     PUITableViewPinchPreviewController &controller, const std::shared_ptr<toolkit::TableViewCell> &cell) {
     if (cell && cell == baseStatusCell_.lock()) return false;

@@ -52,6 +52,8 @@ public:
                          const toolkit::IndexPath &indexPath) override;
     void didClickRow(toolkit::TableView &tableView, const toolkit::IndexPath &indexPath,
                      const toolkit::Event &event) override;
+    // The screen's own status does not open itself again.
+    bool canViewConversation(const PliroBaseStatus &status) const override;
     // The status's own row opens no preview.
     bool pinchPreviewControllerWillStartPreviewForCell(
         PUITableViewPinchPreviewController &controller,

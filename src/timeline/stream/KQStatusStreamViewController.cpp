@@ -8,6 +8,7 @@
 #include "KeyedArchiver.h"
 #include "LayerTransaction.h"
 #include "LocalizedStrings.h"
+#include "PMRepliesPreviewViewController.h"
 #include "PMTimelineStatusesUnreadBar.h"
 #include "PUIApplicationDelegate.h"
 #include "PUITableViewAdditions.h"
@@ -15,8 +16,11 @@
 #include "PUITableViewPinchPreviewController.h"
 #include "PUIToolbarView.h"
 #include "PliroBaseStatus.h"
+#include "PliroComment.h"
+#include "PliroCommentConversationStream.h"
 #include "PliroConcreteStatusesStream.h"
 #include "PliroRequestError.h"
+#include "PliroStatus.h"
 #include "UserDefaults.h"
 #include "ViewAnimation.h"
 
@@ -540,13 +544,15 @@ void KQStatusStreamViewController::didExitFindMode() {
 // --- row preview ------------------------------------------------------------------------------------------
 
 bool KQStatusStreamViewController::pinchPreviewControllerWillStartPreviewForCell(
-    PUITableViewPinchPreviewController &, const std::shared_ptr<toolkit::TableViewCell> &) {
-    return false; // the preview's screen comes with the status actions
+    PUITableViewPinchPreviewController &, const std::shared_ptr<toolkit::TableViewCell> &cell) {
+    return std::dynamic_pointer_cast<KQStatusCell>(cell) != nullptr;
 }
 
 foundation::ObjectRef KQStatusStreamViewController::pinchPreviewControllerUniqueIdentifierForCell(
     PUITableViewPinchPreviewController &, const std::shared_ptr<toolkit::TableViewCell> &cell) {
     auto statusCell = std::dynamic_pointer_cast<KQStatusCell>(cell);
+    Q_ASSERT_X(statusCell, "KQStatusStreamViewController",
+               "Cell must be a KQStatusCell, Check -pinchPreviewController:willStartPreviewForCell:");
     return statusCell ? statusCell->status() : nullptr;
 }
 
@@ -555,17 +561,37 @@ Rect KQStatusStreamViewController::pinchPreviewControllerFrameOfCellWithUniqueId
     auto status = std::dynamic_pointer_cast<PliroBaseStatus>(identifier);
     auto table = tableView();
     if (!status || !table) return Rect();
-    const auto &shown = shownStatuses();
+    // While the find bar is open the rows are the filtered statuses, in section 0.
+    const auto &shown = findMode() ? filteredStatus() : shownStatuses();
+    const qint64 section = findMode() ? 0 : dataSection();
     for (size_t i = 0; i < shown.size(); ++i)
-        if (shown[i] && shown[i]->sid() == status->sid() &&
-            table->isValid(IndexPath(dataSection(), qint64(i))))
-            return table->rectForRow(IndexPath(dataSection(), qint64(i)));
+        if (shown[i] && shown[i]->sid() == status->sid() && table->isValid(IndexPath(section, qint64(i))))
+            return table->rectForRow(IndexPath(section, qint64(i)));
     return Rect();
 }
 
 std::shared_ptr<PUIViewController> KQStatusStreamViewController::pinchPreviewControllerViewControllerForCell(
-    PUITableViewPinchPreviewController &, const std::shared_ptr<toolkit::TableViewCell> &) {
-    return nullptr;
+    PUITableViewPinchPreviewController &, const std::shared_ptr<toolkit::TableViewCell> &cell) {
+    auto statusCell = std::dynamic_pointer_cast<KQStatusCell>(cell);
+    auto status = statusCell ? statusCell->status() : nullptr;
+    if (!status || !canViewConversation(*status)) return nullptr;
+    if (auto plain = std::dynamic_pointer_cast<PliroStatus>(status)) {
+        auto preview = std::make_shared<PMRepliesPreviewViewController>();
+        preview->setTitle(foundation::localized("Replies"));
+        preview->setStatus(plain);
+        preview->setAccount(account());
+        preview->setNeedsSeparator(true);
+        return preview;
+    }
+    auto comment = std::dynamic_pointer_cast<PliroComment>(status);
+    if (!comment || !comment->canHaveConversation()) return nullptr;
+    auto stream = std::make_shared<PliroCommentConversationStream>();
+    stream->setAccount(account());
+    stream->setSourceComment(comment);
+    auto preview = std::make_shared<PMRepliesPreviewViewController>();
+    preview->setStatusStream(stream);
+    preview->setAccount(account());
+    return preview;
 }
 
 // --- archive and copy

@@ -14,6 +14,8 @@
 #include "NotificationCenter.h"
 #include "PMAutomaticRefreshing.h"
 #include "PUIAccountViewController.h"
+#include "PUIActionResponder.h"
+#include "PUIActiveRangeHandler.h"
 #include "PUITableViewPinchPreview.h"
 
 #include <QString>
@@ -22,6 +24,7 @@
 #include <memory>
 
 class PMTimelineStatusesUnreadBar;
+class PliroStatus;
 class PUITableViewPinchPreviewController;
 class PliroConcreteStatusesStream;
 class PliroRequestError;
@@ -36,7 +39,9 @@ extern const QString KQScrollToTopAutomaticallyDefaultsKey; // "scroll-to-top-au
 class KQStatusStreamViewController : public KQStatusListViewController,
                                      public PMAutomaticRefreshing,
                                      public PUITableViewPinchPreview,
-                                     public PUIAccountViewController {
+                                     public PUIAccountViewController,
+                                     public PUIActionResponder,
+                                     public PUIActiveRangeHandler {
 public:
     static constexpr double kInsertionDelay = 0.1;
     static constexpr double kUnreadBarSlideDuration = 0.2;
@@ -139,7 +144,54 @@ public:
     void didClickRow(toolkit::TableView &tableView, const toolkit::IndexPath &indexPath,
                      const toolkit::Event &event) override;
 
-    // --- row preview (its meaning comes with the status actions)
+    // --- status actions
+    // A row's buttons and menu items arrive with their cell; the shell's status
+    // items act on the selected row and are validated before they run. Sheets
+    // keep the status (not the cell, which may be reused meanwhile).
+    // The table's selected cell when it is a status row, else null.
+    std::shared_ptr<KQStatusCell> selectedStatusCell() const;
+    // The status of the selected row of the data section (no action uses it).
+    std::shared_ptr<PliroBaseStatus> selectedStatus() const;
+    void reply(KQStatusCell &cell) override;
+    void repost(KQStatusCell &cell) override;
+    void copyStatus(KQStatusCell &cell) override;
+    void favoritePliro(KQStatusCell &cell) override;
+    void deletePliro(KQStatusCell &cell) override;
+    void viewReplies(KQStatusCell &cell) override;
+    void viewQuotedItemReplies(KQStatusCell &cell) override;
+    void viewUserDetails(KQStatusCell &cell) override;
+    void viewOnWebPage(KQStatusCell &cell) override;
+    void viewActiveRange(QAction &item) override;
+    void directMessageTo(KQStatusCell &cell) override;
+    void like(KQStatusCell &cell) override;
+    bool likeAction(KQStatusCell &cell) override;
+    bool validateMenuItem(QAction &item, KQStatusCell &cell) override;
+    // Clicks on links, mentions and topics of a row's text.
+    void textRendererDidClickActiveRange(toolkit::TextRenderer &renderer,
+                                         const toolkit::ActiveRange &range) override;
+    void textRendererDidClickActiveRange(PUIAttributedTextRenderer &renderer,
+                                         const std::shared_ptr<toolkit::ActiveRange> &range) override;
+    // 5 a topic between "#" marks, 3 a mention after "@", 1 a web link; others nothing.
+    void openActiveRangeWithValue(const QString &value, int flavor);
+    // The replies screen of a status, through the column.
+    void viewStatus(const std::shared_ptr<PliroBaseStatus> &status);
+    virtual bool canViewConversation(const PliroBaseStatus &status) const { return true; }
+    bool canFavoriteBaseStatus(const PliroBaseStatus &status) const;
+    // The top-left corner of a compose window beside the row (screen, y up);
+    // the zero point outside the program's column windows.
+    foundation::Point composerPointForCell(const KQStatusCell &cell) const;
+    // The sheet asking for the privileged authorization, hung from the row.
+    void askForSuperpowerWithView(KQStatusCell &cell);
+    // Where a row's sheet hangs: (row x, row top, row width, 0) in the host view.
+    static foundation::Rect sheetRectForCell(const KQStatusCell &cell);
+    // The table's keys first, then the right arrow opens the selected row's replies.
+    bool performKeyAction(const toolkit::Event &e) override;
+    // PUIActionResponder: the status items of the shell's menu.
+    bool respondsToAction(const QString &action) const override;
+    void performAction(const QString &action, QAction *sender) override;
+    bool validateMenuItem(QAction &item) const override;
+
+    // --- row preview
     const std::shared_ptr<PUITableViewPinchPreviewController> &pinchPreviewController() const {
         return pinchPreviewController_;
     }

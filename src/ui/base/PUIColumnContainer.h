@@ -26,10 +26,15 @@ public:
     // True exactly for a secondary column.
     virtual bool needsToolbar() const = 0;
     virtual foundation::EdgeInsets toolbarContentInsets() const = 0;
-    // Puts a screen on top of the stack (nothing here).
-    virtual void pushViewController(const std::shared_ptr<PUIViewController> &controller, bool animated) {}
     // Back to the first screen; false when nothing was popped.
     virtual bool popToRootViewControllerAnimated(bool animated) { return false; }
+
+    // Pushes onto the stack with the slide; Command (Ctrl) or Option (Alt) alone
+    // send it to a satellite window or a new column instead. Nothing here.
+    virtual void pushViewController(const std::shared_ptr<PUIViewController> &controller, bool animated) {}
+    // Whether the column sits in one of the program's column windows (the main
+    // window or a satellite window), where compose windows open beside rows.
+    virtual bool isInMainStyleWindow() const { return false; }
 
     // Push shortcuts of the user screens: true when they pushed.
     virtual bool pushUserViewControllerWithUsername(const QString &screenName,

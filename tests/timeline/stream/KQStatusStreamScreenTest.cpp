@@ -241,9 +241,8 @@ TEST_F(StreamScreen, ARightClickShowsTheRowMenuWithoutSelecting) {
     w.settle();
     ASSERT_GE(titles.size(), 11);
     EXPECT_EQ(titles.front(), QStringLiteral("Reply"));
-    // The status actions have no meaning yet: every item is disabled.
-    for (bool e : enabled)
-        EXPECT_FALSE(e);
+    // Validated as it opens: a status row can be replied to.
+    EXPECT_TRUE(enabled.front());
     ASSERT_TRUE(table->indexPathForSelectedRow());
     EXPECT_EQ(*table->indexPathForSelectedRow(), IndexPath(0, 0));
 }
