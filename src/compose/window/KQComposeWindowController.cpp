@@ -176,7 +176,9 @@ bool KQComposeWindowController::canSendImage() const {
 bool KQComposeWindowController::addImageDataToUpload(const QByteArray &data) {
     auto c = composition();
     auto w = composeWindow();
-    if (!c || !w || c->directMessageUser()) return false;
+    // A direct message, and whatever cannot carry pictures (a key of the add menu
+    // may fire in a reply before any menu was validated), refuse silently.
+    if (!c || !w || c->directMessageUser() || !canSendImage()) return false;
     if (int64_t(c->images().size()) >= c->uploadImageCountLimit()) {
         pictureAlert_ = toolkit::Alert::create(
             foundation::localized("Can not add more images"), foundation::localized("OK"), QString(),
