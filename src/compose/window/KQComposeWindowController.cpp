@@ -19,6 +19,7 @@
 #include "PliroComment.h"
 #include "PliroRequestError.h"
 #include "PliroStatus.h"
+#include "PliroTimelineStream.h"
 #include "PliroUploadImage.h"
 #include "PliroUser.h"
 
@@ -442,6 +443,7 @@ void KQComposeWindowController::sendComposition() {
     auto self = std::static_pointer_cast<KQComposeWindowController>(shared_from_this());
     c->setDidSendCallback(PLIRO_CALLBACK(self, &KQComposeWindowController::compositionSent, nullptr));
     sending_ = true;
+    sendingAccount_ = selectedAccount();
     c->sendFromAccount(selectedAccount());
 }
 
@@ -518,6 +520,9 @@ void KQComposeWindowController::handleOutcome(const foundation::ObjectRef &resul
         restoreAfterFailure(error->message());
         return;
     }
+    // The service counts no news for one's own status: its timeline is asked now.
+    if (auto sender = sendingAccount_.lock(); sender && (c->type() == 0 || c->type() == 2))
+        if (auto stream = sender->timelineStream()) stream->loadNewer();
     // Closed on a later turn: the sender's handler is still on the stack.
     std::weak_ptr<PMComposition> weak = c;
     foundation::dispatch::mainAsync([weak] {

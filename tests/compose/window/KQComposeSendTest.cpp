@@ -161,9 +161,12 @@ TEST_F(ComposeSendTest, StatusTypedAndSentFadesOutAndTopsTheTimeline) {
     EXPECT_FALSE(window->isKeyWindow());
     waitForClose();
     EXPECT_FALSE(window->isVisible());
-    const auto timeline = homeTimeline();
-    ASSERT_FALSE(timeline.empty());
-    EXPECT_EQ(timeline.front()->text(), QStringLiteral("Hello world"));
+    // The account's home timeline is asked at once, and has it on top.
+    auto stream = account->timelineStream();
+    EXPECT_TRUE(waitFor([&] {
+        return !stream->isLoadingNewer() && !stream->statuses()->empty() &&
+               stream->statuses()->front()->text() == QStringLiteral("Hello world");
+    }));
 }
 
 struct KindCase {
