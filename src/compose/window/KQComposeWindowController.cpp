@@ -227,7 +227,10 @@ void KQComposeWindowController::setDocument(const std::shared_ptr<toolkit::Docum
     setInitialText(c->text());
     auto w = composeWindow();
     if (w) w->compositionDidChange(c);
-    if (auto comment = std::dynamic_pointer_cast<PliroComment>(c->replyToStatus())) {
+    // A composition that comes with its own text (a quick reply) keeps it: the
+    // prefix would replace what was typed.
+    auto comment = std::dynamic_pointer_cast<PliroComment>(c->replyToStatus());
+    if (comment && c->text().isEmpty()) {
         const auto author = comment->user();
         const QString prefix = QStringLiteral("回复@%1:").arg(author ? author->screenName() : QString());
         setInitialText(prefix, foundation::Range(prefix.size(), 0));
