@@ -436,7 +436,8 @@ bool KQComposeWindowController::canPost() const {
     auto w = composeWindow();
     if (!c || !w || c->isClosed() || sending_ || c->isSending()) return false;
     if (Pliro::sharedPliro()->accounts().empty()) return false;
-    return w->postButton()->isEnabled();
+    // Not under a sheet (the error of the last send, a refused picture).
+    return w->postButton()->isEnabled() && !w->attachedSheet();
 }
 
 void KQComposeWindowController::sendComposition() {

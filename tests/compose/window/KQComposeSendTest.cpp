@@ -320,10 +320,15 @@ TEST_F(ComposeSendTest, AFailedSendComesBackWithTheServicesMessageAndSendsAgain)
     notJson.body = "<html>busy</html>";
     notJson.contentType = "text/html";
     const QString refused = QStringLiteral("text too long, please input text less than 140 characters!");
+    sandbox::Answer dropped;
+    dropped.path = "statuses/update.json";
+    dropped.drop = true;
+    dropped.count = 3; // the network layer tries twice more on its own
     const FailureCase cases[] = {
         {"refused during the fade", refusal(0), true, refused},
         {"refused after the fade", refusal(400), false, refused},
         {"a 200 answer that is not JSON", notJson, true, QString()},
+        {"a dropped connection", dropped, true, QString()},
     };
     for (const FailureCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,6 +369,9 @@ TEST_F(ComposeSendTest, AFailedSendComesBackWithTheServicesMessageAndSendsAgain)
         EXPECT_FALSE(composition->isClosed());
         EXPECT_TRUE(composition->isDirty());
         EXPECT_EQ(window->textToPost(), QStringLiteral("try me"));
+        // Ctrl+Return under the error sheet sends nothing.
+        QTest::keyClick(editor(), Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_FALSE(controller->isSending());
         if (c.arrivesDuringFade && &c == &cases[0])
             uitest::saveTestPicture(window->hostView()->renderImage());
         controller->errorAlert()->answer(toolkit::Alert::DefaultReturn);
@@ -489,6 +497,9 @@ TEST_F(ComposeSendTest, AccountKeysCycleWithoutUploadsAndTheAvatarMenuRestartsTh
     EXPECT_EQ(uploads[0].header("Authorization").value_or(""),
               "OAuth2 " + third->superpowerToken().toStdString());
     EXPECT_TRUE(waitFor([&] { return composition->images()[0]->uploaded(); }));
+    // The sending account signed out: the first account sends.
+    Pliro::sharedPliro()->removeAccount(third);
+    EXPECT_EQ(controller->selectedAccount(), account);
     composition->setDirty(false);
     composition->close();
 
