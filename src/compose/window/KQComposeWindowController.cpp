@@ -455,6 +455,8 @@ void KQComposeWindowController::post() {
     auto w = composeWindow();
     auto c = composition();
     if (!w || !c || !canPost() || !selectedAccount()) return;
+    // Gone for good: a pointer still to come would appear beside an invisible window.
+    w->setShouldShowNipple(false);
     w->dissociateNipple();
     originBeforeSend_ = w->frame().origin;
     fading_ = true;
@@ -495,6 +497,8 @@ void KQComposeWindowController::postSliently() {
     auto w = composeWindow();
     auto c = composition();
     if (!w || !c || c->isSending() || sending_ || !selectedAccount()) return;
+    // Gone for good: a pointer still to come would appear beside an invisible window.
+    w->setShouldShowNipple(false);
     w->dissociateNipple();
     originBeforeSend_ = w->frame().origin;
     Rect f = w->frame();
