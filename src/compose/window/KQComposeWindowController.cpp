@@ -504,8 +504,9 @@ void KQComposeWindowController::postSliently() {
     Rect f = w->frame();
     f.origin.y += 30;
     w->setFrame(f, false);
-    sendComposition();
+    // Invisible before sending: a refusal may come back before the send returns.
     w->setAlphaValue(0);
+    sendComposition();
 }
 
 void KQComposeWindowController::compositionSent(const foundation::ObjectRef &result,

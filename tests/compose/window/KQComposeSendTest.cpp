@@ -668,4 +668,28 @@ TEST_F(ComposeSendTest, WithoutAnyAccountSendingDoesNothing) {
     EXPECT_TRUE(server.requestsTo("statuses/update.json").empty());
 }
 
+TEST_F(ComposeSendTest, SeveralPicturesStillUploadingAreRefusedOnTheErrorSheet) {
+    givePrivilegedToken(account);
+    sandbox::Answer slow;
+    slow.path = "statuses/upload_pic.json";
+    slow.delayMs = 2000;
+    slow.count = 2;
+    server.setNextAnswers(slow);
+    openStatus();
+    ASSERT_TRUE(controller->addImageDataToUpload(png(Qt::red)));
+    ASSERT_TRUE(controller->addImageDataToUpload(png(Qt::green)));
+    ASSERT_TRUE(composition->images()[1]->uploading());
+    type(QStringLiteral("two pictures"));
+    clickSend();
+    fade();
+    servicetest::spin(3);
+    ASSERT_TRUE(controller->errorAlert());
+    EXPECT_TRUE(controller->errorAlert()->informativeText().startsWith(
+        QStringLiteral("A picture is still uploading")))
+        << controller->errorAlert()->informativeText().toStdString();
+    EXPECT_DOUBLE_EQ(window->alphaValue(), 1.0);
+    EXPECT_EQ(composition->images().size(), 2u);
+    EXPECT_TRUE(server.requestsTo("statuses/upload_url_text.json").empty());
+}
+
 } // namespace
