@@ -19,6 +19,7 @@
 #include "PliroComment.h"
 #include "PliroRequestError.h"
 #include "PliroStatus.h"
+#include "PliroTimelineStream.h"
 #include "PliroUploadImage.h"
 #include "PliroUser.h"
 
@@ -176,7 +177,9 @@ bool KQComposeWindowController::canSendImage() const {
 bool KQComposeWindowController::addImageDataToUpload(const QByteArray &data) {
     auto c = composition();
     auto w = composeWindow();
-    if (!c || !w || c->directMessageUser()) return false;
+    // A direct message, and whatever cannot carry pictures (a key of the add menu
+    // may fire in a reply before any menu was validated), refuse silently.
+    if (!c || !w || c->directMessageUser() || !canSendImage()) return false;
     if (int64_t(c->images().size()) >= c->uploadImageCountLimit()) {
         pictureAlert_ = toolkit::Alert::create(
             foundation::localized("Can not add more images"), foundation::localized("OK"), QString(),
@@ -224,7 +227,10 @@ void KQComposeWindowController::setDocument(const std::shared_ptr<toolkit::Docum
     setInitialText(c->text());
     auto w = composeWindow();
     if (w) w->compositionDidChange(c);
-    if (auto comment = std::dynamic_pointer_cast<PliroComment>(c->replyToStatus())) {
+    // A composition that comes with its own text (a quick reply) keeps it: the
+    // prefix would replace what was typed.
+    auto comment = std::dynamic_pointer_cast<PliroComment>(c->replyToStatus());
+    if (comment && c->text().isEmpty()) {
         const auto author = comment->user();
         const QString prefix = QStringLiteral("回复@%1:").arg(author ? author->screenName() : QString());
         setInitialText(prefix, foundation::Range(prefix.size(), 0));
@@ -430,7 +436,8 @@ bool KQComposeWindowController::canPost() const {
     auto w = composeWindow();
     if (!c || !w || c->isClosed() || sending_ || c->isSending()) return false;
     if (Pliro::sharedPliro()->accounts().empty()) return false;
-    return w->postButton()->isEnabled();
+    // Not under a sheet (the error of the last send, a refused picture).
+    return w->postButton()->isEnabled() && !w->attachedSheet();
 }
 
 void KQComposeWindowController::sendComposition() {
@@ -440,6 +447,7 @@ void KQComposeWindowController::sendComposition() {
     auto self = std::static_pointer_cast<KQComposeWindowController>(shared_from_this());
     c->setDidSendCallback(PLIRO_CALLBACK(self, &KQComposeWindowController::compositionSent, nullptr));
     sending_ = true;
+    sendingAccount_ = selectedAccount();
     c->sendFromAccount(selectedAccount());
 }
 
@@ -447,6 +455,8 @@ void KQComposeWindowController::post() {
     auto w = composeWindow();
     auto c = composition();
     if (!w || !c || !canPost() || !selectedAccount()) return;
+    // Gone for good: a pointer still to come would appear beside an invisible window.
+    w->setShouldShowNipple(false);
     w->dissociateNipple();
     originBeforeSend_ = w->frame().origin;
     fading_ = true;
@@ -487,13 +497,16 @@ void KQComposeWindowController::postSliently() {
     auto w = composeWindow();
     auto c = composition();
     if (!w || !c || c->isSending() || sending_ || !selectedAccount()) return;
+    // Gone for good: a pointer still to come would appear beside an invisible window.
+    w->setShouldShowNipple(false);
     w->dissociateNipple();
     originBeforeSend_ = w->frame().origin;
     Rect f = w->frame();
     f.origin.y += 30;
     w->setFrame(f, false);
-    sendComposition();
+    // Invisible before sending: a refusal may come back before the send returns.
     w->setAlphaValue(0);
+    sendComposition();
 }
 
 void KQComposeWindowController::compositionSent(const foundation::ObjectRef &result,
@@ -516,6 +529,9 @@ void KQComposeWindowController::handleOutcome(const foundation::ObjectRef &resul
         restoreAfterFailure(error->message());
         return;
     }
+    // The service counts no news for one's own status: its timeline is asked now.
+    if (auto sender = sendingAccount_.lock(); sender && (c->type() == 0 || c->type() == 2))
+        if (auto stream = sender->timelineStream()) stream->loadNewer();
     // Closed on a later turn: the sender's handler is still on the stack.
     std::weak_ptr<PMComposition> weak = c;
     foundation::dispatch::mainAsync([weak] {

@@ -175,4 +175,5 @@ private:
     // An outcome that arrived during the fade, run when it ends.
     std::optional<foundation::ObjectRef> pendingOutcome_;
     foundation::Point originBeforeSend_;
+    std::weak_ptr<PliroAccount> sendingAccount_;
 };
