@@ -66,10 +66,12 @@ TEST_F(PMConversationStreamingTest, AMessageArrivingWhileOpenIsAppendedScrolledT
     EXPECT_TRUE(last->bottom());
     EXPECT_FALSE(conversation->hasUnreadMessages());
     // The list under it no longer marks the conversation unread.
-    for (const auto &c : list->tableView()->visibleCells())
+    for (const auto &c : list->tableView()->visibleCells()) {
         if (auto row = std::dynamic_pointer_cast<PMConversationCell>(c);
-            row && row->conversation() == conversation)
+            row && row->conversation() == conversation) {
             EXPECT_NE(row->markerImageName(), QStringLiteral("unread-indicator.png"));
+        }
+    }
     savePicture(screenPicture(), QStringLiteral("both-sides"));
 }
 
