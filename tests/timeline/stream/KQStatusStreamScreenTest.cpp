@@ -34,6 +34,7 @@ namespace {
 class StreamScreen : public CatalogueTest {
 protected:
     void SetUp() override {
+        defaults = std::make_unique<streamtest::FreshUserDefaults>();
         CatalogueTest::SetUp();
         if (HasFatalFailure()) return;
         clock = foundation::VirtualClock::installNew();
@@ -45,6 +46,7 @@ protected:
         Pliro::resetSharedForTests();
         foundation::Clock::install(nullptr);
         CatalogueTest::TearDown();
+        defaults.reset();
     }
     void advance(double seconds) { uitest::runAnimationFrames(*clock, seconds); }
 
@@ -76,6 +78,7 @@ protected:
         return std::dynamic_pointer_cast<KQStatusCell>(w.table()->cellForRow(IndexPath(0, row)));
     }
 
+    std::unique_ptr<streamtest::FreshUserDefaults> defaults;
     std::shared_ptr<foundation::VirtualClock> clock;
 };
 
