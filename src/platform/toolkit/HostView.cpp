@@ -369,8 +369,10 @@ void HostView::dispatchScroll(const std::shared_ptr<Event> &e) {
         // A gesture stays with the view it began over, as trackpad scrolling does.
         if (auto d = delegate(); d && d->hostViewScrollWheel(*this, *e)) return;
         std::shared_ptr<View> target;
+        // A view that left the window meanwhile (a row scrolled out and reused) passes
+        // nothing on: the rest of the gesture goes to the view now under the pointer.
         if (e->phase() == Event::PhaseBegan || e->phase() == Event::PhaseMayBegin ||
-            !(target = scrollTarget_.lock()))
+            !(target = scrollTarget_.lock()) || target->hostView() != this)
             target = hitView(e->locationInWindow());
         scrollTarget_ = target;
         if (target) target->scrollWheel(*e);

@@ -128,8 +128,22 @@ void ScrollView::setFrame(const Rect &frame) {
     const double fromTop = contentSize_.height - old.height() + offset_.y;
     View::setFrame(frame);
     if (frame.size == old.size) return;
+    const double shift = frame.height() - old.height();
     Point next(offset_.x, fromTop + frame.height() - contentSize_.height);
     if (wasResting && !dragging_) next = clampedOffset(next);
+    // A running scroll was aimed in the old height: it goes on to the same place
+    // from the top (a bounce aims itself at every step).
+    if (auto running =
+            std::dynamic_pointer_cast<BasicAnimation>(Animator::shared().animation(this, ContentOffsetKey));
+        running && shift != 0) {
+        auto to = running->toValue();
+        if (to.size() == 2) {
+            const Point aimed = clampedOffset(Point(to[0], to[1] + shift));
+            running->setToValue({aimed.x, aimed.y});
+        }
+        if (auto from = running->fromValue(); from && from->size() == 2)
+            running->setFromValue({(*from)[0], (*from)[1] + shift});
+    }
     applyOffset(next);
     updateIndicators();
 }

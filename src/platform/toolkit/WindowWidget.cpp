@@ -2,6 +2,7 @@
 
 #include "Window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 
 namespace toolkit {
@@ -13,7 +14,14 @@ void WindowWidget::changeEvent(QEvent *e) {
     QWidget::changeEvent(e);
     auto w = window_.lock();
     if (!w) return;
-    if (e->type() == QEvent::ActivationChange) w->widgetActivationChanged(isActiveWindow());
+    if (e->type() == QEvent::ActivationChange) {
+        // A pop-up menu taking the activation (platforms without a window manager
+        // activate every window shown, and may tell so only after the menu has
+        // closed) leaves the window key, as menus always do.
+        const QWidget *active = QApplication::activeWindow();
+        const bool toPopup = active && active != this && active->windowType() == Qt::Popup;
+        if (isActiveWindow() || !toPopup) w->widgetActivationChanged(isActiveWindow());
+    }
     if (e->type() == QEvent::WindowStateChange) w->widgetStateChanged();
 }
 

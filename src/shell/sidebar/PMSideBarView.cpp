@@ -93,16 +93,11 @@ void PMSideBarView::setUp() {
 void PMSideBarView::layoutSubviews() {
     PUIView::layoutSubviews();
     const Rect b = bounds();
-    const bool firstHeight = scrollView_->frame().height() <= 0 && b.height() > 0;
+    // Filled before its first layout (the main window does so), the bar's scroll
+    // was aimed in no height: the scroll view re-aims it at its first real height.
     scrollView_->setFrame(Rect(b.minX(), b.minY(), kScrollViewWidth, b.height()));
     topStrip_->setFrame(Rect(b.minX(), b.maxY() - kStripHeight, b.width(), kStripHeight));
     bottomStrip_->setFrame(Rect(b.minX(), b.minY(), b.width(), kStripHeight));
-    // Filled before its first layout (the main window does so), the bar scrolled
-    // against no height at all: its first real height starts it at the top.
-    if (firstHeight) {
-        scrollView_->stopOffsetAnimation();
-        scrollView_->scrollToTop(false);
-    }
 }
 
 toolkit::IndexPath PMSideBarView::selectedIndexPath() const {

@@ -173,8 +173,14 @@ void KQStatusCell::setStatus(const std::shared_ptr<PliroBaseStatus> &status) {
     if (status != status_) {
         hoverEndedOnRow_ = false;
         avatar_->setStatus(status);
+        // The other status's tiles and bar go at once; the drawing places the new ones.
         imageContentView_->cancelCurrentImageLoad();
+        imageContentView_->setPictures({});
+        imageContentView_->reloadImageViews();
+        quoteButton_->setHidden(true);
         contentView()->setContentsChangedAfterLastDrawing(true);
+        // A row of the same size gets no display from its frame.
+        setNeedsDisplay();
     }
     status_ = status;
     updateControls();
@@ -217,6 +223,7 @@ void KQStatusCell::setTimeText(const QString &text) {
     timeText_ = text;
     time_->setAttributedString(timeAttributedString(text));
     contentView()->setContentsChangedAfterLastDrawing(true);
+    setNeedsDisplay();
 }
 
 void KQStatusCell::updateNameText() const {
@@ -620,11 +627,8 @@ void KQStatusCell::prepareForDisplay() {
 }
 
 void KQStatusCell::prepareForReuse() {
-    status_.reset();
-    imageContentView_->setPictures({});
-    imageContentView_->reloadImageViews();
-    avatar_->cancelCurrentImageLoad();
-    avatar_->setLoaded(false);
+    // The status, drawing and grid stay: a reload hands most cells back to the
+    // rows they showed, and setStatus clears them for another status.
     PUITableViewCell::prepareForReuse();
 }
 
@@ -632,6 +636,11 @@ void KQStatusCell::willMoveToSuperview(const std::shared_ptr<toolkit::View> &new
     if (!newSuperview) {
         avatar_->cancelCurrentImageLoad();
         imageContentView_->cancelCurrentImageLoad();
+    } else {
+        // Back in a list (a reload takes every row out and in again): loads
+        // stopped on the way out start again.
+        avatar_->resumeImageLoad();
+        imageContentView_->resumeImageLoads();
     }
     PUITableViewCell::willMoveToSuperview(newSuperview);
 }

@@ -71,14 +71,13 @@ void KQStatusListViewController::setShownStatuses(PliroStatusList statuses) {
 
 std::shared_ptr<PliroBaseStatus> KQStatusListViewController::statusAtIndexPath(const IndexPath &p) const {
     const PliroStatusList &list = findMode() ? filteredStatus_ : shownStatuses_;
-    if (p.section != (findMode() ? 0 : dataSection()) || p.row < 0 || p.row >= qint64(list.size()))
-        return nullptr;
+    if (p.section != dataSection() || p.row < 0 || p.row >= qint64(list.size())) return nullptr;
     return list[size_t(p.row)];
 }
 
 qint64 KQStatusListViewController::loadingSection() const {
     if (findMode()) return std::numeric_limits<qint64>::max();
-    return 1;
+    return dataSection() + 1;
 }
 
 std::shared_ptr<KQStatusTableView> KQStatusListViewController::statusTableView() const {
@@ -117,8 +116,9 @@ void KQStatusListViewController::didExitFindMode() {
 
 void KQStatusListViewController::selectFirstFilteredRow() {
     auto table = tableView();
-    if (!table || !findMode() || filteredStatus_.empty() || table->numberOfRowsInSection(0) == 0) return;
-    table->selectRow(IndexPath(0, 0), true, toolkit::TableView::ScrollPosition::ToVisible);
+    if (!table || !findMode() || filteredStatus_.empty() || table->numberOfRowsInSection(dataSection()) == 0)
+        return;
+    table->selectRow(IndexPath(dataSection(), 0), true, toolkit::TableView::ScrollPosition::ToVisible);
 }
 
 void KQStatusListViewController::didHitReturnButtonInFindMode() {
@@ -155,12 +155,12 @@ qint64 KQStatusListViewController::numberOfSectionsInTableView(toolkit::TableVie
 }
 
 qint64 KQStatusListViewController::numberOfRowsInSection(qint64 section) {
-    if (section == 1) return 1;
-    return qint64(shownStatuses_.size());
+    if (section == loadingSection()) return 1;
+    return section == dataSection() ? qint64(shownStatuses_.size()) : 0;
 }
 
 qint64 KQStatusListViewController::numberOfRowsInSection(toolkit::TableView &, qint64 section) {
-    if (findMode()) return qint64(filteredStatus_.size());
+    if (findMode()) return section == dataSection() ? qint64(filteredStatus_.size()) : 0;
     return numberOfRowsInSection(section);
 }
 

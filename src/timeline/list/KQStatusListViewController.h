@@ -82,9 +82,11 @@ public:
     const PUIAttributedTextRendererRef &sharedTextRenderer() const { return sharedTextRenderer_; }
     void setSharedTextRenderer(const PUIAttributedTextRendererRef &r) { sharedTextRenderer_ = r; }
 
-    qint64 dataSection() const { return 0; }
-    // The last section; INT64_MAX in find mode (no row is the loading row then).
-    qint64 loadingSection() const;
+    // The table's section of the status rows: 0 here; a screen with rows of its
+    // own above the list moves it down.
+    virtual qint64 dataSection() const { return 0; }
+    // The section after the rows; INT64_MAX in find mode (no row is the loading row then).
+    virtual qint64 loadingSection() const;
     std::shared_ptr<KQStatusTableView> statusTableView() const;
 
     // --- hooks of the searchable list

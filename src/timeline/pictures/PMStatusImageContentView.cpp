@@ -113,6 +113,11 @@ void PMStatusImageContentView::cancelCurrentImageLoad() {
         tile->cancelCurrentImageLoad();
 }
 
+void PMStatusImageContentView::resumeImageLoads() {
+    for (const auto &tile : imageViews_)
+        tile->resumeImageLoad();
+}
+
 void PMStatusImageContentView::setFrame(const Rect &frame) {
     if (frame == this->frame()) return;
     PUIView::setFrame(frame);

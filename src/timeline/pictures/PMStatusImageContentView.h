@@ -39,6 +39,8 @@ public:
     std::shared_ptr<PMThumbnailImageView> imageViewForPicture(const std::shared_ptr<PliroPicture> &picture);
     void reloadImageViews();
     void cancelCurrentImageLoad();
+    // Tiles whose load was stopped load again.
+    void resumeImageLoads();
     // Unchanged frames change nothing; a new frame lays the tiles out again.
     void setFrame(const foundation::Rect &frame) override;
 

@@ -89,28 +89,23 @@ bool PMStatusViewController::isBaseStatusRow(const IndexPath &p) const {
     return showsBaseStatusSection() && p.section == kBaseStatusSection;
 }
 
-IndexPath PMStatusViewController::listIndexPath(const IndexPath &p) const {
-    return showsBaseStatusSection() ? IndexPath(p.section - 1, p.row) : p;
-}
-
 qint64 PMStatusViewController::numberOfSectionsInTableView(toolkit::TableView &table) {
     return PMSegmentedStatusStreamViewController::numberOfSectionsInTableView(table) + firstDataSection();
 }
 
 qint64 PMStatusViewController::numberOfRowsInSection(toolkit::TableView &table, qint64 section) {
     if (showsBaseStatusSection() && section == kBaseStatusSection) return status_ ? 1 : 0;
-    return KQStatusListViewController::numberOfRowsInSection(table, section - firstDataSection());
+    return KQStatusListViewController::numberOfRowsInSection(table, section);
 }
 
 double PMStatusViewController::heightForRow(toolkit::TableView &table, const IndexPath &p) {
     if (isBaseStatusRow(p)) return status_ ? heightForBaseStatus(table, *status_) : 0;
-    return PMSegmentedStatusStreamViewController::heightForRow(table, listIndexPath(p));
+    return PMSegmentedStatusStreamViewController::heightForRow(table, p);
 }
 
 std::shared_ptr<toolkit::TableViewCell> PMStatusViewController::cellForRow(toolkit::TableView &table,
                                                                            const IndexPath &p) {
-    if (!isBaseStatusRow(p))
-        return PMSegmentedStatusStreamViewController::cellForRow(table, listIndexPath(p));
+    if (!isBaseStatusRow(p)) return PMSegmentedStatusStreamViewController::cellForRow(table, p);
     auto cell = std::dynamic_pointer_cast<KQStatusCell>(table.dequeueReusableCell(kBaseStatusCellIdentifier));
     if (!cell) cell = KQStatusCell::create(kBaseStatusCellIdentifier);
     setUpStatusCell(*cell, status_);
@@ -124,13 +119,13 @@ std::shared_ptr<toolkit::TableViewCell> PMStatusViewController::cellForRow(toolk
 void PMStatusViewController::willDisplayCell(toolkit::TableView &table, toolkit::TableViewCell &cell,
                                              const IndexPath &p) {
     if (isBaseStatusRow(p)) return;
-    PMSegmentedStatusStreamViewController::willDisplayCell(table, cell, listIndexPath(p));
+    PMSegmentedStatusStreamViewController::willDisplayCell(table, cell, p);
 }
 
 void PMStatusViewController::didClickRow(toolkit::TableView &table, const IndexPath &p,
                                          const toolkit::Event &e) {
     if (isBaseStatusRow(p)) return;
-    PMSegmentedStatusStreamViewController::didClickRow(table, listIndexPath(p), e);
+    PMSegmentedStatusStreamViewController::didClickRow(table, p, e);
 }
 
 bool PMStatusViewController::canViewConversation(const PliroBaseStatus &status) const {

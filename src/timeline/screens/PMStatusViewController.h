@@ -31,6 +31,8 @@ public:
     virtual bool showsBaseStatusSection() const { return true; }
     // The table's data rows start at this section.
     qint64 firstDataSection() const { return showsBaseStatusSection() ? 1 : 0; }
+    // The list's rows and loading row follow the status's own section.
+    qint64 dataSection() const override { return firstDataSection(); }
 
     int tableViewStyle() const override { return 0; }
     QString unreadBarHintFormat() const override;
@@ -67,8 +69,6 @@ public:
                                         foundation::ObjectRef self) override;
 
 private:
-    // The list's index path of a table row below the status section.
-    toolkit::IndexPath listIndexPath(const toolkit::IndexPath &indexPath) const;
     bool isBaseStatusRow(const toolkit::IndexPath &indexPath) const;
 
     std::shared_ptr<PliroStatus> status_;

@@ -159,7 +159,7 @@ void KQStatusStreamViewController::tableWillReload() {
 
 qint64 KQStatusStreamViewController::numberOfRowsInSection(qint64 section) {
     const qint64 rows = KQStatusListViewController::numberOfRowsInSection(section);
-    if (section == 1) return rows;
+    if (section != dataSection()) return rows;
     auto concrete = concreteStatusStream();
     return concrete ? std::min<qint64>(rows, std::max<int64_t>(concrete->maxCount(), 0)) : rows;
 }

@@ -70,6 +70,8 @@ void KQWebImageView::setImageWithURL(const QUrl &url, const QString &stylerKey,
     if (imageOperation_) cancelCurrentImageLoad();
 
     imageURL_ = url;
+    stylerKey_ = stylerKey;
+    styler_ = styler;
     setImage(defalutPlaceholder());
     if (url.isEmpty()) return;
 
@@ -112,6 +114,11 @@ void KQWebImageView::setImageFromCacheWithURL(const QUrl &url, const QString &st
         loaded_ = false;
         setImage(defalutPlaceholder());
     }
+}
+
+void KQWebImageView::resumeImageLoad() {
+    if (imageURL_.isEmpty() || loaded_ || loading()) return;
+    setImageWithURL(imageURL_, stylerKey_, styler_);
 }
 
 void KQWebImageView::cancelCurrentImageLoad() {

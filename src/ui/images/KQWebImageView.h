@@ -27,6 +27,9 @@ public:
     // Shows the cached picture of the URL and style, downloading nothing.
     void setImageFromCacheWithURL(const QUrl &url, const QString &stylerKey);
     void cancelCurrentImageLoad();
+    // Loads the URL of the last setImageWithURL again, in its style, when it is
+    // neither shown nor loading (its load was cancelled or failed).
+    void resumeImageLoad();
     bool loading() const { return imageOperation_ != nullptr; }
 
     const toolkit::ImageRef &image() const { return image_; }
@@ -53,6 +56,8 @@ private:
     toolkit::ImageRef image_;
     QUrl imageURL_;
     KQWebImageCombinedOperationRef imageOperation_;
+    QString stylerKey_;
+    KQWebImageManager::Styler styler_;
     // Counts the loads started; a completion acts only for the latest.
     uint64_t request_ = 0;
     bool loaded_ = false;

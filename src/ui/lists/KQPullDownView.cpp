@@ -77,7 +77,12 @@ Rect KQPullDownView::frameWithScrollView(const toolkit::ScrollView &scrollView) 
 }
 
 void KQPullDownView::updateFrame() {
-    if (auto sv = scrollView()) setFrame(frameWithScrollView(*sv));
+    auto sv = scrollView();
+    if (!sv) return;
+    setFrame(frameWithScrollView(*sv));
+    // The content may have grown or shrunk under a resting offset.
+    if (!sv->isDragging())
+        lastDistance_ = sv->contentSize().height - sv->frame().height() + sv->contentOffset().y;
 }
 
 void KQPullDownView::stopObserving() {
@@ -178,10 +183,14 @@ void KQPullDownView::observeValueForKeyPath(const QString &keyPath, const QVaria
     if (!sv) return;
     const double offsetY = newValue.toPointF().y();
     const double d = sv->contentSize().height - sv->frame().height() + offsetY;
-    if (sv->isDragging()) {
+    const bool dragging = sv->isDragging();
+    if (dragging && !wasDragging_) dragBeganAtTop_ = lastDistance_ < 1;
+    wasDragging_ = dragging;
+    lastDistance_ = d;
+    if (dragging) {
         if (state_ == Armed && d > -kArmDistance && d < 0)
             setState(Idle);
-        else if (state_ == Idle && d < -kArmDistance)
+        else if (state_ == Idle && d < -kArmDistance && dragBeganAtTop_)
             setState(Armed);
         else if (state_ == Loading)
             setInsetTop(d >= 0 ? 0 : d > -kLoadingInset ? -d : kLoadingInset);

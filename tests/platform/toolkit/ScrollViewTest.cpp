@@ -183,3 +183,44 @@ TEST_F(ScrollViewTest, AnimatedOffsetsAndResizeKeepTheTop) {
     sv->scrollRectToVisible(Rect(0, 950, 200, 20), false);
     EXPECT_EQ(sv->contentOffset(), Point(0, -470)); // the rect's top at the view's top
 }
+
+TEST_F(ScrollViewTest, AScrollRunningWhileTheHeightChangesEndsAtTheSamePlaceFromTheTop) {
+    // Aimed 300 points below the top while the view was 400 high...
+    sv->setContentOffset(Point(0, -300), true);
+    advance(ScrollView::kBounceDuration / 3);
+    // ...then the view gets its real height (a first layout, a window resize).
+    sv->setFrame(Rect(0, 0, 200, 700));
+    advance(ScrollView::kBounceDuration);
+    EXPECT_FALSE(sv->isAnimatingOffset());
+    EXPECT_EQ(sv->contentOffset(), Point(0, 0)); // 300 below the top: 1000 - 700 - 300
+    // From no height at all, and a place past what the new height can show: the end.
+    auto bare = std::make_shared<ScrollView>(Rect(0, 0, 200, 0));
+    bare->setContentSize(Size(200, 1000));
+    bare->setContentOffset(Point(0, -100), true); // 900 below the top in no height
+    advance(0.01);
+    bare->setFrame(Rect(0, 0, 200, 400));
+    advance(ScrollView::kBounceDuration);
+    EXPECT_EQ(bare->contentOffset(), Point(0, 0));
+}
+
+TEST_F(ScrollViewTest, AGestureWhoseFirstViewLeftTheWindowStillEndsInTheScrollView) {
+    auto host = std::make_unique<HostView>();
+    host->resize(200, 400);
+    host->rootView()->addSubview(sv);
+    // A row under the pointer that passes wheel events on to its scroll view.
+    auto row = std::make_shared<View>(Rect(0, 0, 200, 1000));
+    sv->contentView()->addSubview(row);
+    auto wheel = [&](uint32_t phase, double dy) {
+        auto e = std::make_shared<Event>(EventType::ScrollWheel);
+        e->setLocationInWindow(Point(100, 200));
+        e->setHasPreciseScrollingDeltas(true);
+        e->setScrollingDelta(0, dy);
+        e->setPhase(phase);
+        return e;
+    };
+    host->dispatchScroll(wheel(Event::PhaseBegan, -30));
+    ASSERT_TRUE(sv->isDragging());
+    row->removeFromSuperview(); // scrolled out of view and reused elsewhere
+    host->dispatchScroll(wheel(Event::PhaseEnded, 0));
+    EXPECT_FALSE(sv->isDragging());
+}

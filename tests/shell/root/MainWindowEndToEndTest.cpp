@@ -49,9 +49,7 @@ protected:
     }
 };
 
-// Switched off: when the machine is slow (the sanitizer tree beside other test
-// processes) the drag on a row at its end leaves the window where it was; alone it passes.
-TEST_F(MainWindowByInput, DISABLED_TwoAccountsThreeColumnsAndTheMenu) {
+TEST_F(MainWindowByInput, TwoAccountsThreeColumnsAndTheMenu) {
     addTwoAccounts();
     auto root = showMainWindow();
     auto window = delegate->window();
@@ -146,6 +144,8 @@ TEST_F(MainWindowByInput, DISABLED_TwoAccountsThreeColumnsAndTheMenu) {
     const QPoint start = host()->QWidget::window()->pos();
     const QPoint press = qtPoint(*row(root, 5));
     const QPoint away = press + QPoint(QApplication::startDragDistance() + 30, 0);
+    // The menu left the window key: the press is the row's, not an activation.
+    ASSERT_TRUE(window->isKeyWindow());
     QTest::mousePress(host(), Qt::LeftButton, {}, press);
     // The move is sent as the event it is, with the button held: QTest's own move may
     // reach the widget only after the release on a slow machine.

@@ -7,6 +7,8 @@
 #include "NotificationCenter.h"
 #include "PMStatusAvatarView.h"
 #include "PMStatusImageContentView.h"
+#include "PMThumbnailImageView.h"
+#include "PUITableViewAdditions.h"
 #include "PliroFavoritesStream.h"
 #include "PliroLayoutCache.h"
 #include "PliroLikeStatus.h"
@@ -353,6 +355,63 @@ TEST_F(StatusCellScreen, GridAndQuoteBarArePlacedAfterTheDrawing) {
     QTest::mouseClick(rows->host(), Qt::LeftButton, {},
                       rows->at(*cell->quoteButton(), Point(-4, cell->quoteButton()->bounds().height() / 2)));
     EXPECT_EQ(rows->list->quotedReplies, 1);
+}
+
+// What the row of a status looks like when drawn afresh.
+QImage freshDrawing(const KQStatusCell &cell) {
+    auto copy = std::static_pointer_cast<KQStatusCell>(cell.copyCell());
+    copy->redraw();
+    auto contents = copy->contentView()->layer().contents();
+    return contents ? contents->qimage() : QImage();
+}
+
+TEST_F(StatusCellScreen, ARowReusedForAnotherStatusShowsItsDrawingAndPictures) {
+    // One line each and one row of tiles: every row has the same height.
+    std::vector<std::shared_ptr<PliroBaseStatus>> list;
+    for (int i = 0; i < 12; ++i)
+        list.push_back(timed(QStringLiteral("row %1").arg(i), i % 3 == 2 ? 0 : 2 + i % 2, uint64_t(i + 1)));
+    rows->show(list);
+    auto first = rows->cell(0);
+    ASSERT_TRUE(first);
+    rows->table->scrollToRow(toolkit::IndexPath(0, 11), toolkit::TableView::ScrollPosition::ToVisible, false);
+    rows->settle();
+    const auto visible = rows->table->indexPathsForVisibleRows();
+    ASSERT_GE(visible.size(), 2u);
+    bool reused = false;
+    for (const auto &p : visible) {
+        SCOPED_TRACE(p.row);
+        auto cell = rows->cell(p.row);
+        ASSERT_TRUE(cell);
+        reused = reused || cell == first;
+        const auto &s = list.at(size_t(p.row));
+        ASSERT_EQ(cell->status(), s);
+        EXPECT_EQ(cell->imageContentView()->isHidden(), s->pics().empty());
+        EXPECT_EQ(cell->imageContentView()->pictures(), s->pics());
+        EXPECT_EQ(cell->imageContentView()->imageViews().size(), s->pics().size());
+        EXPECT_EQ(rowImage(*cell), freshDrawing(*cell));
+    }
+    EXPECT_TRUE(reused);
+}
+
+TEST_F(StatusCellScreen, AfterAPushAndPopInTheColumnTheRowsKeepTheirDrawingAndGrid) {
+    rows->show({timed(kShort, 2, 1), timed(kShort, 3, 2)});
+    auto cell = rows->cell(1);
+    ASSERT_TRUE(cell);
+    const auto drawn = cell->contentView()->layer().contents();
+    // Pushed over: the list leaves the window; popped: it comes back and the
+    // list lays its rows out again (its relayout).
+    rows->table->removeFromSuperview();
+    rows->window->rootView()->addSubview(rows->table);
+    PUITableViewAdditions::pushNewRowsWithCount(*rows->table, 0);
+    ASSERT_EQ(rows->cell(1), cell);
+    // Loads stopped while the row was off the list start again.
+    EXPECT_TRUE(cell->avatar()->loading() || cell->avatar()->loaded());
+    for (const auto &tile : cell->imageContentView()->imageViews())
+        EXPECT_TRUE(tile->loading() || tile->loaded());
+    rows->settle();
+    EXPECT_FALSE(cell->imageContentView()->isHidden());
+    EXPECT_EQ(cell->imageContentView()->imageViews().size(), 3u);
+    EXPECT_EQ(cell->contentView()->layer().contents(), drawn); // not drawn again
 }
 
 TEST_F(StatusCellScreen, MissingColumnDrawsNothing) {

@@ -24,6 +24,7 @@
 #include "PUIColumnContainer.h"
 #include "PUITableViewAdditions.h"
 #include "PUIToolbarItem.h"
+#include "PUIToolbarLabel.h"
 #include "PUIToolbarSegmentedControl.h"
 #include "PUIToolbarView.h"
 #include "PUIViewController.h"
@@ -300,13 +301,13 @@ TEST_F(FamilyTest, OneStatusScreenShowsItsStatusAboveTheComments) {
     ASSERT_TRUE(screen->repliesStream());
     EXPECT_EQ(screen->statusStream(), screen->repliesStream());
     EXPECT_EQ(screen->repliesStream()->baseStatus(), base);
-    screen->repliesStream()->setStatuses(makeStatuses(5, 300, QStringLiteral("comment")));
+    screen->repliesStream()->setStatuses(makeStatuses(20, 300, QStringLiteral("comment")));
     show(screen);
 
     auto table = screen->tableView();
     EXPECT_EQ(table->numberOfSections(), 3);
     EXPECT_EQ(table->numberOfRowsInSection(0), 1);
-    EXPECT_EQ(table->numberOfRowsInSection(1), 5);
+    EXPECT_EQ(table->numberOfRowsInSection(1), 20);
     EXPECT_EQ(table->numberOfRowsInSection(2), 1);
     auto cell = std::dynamic_pointer_cast<KQStatusCell>(table->cellForRow(IndexPath(0, 0)));
     ASSERT_TRUE(cell);
@@ -321,6 +322,19 @@ TEST_F(FamilyTest, OneStatusScreenShowsItsStatusAboveTheComments) {
     EXPECT_FALSE(
         screen->pinchPreviewControllerWillStartPreviewForCell(*screen->pinchPreviewController(), cell));
     uitest::saveTestPicture(picture());
+
+    // The reading position is a comment's, in the comments' section.
+    table->scrollToRow(IndexPath(1, 3), toolkit::TableView::ScrollPosition::Top, false);
+    picture();
+    ASSERT_EQ(PUITableViewAdditions::indexPathForVisibleRow(*table), IndexPath(1, 3));
+    screen->saveScrollPosition();
+    EXPECT_EQ(screen->saveScrollPositionRecord().possibleRow, 3u);
+    EXPECT_EQ(screen->saveScrollPositionRecord().statusID, 297u);
+    table->scrollToTop(false);
+    picture();
+    screen->reloadAndTryToRestoreScrollPosition();
+    picture();
+    EXPECT_EQ(PUITableViewAdditions::indexPathForVisibleRow(*table), IndexPath(1, 3));
 }
 
 TEST_F(FamilyTest, RepliesPreviewIsStrippedDown) {
@@ -349,6 +363,18 @@ TEST_F(FamilyTest, RepliesPreviewIsStrippedDown) {
 }
 
 // --- titles and the save button -------------------------------------------------------
+
+TEST_F(FamilyTest, TheTimelineTitlesItsToolbarInAColumnThatHasOne) {
+    auto screen = plain<PMAccountTimelineViewController>(account);
+    show(screen);
+    ASSERT_TRUE(screen->toolbar());
+    EXPECT_EQ(screen->toolbar()->toolbarItem()->title(), QStringLiteral("Timeline"));
+    auto label = std::dynamic_pointer_cast<PUIToolbarLabel>(screen->toolbar()->centerView());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("Timeline"));
+    EXPECT_GT(label->frame().width(), 0);
+    EXPECT_EQ(label->superview(), screen->toolbar());
+}
 
 TEST_F(FamilyTest, TopicAndSearchTitlesAndTheirSaveButton) {
     struct Case {

@@ -34,6 +34,7 @@ namespace {
 class StreamScreen : public CatalogueTest {
 protected:
     void SetUp() override {
+        defaults = std::make_unique<streamtest::FreshUserDefaults>();
         CatalogueTest::SetUp();
         if (HasFatalFailure()) return;
         clock = foundation::VirtualClock::installNew();
@@ -45,6 +46,7 @@ protected:
         Pliro::resetSharedForTests();
         foundation::Clock::install(nullptr);
         CatalogueTest::TearDown();
+        defaults.reset();
     }
     void advance(double seconds) { uitest::runAnimationFrames(*clock, seconds); }
 
@@ -76,6 +78,7 @@ protected:
         return std::dynamic_pointer_cast<KQStatusCell>(w.table()->cellForRow(IndexPath(0, row)));
     }
 
+    std::unique_ptr<streamtest::FreshUserDefaults> defaults;
     std::shared_ptr<foundation::VirtualClock> clock;
 };
 
@@ -164,6 +167,57 @@ TEST_P(StreamScreenTop, NewStatusesScrollIntoViewOnlyWithThePreference) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamScreenTop, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "PreferenceOn" : "PreferenceOff"; });
+
+TEST_F(StreamScreen, WheelingPastTheTopAsksForNewerStatusesOnlyFromTheTopAndOneAtATime) {
+    streamtest::RecordingShell shell;
+    StreamWindow w(420, 640);
+    auto screen = timelineScreen(account);
+    open(w, screen);
+    auto stream = screen->concreteStatusStream();
+    auto table = w.table();
+    const QPointF p = w.centre(*table);
+    // Plain wheel notches upwards, then the burst's synthesised end.
+    auto burstUp = [&](int notches) {
+        for (int i = 0; i < notches; ++i) {
+            QWheelEvent notch(p, p, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(w.host(), &notch);
+            advance(0.05);
+        }
+        advance(0.3);
+        w.settle();
+    };
+    auto newerRequests = [&] { return server.requestsTo("friends_timeline.json").size(); };
+
+    // Up from a little way down and on past the top in one burst: no request.
+    table->setContentOffset(foundation::Point(0, table->contentOffset().y + 200));
+    w.settle();
+    server.clearRequests();
+    burstUp(14);
+    EXPECT_EQ(newerRequests(), 0u);
+
+    // From the top: one request; more bursts while it is answered add none.
+    advance(0.5);
+    w.settle();
+    sandbox::Answer slow;
+    slow.path = "friends_timeline.json";
+    slow.delayMs = 1500;
+    server.setNextAnswers(slow);
+    EXPECT_FALSE(table->isDragging()); // the first burst ended, though its row scrolled away
+    burstUp(6);
+    ASSERT_TRUE(stream->isLoadingNewer());
+    burstUp(6);
+    burstUp(6);
+    EXPECT_EQ(newerRequests(), 1u);
+    ASSERT_TRUE(waitFor([&] { return !stream->isLoadingNewer(); }));
+    server.clearAnswers();
+    advance(0.5);
+    w.settle();
+    // The answer closed the header; the next pull from the top asks again, once.
+    burstUp(6);
+    ASSERT_TRUE(waitFor([&] { return !stream->isLoadingNewer(); }));
+    EXPECT_EQ(newerRequests(), 2u);
+}
 
 TEST_F(StreamScreen, FindModeFiltersWithoutBarOrPushAndReturnSelectsTheFirstRow) {
     streamtest::RecordingShell shell;

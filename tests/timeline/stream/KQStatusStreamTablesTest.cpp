@@ -51,6 +51,7 @@ PliroStatusList statusesFrom(uint64_t newest, int count) {
 class StreamTables : public ::testing::Test {
 protected:
     void SetUp() override {
+        defaults = std::make_unique<streamtest::FreshUserDefaults>();
         clock = foundation::VirtualClock::installNew();
         clock->advance(1424700000 - clock->now());
     }
@@ -58,6 +59,7 @@ protected:
         foundation::dispatch::drainForTests(5);
         Pliro::resetSharedForTests();
         foundation::Clock::install(nullptr);
+        defaults.reset();
     }
     void advance(double seconds) { uitest::runAnimationFrames(*clock, seconds); }
     std::shared_ptr<KQStatusStreamViewController> screenOf(const std::shared_ptr<PliroStream> &stream) {
@@ -74,6 +76,7 @@ protected:
             w->settle();
     }
 
+    std::unique_ptr<streamtest::FreshUserDefaults> defaults;
     std::shared_ptr<foundation::VirtualClock> clock;
 };
 

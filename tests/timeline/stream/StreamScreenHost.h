@@ -12,16 +12,31 @@
 #include "PUITableViewAdditions.h"
 #include "PUIViewController.h"
 #include "UITestSupport.h"
+#include "UserDefaults.h"
 #include "Window.h"
 
 #include <QApplication>
 #include <QPoint>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 
 #include <memory>
 #include <vector>
 
 namespace streamtest {
+
+// Defaults of their own for one test: reading positions and the newest viewed
+// IDs that earlier tests of the process saved are not seen.
+class FreshUserDefaults {
+public:
+    FreshUserDefaults() { foundation::UserDefaults::setFolderOverrideForTests(dir_.path()); }
+    ~FreshUserDefaults() { foundation::UserDefaults::setFolderOverrideForTests(QString()); }
+    FreshUserDefaults(const FreshUserDefaults &) = delete;
+    FreshUserDefaults &operator=(const FreshUserDefaults &) = delete;
+
+private:
+    QTemporaryDir dir_;
+};
 
 class RecordingShell : public PUIApplicationDelegate {
 public:
