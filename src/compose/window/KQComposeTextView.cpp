@@ -6,6 +6,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDragEnterEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -56,6 +57,10 @@ protected:
             return;
         }
         QTextEdit::keyPressEvent(e);
+    }
+    void inputMethodEvent(QInputMethodEvent *e) override {
+        view_.setHasMarkedText(!e->preeditString().isEmpty());
+        QTextEdit::inputMethodEvent(e);
     }
     bool canInsertFromMimeData(const QMimeData *source) const override {
         return QTextEdit::canInsertFromMimeData(source) ||

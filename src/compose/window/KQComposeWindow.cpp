@@ -12,6 +12,7 @@
 #include "KQComposerButton.h"
 #include "Label.h"
 #include "LocalizedStrings.h"
+#include "PMComposeAttachmentList.h"
 #include "PMComposeWeightedLength.h"
 #include "PMComposition.h"
 #include "Path.h"
@@ -361,12 +362,15 @@ void KQComposeWindow::selectLocalImage() {
     if (auto c = controller()) c->selectLocalImage();
 }
 
-const std::shared_ptr<toolkit::View> &KQComposeWindow::attachmentList() {
+const std::shared_ptr<PMComposeAttachmentList> &KQComposeWindow::attachmentList() {
     if (!attachmentList_) {
-        // The strip's slot; the picture strip fills it.
-        attachmentList_ = std::make_shared<toolkit::View>(Rect(0, 56, frame().width(), 44));
+        attachmentList_ = std::make_shared<PMComposeAttachmentList>(Rect(0, 56, frame().width(), 44));
+        attachmentList_->setComposeWindow(std::static_pointer_cast<KQComposeWindow>(shared_from_this()));
+        if (auto c = controller()) attachmentList_->setComposition(c->composition());
         attachmentList_->setHidden(!showingAttachmentList_);
         rootView()->addSubview(attachmentList_);
+        // A dragged tile is taken anywhere in the window.
+        if (auto *host = hostView()) host->setDraggingDestination(attachmentList_->tileDragDestination());
     }
     return attachmentList_;
 }
@@ -378,9 +382,13 @@ void KQComposeWindow::setShowingAttachmentList(bool showing) {
     sizeWindowToFitTextViewAnimated(true);
 }
 
-void KQComposeWindow::addImage(const std::shared_ptr<PliroUploadImage> &) {
+void KQComposeWindow::addImage(const std::shared_ptr<PliroUploadImage> &image) {
     setShowingAttachmentList(true);
     sizeWindowToFitTextViewAnimated(true);
+    const auto &strip = attachmentList();
+    if (!strip->composition())
+        if (auto c = controller()) strip->setComposition(c->composition());
+    strip->addImage(image);
 }
 
 void KQComposeWindow::windowDidFinishDisplaying() {

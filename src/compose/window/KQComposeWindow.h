@@ -17,6 +17,7 @@
 class KQComposeAvatarView;
 class KQComposeWindowController;
 class KQComposerButton;
+class PMComposeAttachmentList;
 class PMComposition;
 class PliroUser;
 class PliroUploadImage;
@@ -73,7 +74,7 @@ public:
     bool isShowingAttachmentList() const { return showingAttachmentList_; }
     void setShowingAttachmentList(bool showing);
     void addImage(const std::shared_ptr<PliroUploadImage> &image);
-    const std::shared_ptr<toolkit::View> &attachmentList();
+    const std::shared_ptr<PMComposeAttachmentList> &attachmentList();
 
     void windowDidFinishDisplaying();
 
@@ -115,7 +116,7 @@ private:
     bool shouldShowNipple_ = false;
     bool showingAttachmentList_ = false;
     int64_t nippleDirection_ = 0;
-    std::shared_ptr<toolkit::View> attachmentList_;
+    std::shared_ptr<PMComposeAttachmentList> attachmentList_;
     std::shared_ptr<toolkit::Window> nipple_;
     std::shared_ptr<foundation::Timer> nippleTimer_;
 };
