@@ -1,6 +1,6 @@
 #include "PMComposeViewAdditions.h"
 
-#include "Log.h"
+#include "KQComposeWindowController.h"
 
 namespace {
 PMComposeViewAdditions::MessageHandler &handler() {
@@ -16,7 +16,7 @@ void PMComposeViewAdditions::sendMessageToUser(const std::shared_ptr<toolkit::Vi
         h(view, user, account);
         return;
     }
-    foundation::log(QStringLiteral("no composer to write a direct message with"));
+    KQComposeWindowController::sendMessageToUser(view, user, account);
 }
 
 void PMComposeViewAdditions::setMessageHandler(MessageHandler h) {

@@ -1,9 +1,8 @@
 #pragma once
 
 // What every view offers of the composer: a direct-message composition to a
-// user for an account, placed beside the view. The compose window is not here
-// yet; until it is, a handler may be installed in its place, and without one
-// nothing opens (a log line says so) and nothing changes. Main thread only.
+// user for an account, its window's top-left corner at the view's composition
+// point. A handler may be installed in its place (tests). Main thread only.
 
 #include <functional>
 #include <memory>

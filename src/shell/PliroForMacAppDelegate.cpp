@@ -7,6 +7,7 @@
 #include "GlobalHotKeys.h"
 #include "HostView.h"
 #include "ImageCache.h"
+#include "KQComposeWindowController.h"
 #include "KQLargeImageCache.h"
 #include "KQLoginWindow.h"
 #include "KQNotificationManager.h"
@@ -30,6 +31,7 @@
 #include "PliroAPI.h"
 #include "PliroAccount.h"
 #include "PliroCallback.h"
+#include "PliroComment.h"
 #include "PliroCommentMentionsStream.h"
 #include "PliroCommentsToMeStream.h"
 #include "PliroCrashReporter.h"
@@ -39,6 +41,7 @@
 #include "PliroMac2Window.h"
 #include "PliroMentionsStream.h"
 #include "PliroRequestError.h"
+#include "PliroStatus.h"
 #include "PliroUser.h"
 #include "PliroUserNotificationCenter.h"
 #include "ServiceSettings.h"
@@ -128,6 +131,8 @@ void PliroForMacAppDelegate::applicationDidFinishLaunching() {
     // First the shared document controller, whose untitled documents are compositions.
     toolkit::DocumentController::sharedDocumentController();
     PMComposition::registerAsDefaultDocumentClass();
+    // Replies typed into a notification can be sent now.
+    PliroUserNotificationCenter::setDirectReplyAvailable(true);
     Pliro::setGlobalKeychainService(settings->bundleIdentifier());
     PliroCryptographer::sharedCryptographer().setKeyGeneration(PMGenerateTokenCipherKey);
     if (Pliro::sharedPliro()->accounts().empty()) setShouldLogin();
@@ -485,30 +490,57 @@ void PliroForMacAppDelegate::replayPendingActivations() {
 }
 
 void PliroForMacAppDelegate::userRepliedNotificationWithContent(
-    const QString &, int64_t type, uint64_t itemID, uint64_t commentID, const QByteArray &userData,
+    const QString &content, int64_t type, uint64_t itemID, uint64_t commentID, const QByteArray &userData,
     const std::shared_ptr<PliroAccount> &account) {
     if (!account) return;
+    auto composition = PMComposition::create();
+    composition->setText(content);
     switch (type) {
-    case PliroUserNotificationCenter::StatusMention:
+    case PliroUserNotificationCenter::StatusMention: {
         if (auto stream = account->statusMentionsStream()) stream->markStatusWithIDAsRead(itemID);
+        auto status = std::make_shared<PliroStatus>();
+        status->setSid(itemID);
+        composition->setReplyToStatus(status);
+        composition->setType(1);
         break;
+    }
     case PliroUserNotificationCenter::DirectMessage:
         if (!userData.isEmpty())
-            if (auto sender = foundation::KeyedUnarchiver::unarchive<PliroUser>(userData))
+            if (auto sender = foundation::KeyedUnarchiver::unarchive<PliroUser>(userData)) {
+                composition->setDirectMessageUser(sender);
                 if (auto manager = account->directMessagesManager())
                     manager->markConversationWithUserIDAsRead(sender->userID());
+            }
+        composition->setType(3);
         break;
     case PliroUserNotificationCenter::CommentMention:
-        if (auto stream = account->commentMentionsStream()) stream->markStatusWithIDAsRead(commentID);
+    case PliroUserNotificationCenter::Comment: {
+        if (type == PliroUserNotificationCenter::CommentMention) {
+            if (auto stream = account->commentMentionsStream()) stream->markStatusWithIDAsRead(commentID);
+        } else if (auto stream = account->commentsToMeStream()) {
+            stream->markStatusWithIDAsRead(commentID);
+        }
+        auto status = std::make_shared<PliroStatus>();
+        status->setSid(itemID);
+        auto comment = std::make_shared<PliroComment>();
+        comment->setSid(commentID);
+        comment->setReplyToStatus(status);
+        composition->setReplyToStatus(comment);
+        composition->setType(1);
         break;
-    case PliroUserNotificationCenter::Comment:
-        if (auto stream = account->commentsToMeStream()) stream->markStatusWithIDAsRead(commentID);
-        break;
+    }
     default:
         return; // only these four carry a reply box
     }
     updateNotifications();
-    // The composition and its silent send come with the composer.
+    // A message without its recipient has nowhere to go.
+    if (composition->type() == 3 && !composition->directMessageUser()) return;
+    sendCompositionSilently(composition, account);
+}
+
+void PliroForMacAppDelegate::sendCompositionSilently(const std::shared_ptr<PMComposition> &composition,
+                                                     const std::shared_ptr<PliroAccount> &account) {
+    KQComposeWindowController::sendCompositionSilently(composition, account);
 }
 
 // --- browser sign-in and the scheme ---------------------------------------------------

@@ -26,6 +26,7 @@
 class KQLoginWindow;
 class KQTokenRefreshPanel;
 class PMAboutWindowController;
+class PMComposition;
 class PMGoToUserSheet;
 class PMPreferencesWindowController;
 class PliroCrashReporter;
@@ -169,6 +170,9 @@ public:
     void userRepliedNotificationWithContent(const QString &content, int64_t type, uint64_t itemID,
                                             uint64_t commentID, const QByteArray &userData,
                                             const std::shared_ptr<PliroAccount> &account);
+    // Opens the composition's window centred and sends it without showing it.
+    void sendCompositionSilently(const std::shared_ptr<PMComposition> &composition,
+                                 const std::shared_ptr<PliroAccount> &account);
 
     // --- browser sign-in and the scheme ---------------------------------------------
     bool canStartOAuthSession() const { return !oauthVerifing_; }

@@ -1,5 +1,6 @@
 #include "KQComposeTextView.h"
 
+#include "KQComposeWindow.h"
 #include "KQPasteboardImageReader.h"
 #include "PUIAttributedText.h"
 #include "PUIColorAdditions.h"
@@ -213,4 +214,10 @@ bool KQComposeTextView::routeCompletionKey(int key) {
     default:
         return false;
     }
+}
+
+bool KQComposeTextView::performKeyEquivalent(const toolkit::Event &e) {
+    if (auto w = std::dynamic_pointer_cast<KQComposeWindow>(window()))
+        if (w->performComposeKeyEquivalent(e)) return true;
+    return TextView::performKeyEquivalent(e);
 }

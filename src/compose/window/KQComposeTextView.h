@@ -43,6 +43,8 @@ public:
     bool deliverPictures(const QMimeData *data);
     // A key of completion: answers whether it was taken.
     bool routeCompletionKey(int key);
+    // The compose window's own keys come first.
+    bool performKeyEquivalent(const toolkit::Event &e) override;
 
 protected:
     QTextEdit *makeTextEdit() override;

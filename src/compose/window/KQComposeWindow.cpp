@@ -162,7 +162,8 @@ void KQComposeWindow::build(const Rect &contentRect) {
         auto self = weak.lock();
         auto c = self ? self->controller() : nullptr;
         const bool can = c && c->canSendImage();
-        captureItem->setEnabled(can);
+        // Screen capture is not there yet.
+        captureItem->setEnabled(false);
         selectItem->setEnabled(can);
     });
     addButton_->setMenu(addMenu);
@@ -173,6 +174,8 @@ void KQComposeWindow::build(const Rect &contentRect) {
         if (auto self = weak.lock())
             if (auto c = self->controller()) c->toggleEmotionPopover();
     });
+    // No emoticon picker yet.
+    emojiButton_->setEnabled(false);
 
     addButton_->setToolTipText(foundation::localized("Add"));
     emojiButton_->setToolTipText(foundation::localized("Emoticons"));
@@ -434,6 +437,38 @@ void KQComposeWindow::performClose() {
         c->performClose();
     else
         close();
+}
+
+bool KQComposeWindow::performComposeKeyEquivalent(const toolkit::Event &e) {
+    if (e.type() != toolkit::EventType::KeyDown || !e.commandKeyPressed()) return false;
+    auto c = controller();
+    if (!c) return false;
+    const uint16_t code = e.keyCode();
+    QString action;
+    if ((code == 36 || code == 76) && !e.optionKeyPressed())
+        action = QStringLiteral("post");
+    else if (code == 30 && e.optionKeyPressed())
+        action = QStringLiteral("selectNextAccount");
+    else if (code == 33 && e.optionKeyPressed())
+        action = QStringLiteral("selectPreviousAccount");
+    if (action.isEmpty()) return false;
+    // Taken even when disabled, as a disabled menu item swallows its key.
+    if (c->validateAction(action)) c->performAction(action, nullptr);
+    return true;
+}
+
+bool KQComposeWindow::respondsToAction(const QString &action) const {
+    auto c = controller();
+    return c && c->respondsToAction(action);
+}
+
+void KQComposeWindow::performAction(const QString &action, QAction *sender) {
+    if (auto c = controller()) c->performAction(action, sender);
+}
+
+bool KQComposeWindow::validateMenuItem(QAction &item) const {
+    auto c = controller();
+    return c && c->validateMenuItem(item);
 }
 
 bool KQComposeWindow::windowShouldClose() {

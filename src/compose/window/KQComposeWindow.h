@@ -8,6 +8,7 @@
 // controller and shows what the composition says. Main thread only.
 
 #include "KQComposeTextView.h"
+#include "PUIActionResponder.h"
 #include "TextViewDelegate.h"
 #include "Timer.h"
 #include "Window.h"
@@ -26,7 +27,7 @@ namespace toolkit {
 class Label;
 }
 
-class KQComposeWindow : public toolkit::Window, public toolkit::TextViewDelegate {
+class KQComposeWindow : public toolkit::Window, public toolkit::TextViewDelegate, public PUIActionResponder {
 public:
     static std::shared_ptr<KQComposeWindow> create(const foundation::Rect &contentRect);
     ~KQComposeWindow() override;
@@ -90,6 +91,15 @@ public:
     void performClose();
     void performMiniaturize() { miniaturize(); }
     void performZoom() {}
+
+    // The window's own keys, wherever the focus is: Ctrl+Return sends (as the
+    // menu's item would), Ctrl+Alt+] and Ctrl+Alt+[ pick the next or previous account.
+    bool performComposeKeyEquivalent(const toolkit::Event &e);
+
+    // --- menu commands: the controller answers them ----------------------------------------
+    bool respondsToAction(const QString &action) const override;
+    void performAction(const QString &action, QAction *sender) override;
+    bool validateMenuItem(QAction &item) const override;
 
     // --- toolkit::Window ----------------------------------------------------------------
     bool windowShouldClose() override;

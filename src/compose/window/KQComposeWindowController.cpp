@@ -1,20 +1,32 @@
 #include "KQComposeWindowController.h"
 
 #include "Alert.h"
+#include "AnimatableProperty.h"
+#include "Animator.h"
+#include "BasicAnimation.h"
 #include "Dispatch.h"
 #include "DocumentController.h"
 #include "KQComposeWindow.h"
+#include "KQComposerButton.h"
 #include "LocalizedStrings.h"
 #include "PMComposition.h"
 #include "PUIApplicationDelegate.h"
+#include "PUIViewGeometry.h"
 #include "Pliro.h"
 #include "PliroAPI.h"
 #include "PliroAccount.h"
 #include "PliroBaseStatus.h"
 #include "PliroComment.h"
+#include "PliroRequestError.h"
 #include "PliroStatus.h"
+#include "PliroTimelineStream.h"
 #include "PliroUploadImage.h"
 #include "PliroUser.h"
+
+#include <QFile>
+#include <cmath>
+
+#include <QFileDialog>
 
 using foundation::Rect;
 
@@ -165,7 +177,9 @@ bool KQComposeWindowController::canSendImage() const {
 bool KQComposeWindowController::addImageDataToUpload(const QByteArray &data) {
     auto c = composition();
     auto w = composeWindow();
-    if (!c || !w || c->directMessageUser()) return false;
+    // A direct message, and whatever cannot carry pictures (a key of the add menu
+    // may fire in a reply before any menu was validated), refuse silently.
+    if (!c || !w || c->directMessageUser() || !canSendImage()) return false;
     if (int64_t(c->images().size()) >= c->uploadImageCountLimit()) {
         pictureAlert_ = toolkit::Alert::create(
             foundation::localized("Can not add more images"), foundation::localized("OK"), QString(),
@@ -294,4 +308,314 @@ void KQComposeWindowController::alsoReplyButtonPressed() {
             c->setReplyToStatus(c->retweetingStatus());
     }
     if (auto w = composeWindow()) w->updateAlsoReplyButton();
+}
+
+// --- creators ---------------------------------------------------------------------------------
+
+std::shared_ptr<KQComposeWindowController>
+KQComposeWindowController::openComposition(const std::shared_ptr<PMComposition> &composition,
+                                           const std::shared_ptr<PliroAccount> &account) {
+    if (!composition) return nullptr;
+    toolkit::DocumentController::sharedDocumentController().addDocument(composition);
+    composition->makeWindowControllers();
+    composition->showWindows();
+    auto controller = composition->controller();
+    if (controller) controller->setAccount(account);
+    return controller;
+}
+
+namespace {
+
+std::shared_ptr<PMComposition> openBesideRow(const std::shared_ptr<PMComposition> &composition,
+                                             const std::shared_ptr<PliroAccount> &account,
+                                             foundation::Point topLeft,
+                                             std::optional<int64_t> nippleDirection) {
+    auto controller = KQComposeWindowController::openComposition(composition, account);
+    if (!controller) return composition;
+    if (nippleDirection) controller->showNippleWithDirection(*nippleDirection);
+    controller->placeWindowAtTopLeft(topLeft);
+    return composition;
+}
+
+} // namespace
+
+std::shared_ptr<PMComposition>
+KQComposeWindowController::replyToStatus(const std::shared_ptr<PliroBaseStatus> &status,
+                                         const std::shared_ptr<PliroAccount> &account,
+                                         foundation::Point topLeft, int64_t nippleDirection) {
+    auto composition = PMComposition::create();
+    composition->setType(1);
+    composition->setReplyToStatus(status);
+    return openBesideRow(composition, account, topLeft, nippleDirection);
+}
+
+std::shared_ptr<PMComposition>
+KQComposeWindowController::repostStatus(const std::shared_ptr<PliroBaseStatus> &status,
+                                        const std::shared_ptr<PliroAccount> &account,
+                                        foundation::Point topLeft, int64_t nippleDirection) {
+    auto composition = PMComposition::create();
+    composition->setType(2);
+    composition->setRetweetingStatus(status);
+    return openBesideRow(composition, account, topLeft, nippleDirection);
+}
+
+std::shared_ptr<PMComposition> KQComposeWindowController::sendMessageToUser(
+    const std::shared_ptr<PliroUser> &user, const std::shared_ptr<PliroAccount> &account,
+    foundation::Point topLeft, std::optional<int64_t> nippleDirection) {
+    auto composition = PMComposition::create();
+    composition->setType(3);
+    composition->setDirectMessageUser(user);
+    return openBesideRow(composition, account, topLeft, nippleDirection);
+}
+
+std::shared_ptr<PMComposition>
+KQComposeWindowController::sendMessageToUser(const std::shared_ptr<toolkit::View> &view,
+                                             const std::shared_ptr<PliroUser> &user,
+                                             const std::shared_ptr<PliroAccount> &account) {
+    const foundation::Point at = view ? PUIViewGeometry::compositionWindowPoint(*view) : foundation::Point();
+    return sendMessageToUser(user, account, at, std::nullopt);
+}
+
+std::shared_ptr<KQComposeWindowController>
+KQComposeWindowController::sendCompositionSilently(const std::shared_ptr<PMComposition> &composition,
+                                                   const std::shared_ptr<PliroAccount> &account) {
+    auto controller = openComposition(composition, account);
+    if (!controller) return nullptr;
+    if (auto w = controller->composeWindow()) {
+        const Rect screen = w->screenVisibleFrame();
+        const Rect f = w->frame();
+        w->setFrameOrigin(foundation::Point(std::floor(screen.midX() - f.width() / 2),
+                                            std::floor(screen.midY() - f.height() / 2)));
+    }
+    controller->postSliently();
+    return controller;
+}
+
+void KQComposeWindowController::placeWindowAtTopLeft(foundation::Point topLeft) {
+    if (auto w = composeWindow())
+        w->setFrameOrigin(foundation::Point(topLeft.x, topLeft.y - w->frame().height()));
+}
+
+void KQComposeWindowController::showNippleWithDirection(int64_t direction) {
+    auto w = composeWindow();
+    if (!w) return;
+    w->setShouldShowNipple(true);
+    w->setNippleDirection(direction);
+}
+
+// --- sending ------------------------------------------------------------------------------------
+
+namespace {
+
+// The fade of a sent window: its y origin and its opacity together.
+toolkit::AnimatableProperty windowOriginYAndAlpha() {
+    return toolkit::AnimatableProperty(
+        QStringLiteral("originYAndAlpha"),
+        [](foundation::Object &t) {
+            auto &w = static_cast<toolkit::Window &>(t);
+            return toolkit::AnimatableProperty::Values{w.frame().origin.y, w.alphaValue()};
+        },
+        [](foundation::Object &t, const toolkit::AnimatableProperty::Values &v) {
+            auto &w = static_cast<toolkit::Window &>(t);
+            if (v.size() < 2) return;
+            w.setFrameOrigin(foundation::Point(w.frame().origin.x, v[0]));
+            w.setAlphaValue(v[1]);
+        },
+        0.001);
+}
+
+const QString kFadeKey = QStringLiteral("composeSentFade");
+
+} // namespace
+
+bool KQComposeWindowController::canPost() const {
+    auto c = composition();
+    auto w = composeWindow();
+    if (!c || !w || c->isClosed() || sending_ || c->isSending()) return false;
+    if (Pliro::sharedPliro()->accounts().empty()) return false;
+    return w->postButton()->isEnabled();
+}
+
+void KQComposeWindowController::sendComposition() {
+    auto c = composition();
+    if (!c) return;
+    c->setText(textToPost());
+    auto self = std::static_pointer_cast<KQComposeWindowController>(shared_from_this());
+    c->setDidSendCallback(PLIRO_CALLBACK(self, &KQComposeWindowController::compositionSent, nullptr));
+    sending_ = true;
+    sendingAccount_ = selectedAccount();
+    c->sendFromAccount(selectedAccount());
+}
+
+void KQComposeWindowController::post() {
+    auto w = composeWindow();
+    auto c = composition();
+    if (!w || !c || !canPost() || !selectedAccount()) return;
+    w->dissociateNipple();
+    originBeforeSend_ = w->frame().origin;
+    fading_ = true;
+    pendingOutcome_.reset();
+    sendComposition();
+    // The fade never blocks: an outcome arriving meanwhile waits for its end.
+    auto fade = toolkit::BasicAnimation::make(windowOriginYAndAlpha(), {originBeforeSend_.y + 30, 0.0}, 0.2,
+                                              toolkit::AnimationCurve::Linear);
+    std::weak_ptr<KQComposeWindowController> weak =
+        std::static_pointer_cast<KQComposeWindowController>(shared_from_this());
+    fade->setCompletion([weak](bool) {
+        if (auto self = weak.lock()) self->finishFade();
+    });
+    toolkit::Animator::shared().addAnimation(fade, w, kFadeKey);
+}
+
+void KQComposeWindowController::finishFade() {
+    if (!fading_) return;
+    fading_ = false;
+    if (auto w = composeWindow()) resignKey(*w);
+    if (pendingOutcome_) {
+        const foundation::ObjectRef outcome = *pendingOutcome_;
+        pendingOutcome_.reset();
+        handleOutcome(outcome);
+    }
+}
+
+void KQComposeWindowController::resignKey(toolkit::Window &w) {
+    if (!w.isKeyWindow()) return;
+    // The person goes back to the main window; the invisible one takes no keys.
+    auto *d = PUIApplicationDelegate::currentDelegate();
+    auto main = d ? d->mainWindow() : nullptr;
+    if (main && main.get() != &w && main->isVisible()) main->makeKeyAndOrderFront();
+    w.widgetActivationChanged(false);
+}
+
+void KQComposeWindowController::postSliently() {
+    auto w = composeWindow();
+    auto c = composition();
+    if (!w || !c || c->isSending() || sending_ || !selectedAccount()) return;
+    w->dissociateNipple();
+    originBeforeSend_ = w->frame().origin;
+    Rect f = w->frame();
+    f.origin.y += 30;
+    w->setFrame(f, false);
+    sendComposition();
+    w->setAlphaValue(0);
+}
+
+void KQComposeWindowController::compositionSent(const foundation::ObjectRef &result,
+                                                const foundation::ObjectRef &) {
+    auto c = composition();
+    sending_ = false;
+    // Only an open composition hears its outcome.
+    if (!c || c->isClosed()) return;
+    if (fading_) {
+        pendingOutcome_ = result;
+        return;
+    }
+    handleOutcome(result);
+}
+
+void KQComposeWindowController::handleOutcome(const foundation::ObjectRef &result) {
+    auto c = composition();
+    if (!c || c->isClosed()) return;
+    if (auto error = std::dynamic_pointer_cast<PliroRequestError>(result)) {
+        restoreAfterFailure(error->message());
+        return;
+    }
+    // The service counts no news for one's own status: its timeline is asked now.
+    if (auto sender = sendingAccount_.lock(); sender && (c->type() == 0 || c->type() == 2))
+        if (auto stream = sender->timelineStream()) stream->loadNewer();
+    // Closed on a later turn: the sender's handler is still on the stack.
+    std::weak_ptr<PMComposition> weak = c;
+    foundation::dispatch::mainAsync([weak] {
+        if (auto composition = weak.lock(); composition && !composition->isClosed()) composition->close();
+    });
+}
+
+void KQComposeWindowController::restoreAfterFailure(const QString &message) {
+    auto w = composeWindow();
+    auto c = composition();
+    if (!w || !c) return;
+    c->setDirty(true);
+    toolkit::Animator::shared().removeAnimation(w.get(), kFadeKey);
+    w->setFrameOrigin(originBeforeSend_);
+    w->setAlphaValue(1);
+    w->makeKeyAndOrderFront();
+    errorAlert_ = toolkit::Alert::create(foundation::localized("There was an error posting your message"),
+                                         foundation::localized("OK"), QString(), message);
+    errorAlert_->beginSheetModalForWindow(w, std::nullopt, {});
+}
+
+// --- the open panel -------------------------------------------------------------------------------
+
+namespace {
+bool gNativeOpenPanel = true;
+}
+
+void KQComposeWindowController::setNativeOpenPanelAllowed(bool allowed) {
+    gNativeOpenPanel = allowed;
+}
+
+QFileDialog *KQComposeWindowController::openPanel() const {
+    return openPanel_;
+}
+
+void KQComposeWindowController::selectLocalImage() {
+    auto w = composeWindow();
+    if (!w || !w->widget() || openPanel_) return;
+    auto *panel = new QFileDialog(w->widget());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setLabelText(QFileDialog::Accept, foundation::localized("Select"));
+    // Several only where more than one picture can be sent: the account last set.
+    const bool several = account_ && account_->superpowerAuthorized();
+    panel->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    panel->setNameFilter(foundation::localized("Images") +
+                         QStringLiteral(" (*.png *.PNG *.jpg *.JPG *.JPEG *.jpeg *.gif *.GIF)"));
+    if (!gNativeOpenPanel) panel->setOption(QFileDialog::DontUseNativeDialog, true);
+    std::weak_ptr<KQComposeWindowController> weak =
+        std::static_pointer_cast<KQComposeWindowController>(shared_from_this());
+    QObject::connect(panel, &QFileDialog::filesSelected, panel, [weak](const QStringList &files) {
+        auto self = weak.lock();
+        if (!self) return;
+        for (const QString &path : files) {
+            QFile file(path);
+            // A file that went or cannot be read is skipped.
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            if (!self->addImageDataToUpload(file.readAll())) break;
+        }
+    });
+    openPanel_ = panel;
+    panel->open();
+}
+
+// --- menu commands --------------------------------------------------------------------------------
+
+bool KQComposeWindowController::respondsToAction(const QString &action) const {
+    return action == QLatin1String("post") || action == QLatin1String("selectNextAccount") ||
+           action == QLatin1String("selectPreviousAccount");
+}
+
+void KQComposeWindowController::performAction(const QString &action, QAction *) {
+    if (!validateAction(action)) return;
+    if (action == QLatin1String("post"))
+        post();
+    else if (action == QLatin1String("selectNextAccount"))
+        selectNextAccount();
+    else if (action == QLatin1String("selectPreviousAccount"))
+        selectPreviousAccount();
+}
+
+bool KQComposeWindowController::validateMenuItem(QAction &item) const {
+    return validateAction(item.objectName());
+}
+
+bool KQComposeWindowController::validateAction(const QString &action) const {
+    if (action == QLatin1String("post")) {
+        // The send button's own rule, and only in the key window.
+        auto w = composeWindow();
+        return w && w->isKeyWindow() && canPost();
+    }
+    if (action == QLatin1String("selectNextAccount") || action == QLatin1String("selectPreviousAccount"))
+        return Pliro::sharedPliro()->accounts().size() > 1;
+    return false;
 }

@@ -7,8 +7,11 @@
 #include "Geometry.h"
 #include "KQComposeTextViewDelegate.h"
 #include "NotificationCenter.h"
+#include "Object.h"
+#include "PUIActionResponder.h"
 #include "WindowController.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -16,12 +19,19 @@
 class KQComposeWindow;
 class PMComposition;
 class PliroAccount;
+class PliroBaseStatus;
+class PliroUser;
+class QFileDialog;
 
 namespace toolkit {
 class Alert;
-}
+class View;
+class Window;
+} // namespace toolkit
 
-class KQComposeWindowController : public toolkit::WindowController, public KQComposeTextViewDelegate {
+class KQComposeWindowController : public toolkit::WindowController,
+                                  public KQComposeTextViewDelegate,
+                                  public PUIActionResponder {
 public:
     // init: the window with content rectangle (0, 0, 325, 134) and its set-up.
     static std::shared_ptr<KQComposeWindowController> create();
@@ -36,6 +46,41 @@ public:
     static std::shared_ptr<PMComposition> composeWithType(int64_t type, const QString &initialContent,
                                                           const std::shared_ptr<PliroAccount> &account,
                                                           foundation::Point origin);
+
+    // The creation road for a composition its creator made (type and targets set):
+    // added to the shared document controller, its window made and shown, then
+    // sent from `account`. Answers its controller (null when none could be made).
+    static std::shared_ptr<KQComposeWindowController>
+    openComposition(const std::shared_ptr<PMComposition> &composition,
+                    const std::shared_ptr<PliroAccount> &account);
+    // A reply (type 1; to a status, or to a comment) or a repost (type 2) beside a
+    // row: the window's top-left corner at `topLeft` (screen, y up) and its pointer
+    // on the side `nippleDirection` (0 left, 1 right).
+    static std::shared_ptr<PMComposition> replyToStatus(const std::shared_ptr<PliroBaseStatus> &status,
+                                                        const std::shared_ptr<PliroAccount> &account,
+                                                        foundation::Point topLeft, int64_t nippleDirection);
+    static std::shared_ptr<PMComposition> repostStatus(const std::shared_ptr<PliroBaseStatus> &status,
+                                                       const std::shared_ptr<PliroAccount> &account,
+                                                       foundation::Point topLeft, int64_t nippleDirection);
+    // A direct message (type 3) to `user`, top-left corner at `topLeft`; with a
+    // direction, the pointer too (a conversation's reply button).
+    static std::shared_ptr<PMComposition>
+    sendMessageToUser(const std::shared_ptr<PliroUser> &user, const std::shared_ptr<PliroAccount> &account,
+                      foundation::Point topLeft, std::optional<int64_t> nippleDirection = std::nullopt);
+    // The same from a view: placed at the view's composition point, no pointer.
+    static std::shared_ptr<PMComposition> sendMessageToUser(const std::shared_ptr<toolkit::View> &view,
+                                                            const std::shared_ptr<PliroUser> &user,
+                                                            const std::shared_ptr<PliroAccount> &account);
+    // The quick reply: the composition (text and targets set) opened, centred and
+    // sent at once without being seen.
+    static std::shared_ptr<KQComposeWindowController>
+    sendCompositionSilently(const std::shared_ptr<PMComposition> &composition,
+                            const std::shared_ptr<PliroAccount> &account);
+
+    // Puts the window's top-left corner at `topLeft` (screen, y up).
+    void placeWindowAtTopLeft(foundation::Point topLeft);
+    // The pointer toward the cell the composition answers.
+    void showNippleWithDirection(int64_t direction);
 
     std::shared_ptr<KQComposeWindow> composeWindow() const;
     std::shared_ptr<PMComposition> composition() const;
@@ -69,11 +114,38 @@ public:
     void locationButtonPressed();
     void alsoReplyButtonPressed();
 
-    // Sending, the emoticon picker and the picture sources come with their own parts.
-    virtual void post() {}
+    // --- sending -------------------------------------------------------------------------
+    // The send button's rule (nothing over the limit; an empty total only where no
+    // input is required) with no send in flight.
+    bool canPost() const;
+    // Sends from the selected account and fades the window out (0.2 s, 30 pt up).
+    void post();
+    // Sends without showing anything: 30 pt up, invisible at once.
+    void postSliently();
+    // The outcome: an error brings the window back with the error sheet; anything
+    // else closes the document on a later turn.
+    void compositionSent(const foundation::ObjectRef &result, const foundation::ObjectRef &info);
+    bool isSending() const { return sending_; }
+    bool isFading() const { return fading_; }
+    // The sheet of the last failed send (tests answer it).
+    std::shared_ptr<toolkit::Alert> errorAlert() const { return errorAlert_; }
+
+    // --- the picture sources ------------------------------------------------------------
+    // The open panel, window-modal on the compose window.
+    void selectLocalImage();
+    QFileDialog *openPanel() const;
+    // Tests keep the panel a widget of the program (the desktop's own may not be driven).
+    static void setNativeOpenPanelAllowed(bool allowed);
+    // The emoticon picker and the screen capture come with their own parts.
     virtual void toggleEmotionPopover() {}
     virtual void captureImage() {}
-    virtual void selectLocalImage() {}
+
+    // --- menu commands ("post", "selectNextAccount", "selectPreviousAccount",
+    // "performClose", "selectLocalImage") ------------------------------------------------
+    bool respondsToAction(const QString &action) const override;
+    void performAction(const QString &action, QAction *sender) override;
+    bool validateMenuItem(QAction &item) const override;
+    bool validateAction(const QString &action) const;
 
     // --- KQComposeTextViewDelegate ------------------------------------------------------
     bool textViewCanReceiveDrag(KQComposeTextView &) override { return canSendImage(); }
@@ -86,10 +158,22 @@ private:
     KQComposeWindowController() = default;
     void init();
     void uploadImagesWithSelectedAccount();
+    void sendComposition();
+    void handleOutcome(const foundation::ObjectRef &result);
+    void restoreAfterFailure(const QString &message);
+    void finishFade();
+    static void resignKey(toolkit::Window &window);
 
     std::shared_ptr<PliroAccount> account_;
     QString initialText_;
     foundation::Range initialRange_;
     foundation::ObserverToken accountSetObserver_, superpowerObserver_, locatingObserver_;
-    std::shared_ptr<toolkit::Alert> pictureAlert_;
+    std::shared_ptr<toolkit::Alert> pictureAlert_, errorAlert_;
+    QPointer<QFileDialog> openPanel_;
+    bool sending_ = false;
+    bool fading_ = false;
+    // An outcome that arrived during the fade, run when it ends.
+    std::optional<foundation::ObjectRef> pendingOutcome_;
+    foundation::Point originBeforeSend_;
+    std::weak_ptr<PliroAccount> sendingAccount_;
 };

@@ -78,6 +78,9 @@ void PMMainMenu::build() {
     addItem(*file, "New Direct Message", "newDirectMessage");
     addItem(*file, "Go To User", "beginGoToUserSheet");
     file->addSeparator();
+    // The compose window answers it while it is key.
+    addItem(*file, "Send", "post", ctrl(Qt::Key_Return));
+    file->addSeparator();
     addItem(*file, "Refresh All Accounts", "refreshAllAccounts", ctrl(Qt::Key_R, Qt::AltModifier));
 
     QMenu *view = bar_->addMenu(foundation::localized("View"));

@@ -91,10 +91,9 @@ bool PliroForMacAppDelegate::validateMenuItem(QAction &item) const {
     const QString action = item.objectName();
     if (action == QLatin1String("terminate")) return true;
     if (action == QLatin1String("toggleMainWindow")) return !(window_ && window_->presentingSheet());
-    if (action == QLatin1String("newDirectMessage")) {
-        auto account = selectedAccount();
-        return account && account->superpowerAuthorized();
-    }
+    // The root view controller runs it, and decides.
+    if (action == QLatin1String("newDirectMessage"))
+        return rootViewController_ && rootViewController_->validateMenuItem(item);
     return true;
 }
 

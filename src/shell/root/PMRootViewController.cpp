@@ -421,10 +421,9 @@ bool PMRootViewController::validateMenuItem(QAction &item) const {
     const QString action = item.objectName();
     if (action == QLatin1String("selectNextAccount") || action == QLatin1String("selectPreviousAccount"))
         return Pliro::sharedPliro()->accounts().size() >= 2;
-    if (action == QLatin1String("newDirectMessage")) {
-        auto account = selectedAccount();
-        return account && account->superpowerAuthorized();
-    }
+    // Off until the recipient picker exists: a message without a recipient
+    // would have no way to choose one.
+    if (action == QLatin1String("newDirectMessage")) return false;
     return true;
 }
 
