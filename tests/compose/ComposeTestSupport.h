@@ -99,7 +99,11 @@ protected:
     }
     void givePrivilegedToken() { account->setSuperpowerToken(q(server->issueToken(demo, true))); }
     // Makes the account the only one of the program (the window's selected account).
-    void signIn() { Pliro::sharedPliro()->addAccountPostsNotification(account, false); }
+    // Marked seeded first: the local database holds only what a test puts there.
+    void signIn() {
+        LocalAutocompleteDB::sharedAutocompleteDB()->setSeededForAccount(account);
+        Pliro::sharedPliro()->addAccountPostsNotification(account, false);
+    }
 
     // The creation road of a composition set up by `prepare`.
     void open(const std::function<void(PMComposition &)> &prepare = {}) {

@@ -162,10 +162,12 @@ void KQComposeWindow::build(const Rect &contentRect) {
         auto self = weak.lock();
         auto c = self ? self->controller() : nullptr;
         const bool can = c && c->canSendImage();
-        // Screen capture is not there yet.
-        captureItem->setEnabled(false);
+        // Without an installed capture tool the item stays off and says which to install.
+        captureItem->setEnabled(can && c->canCaptureScreen());
+        captureItem->setToolTip(c ? c->captureScreenToolTip() : QString());
         selectItem->setEnabled(can);
     });
+    addMenu->setToolTipsVisible(true);
     addButton_->setMenu(addMenu);
 
     emojiButton_ = makeBarButton(Rect(W - 163, 10, 30, 26));
@@ -174,8 +176,6 @@ void KQComposeWindow::build(const Rect &contentRect) {
         if (auto self = weak.lock())
             if (auto c = self->controller()) c->toggleEmotionPopover();
     });
-    // No emoticon picker yet.
-    emojiButton_->setEnabled(false);
 
     addButton_->setToolTipText(foundation::localized("Add"));
     emojiButton_->setToolTipText(foundation::localized("Emoticons"));
@@ -355,6 +355,10 @@ void KQComposeWindow::poiButtonPressed() {
 
 void KQComposeWindow::alsoReplyButtonPressed() {
     if (auto c = controller()) c->alsoReplyButtonPressed();
+}
+
+void KQComposeWindow::resignKeyWindow() {
+    if (auto c = controller()) c->windowDidResignKey();
 }
 
 void KQComposeWindow::capture() {

@@ -105,6 +105,8 @@ public:
     bool windowShouldClose() override;
     bool movesItselfWhenDragged() const override { return true; }
     void windowWillStartLiveDrag() override { dissociateNipple(); }
+    // Mention completion ends when the window stops being key.
+    void resignKeyWindow() override;
     void drawBackground(toolkit::DrawingContext &ctx, const foundation::Rect &rect) override;
     void textViewDidChange(toolkit::TextView &textView) override;
 
