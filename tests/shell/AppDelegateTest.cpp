@@ -1,10 +1,14 @@
 #include "ShellTestSupport.h"
 
+#include "DocumentController.h"
 #include "ImageCache.h"
+#include "KQComposeWindow.h"
 #include "KQLargeImageCache.h"
 #include "KQNotificationManager.h"
 #include "KQWebImageManager.h"
+#include "KeyedArchiver.h"
 #include "LauncherBadge.h"
+#include "PMComposition.h"
 #include "PliroUserNotificationCenter.h"
 #include "RecordingLauncherBadgeBackend.h"
 #include "RecordingNotificationBackend.h"
@@ -371,7 +375,7 @@ TEST_F(Activation, TypesRouteAndEveryNotificationIsRemoved) {
     const Case cases[] = {
         {"contents clicked", T::ContentsClicked, 1, true},
         {"action button", T::ActionButtonClicked, 4, true},
-        {"replied (no quick reply yet)", T::Replied, 3, false},
+        {"replied, where the desktop takes no replies", T::Replied, 3, false},
         {"none", T::None, 0, false},
         {"our own notification, no item type", T::ContentsClicked, std::nullopt, false},
     };
@@ -462,6 +466,65 @@ TEST_F(ShellLive, CacheTrimmingRunsOncePerDay) {
                        PliroForMacAppDelegate::kDiskImageLastCleanKey);
     EXPECT_TRUE(run());
     QFile::remove(stale);
+}
+
+TEST_F(ShellLive, QuickRepliesGoOutWithoutAWindowShowing) {
+    auto account = addAccount(uid);
+    account->setSuperpowerToken(servicetest::q(server.issueToken(uid, true)));
+    uint64_t commentID = 0, statusID = 0, writerID = 0;
+    server.inspect([&](const sandbox::Store &st) {
+        for (const auto &[id, c] : st.comments)
+            if (!commentID && c.userId != uid && !c.deleted) {
+                commentID = id;
+                statusID = c.statusId;
+            }
+        for (const auto &[id, u] : st.users)
+            if (!writerID && id != uid && st.follows(id, uid)) writerID = id;
+    });
+    ASSERT_TRUE(commentID && writerID);
+    auto writer = std::make_shared<PliroUser>();
+    writer->setUserID(writerID);
+    const QByteArray writerData = foundation::KeyedArchiver::archivedData(writer);
+
+    struct Case {
+        const char *name;
+        int64_t type;
+        std::string path;
+        std::vector<std::pair<std::string, std::string>> fields;
+    };
+    const Case cases[] = {
+        {"comment",
+         PliroUserNotificationCenter::Comment,
+         "comments/reply.json",
+         {{"id", std::to_string(statusID)}, {"cid", std::to_string(commentID)}, {"comment", "thanks"}}},
+        {"status mention",
+         PliroUserNotificationCenter::StatusMention,
+         "comments/create.json",
+         {{"id", std::to_string(statusID)}, {"comment", "thanks"}}},
+        {"direct message",
+         PliroUserNotificationCenter::DirectMessage,
+         "direct_messages/new.json",
+         {{"uid", std::to_string(writerID)}, {"text", "thanks"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        delegate->userRepliedNotificationWithContent(QStringLiteral("thanks"), c.type, statusID, commentID,
+                                                     writerData, account);
+        const auto windows = KQComposeWindow::composeWindows();
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_DOUBLE_EQ(windows[0]->alphaValue(), 0.0);
+        ASSERT_TRUE(servicetest::waitFor([&] { return !server.requestsTo(c.path).empty(); }));
+        const auto request = server.requestsTo(c.path)[0];
+        for (const auto &[key, value] : c.fields)
+            EXPECT_EQ(request.formValue(key).value_or("<none>"), value) << key;
+        // Sent: the composition closes, its window with it.
+        ASSERT_TRUE(servicetest::waitFor([&] {
+            foundation::dispatch::drainForTests(1);
+            return toolkit::DocumentController::sharedDocumentController().documents().empty();
+        }));
+        EXPECT_FALSE(windows[0]->isVisible());
+    }
 }
 
 } // namespace

@@ -235,7 +235,10 @@ void KQComposeWindowController::setDocument(const std::shared_ptr<toolkit::Docum
     setInitialText(c->text());
     auto w = composeWindow();
     if (w) w->compositionDidChange(c);
-    if (auto comment = std::dynamic_pointer_cast<PliroComment>(c->replyToStatus())) {
+    // A composition that comes with its own text (a quick reply) keeps it: the
+    // prefix would replace what was typed.
+    auto comment = std::dynamic_pointer_cast<PliroComment>(c->replyToStatus());
+    if (comment && c->text().isEmpty()) {
         const auto author = comment->user();
         const QString prefix = QStringLiteral("回复@%1:").arg(author ? author->screenName() : QString());
         setInitialText(prefix, foundation::Range(prefix.size(), 0));
@@ -443,7 +446,8 @@ bool KQComposeWindowController::canPost() const {
     auto w = composeWindow();
     if (!c || !w || c->isClosed() || sending_ || c->isSending()) return false;
     if (Pliro::sharedPliro()->accounts().empty()) return false;
-    return w->postButton()->isEnabled();
+    // Not under a sheet (the error of the last send, a refused picture).
+    return w->postButton()->isEnabled() && !w->attachedSheet();
 }
 
 void KQComposeWindowController::sendComposition() {
@@ -461,6 +465,8 @@ void KQComposeWindowController::post() {
     auto w = composeWindow();
     auto c = composition();
     if (!w || !c || !canPost() || !selectedAccount()) return;
+    // Gone for good: a pointer still to come would appear beside an invisible window.
+    w->setShouldShowNipple(false);
     w->dissociateNipple();
     originBeforeSend_ = w->frame().origin;
     fading_ = true;
@@ -501,13 +507,16 @@ void KQComposeWindowController::postSliently() {
     auto w = composeWindow();
     auto c = composition();
     if (!w || !c || c->isSending() || sending_ || !selectedAccount()) return;
+    // Gone for good: a pointer still to come would appear beside an invisible window.
+    w->setShouldShowNipple(false);
     w->dissociateNipple();
     originBeforeSend_ = w->frame().origin;
     Rect f = w->frame();
     f.origin.y += 30;
     w->setFrame(f, false);
-    sendComposition();
+    // Invisible before sending: a refusal may come back before the send returns.
     w->setAlphaValue(0);
+    sendComposition();
 }
 
 void KQComposeWindowController::compositionSent(const foundation::ObjectRef &result,

@@ -320,10 +320,15 @@ TEST_F(ComposeSendTest, AFailedSendComesBackWithTheServicesMessageAndSendsAgain)
     notJson.body = "<html>busy</html>";
     notJson.contentType = "text/html";
     const QString refused = QStringLiteral("text too long, please input text less than 140 characters!");
+    sandbox::Answer dropped;
+    dropped.path = "statuses/update.json";
+    dropped.drop = true;
+    dropped.count = 3; // the network layer tries twice more on its own
     const FailureCase cases[] = {
         {"refused during the fade", refusal(0), true, refused},
         {"refused after the fade", refusal(400), false, refused},
         {"a 200 answer that is not JSON", notJson, true, QString()},
+        {"a dropped connection", dropped, true, QString()},
     };
     for (const FailureCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,6 +369,9 @@ TEST_F(ComposeSendTest, AFailedSendComesBackWithTheServicesMessageAndSendsAgain)
         EXPECT_FALSE(composition->isClosed());
         EXPECT_TRUE(composition->isDirty());
         EXPECT_EQ(window->textToPost(), QStringLiteral("try me"));
+        // Ctrl+Return under the error sheet sends nothing.
+        QTest::keyClick(editor(), Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_FALSE(controller->isSending());
         if (c.arrivesDuringFade && &c == &cases[0])
             uitest::saveTestPicture(window->hostView()->renderImage());
         controller->errorAlert()->answer(toolkit::Alert::DefaultReturn);
@@ -489,6 +497,9 @@ TEST_F(ComposeSendTest, AccountKeysCycleWithoutUploadsAndTheAvatarMenuRestartsTh
     EXPECT_EQ(uploads[0].header("Authorization").value_or(""),
               "OAuth2 " + third->superpowerToken().toStdString());
     EXPECT_TRUE(waitFor([&] { return composition->images()[0]->uploaded(); }));
+    // The sending account signed out: the first account sends.
+    Pliro::sharedPliro()->removeAccount(third);
+    EXPECT_EQ(controller->selectedAccount(), account);
     composition->setDirty(false);
     composition->close();
 
@@ -660,6 +671,30 @@ TEST_F(ComposeSendTest, WithoutAnyAccountSendingDoesNothing) {
     EXPECT_DOUBLE_EQ(window->alphaValue(), 1.0);
     servicetest::spin();
     EXPECT_TRUE(server.requestsTo("statuses/update.json").empty());
+}
+
+TEST_F(ComposeSendTest, SeveralPicturesStillUploadingAreRefusedOnTheErrorSheet) {
+    givePrivilegedToken(account);
+    sandbox::Answer slow;
+    slow.path = "statuses/upload_pic.json";
+    slow.delayMs = 2000;
+    slow.count = 2;
+    server.setNextAnswers(slow);
+    openStatus();
+    ASSERT_TRUE(controller->addImageDataToUpload(png(Qt::red)));
+    ASSERT_TRUE(controller->addImageDataToUpload(png(Qt::green)));
+    ASSERT_TRUE(composition->images()[1]->uploading());
+    type(QStringLiteral("two pictures"));
+    clickSend();
+    fade();
+    servicetest::spin(3);
+    ASSERT_TRUE(controller->errorAlert());
+    EXPECT_TRUE(controller->errorAlert()->informativeText().startsWith(
+        QStringLiteral("A picture is still uploading")))
+        << controller->errorAlert()->informativeText().toStdString();
+    EXPECT_DOUBLE_EQ(window->alphaValue(), 1.0);
+    EXPECT_EQ(composition->images().size(), 2u);
+    EXPECT_TRUE(server.requestsTo("statuses/upload_url_text.json").empty());
 }
 
 } // namespace
