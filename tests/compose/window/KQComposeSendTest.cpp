@@ -641,6 +641,11 @@ TEST_F(ComposeSendTest, AFailedSilentSendStaysAndItsCloseAsks) {
     controller->performClose();
     ASSERT_TRUE(composition->discardAlert());
     EXPECT_FALSE(composition->isClosed());
+    // The sheet positioner: the rectangle the sheet names (just above the bottom
+    // bar), where the error sheet hung from the top edge.
+    const Rect f = window->frame();
+    EXPECT_EQ(composition->discardAlert()->window()->frame().maxY(), f.origin.y + 46);
+    EXPECT_EQ(controller->errorAlert()->window()->frame().maxY(), f.maxY());
     composition->discardAlert()->answer(toolkit::Alert::DefaultReturn);
     EXPECT_TRUE(composition->isClosed());
 }
