@@ -24,19 +24,42 @@ QByteArray asPNG(const QImage &image) {
     if (!image.save(&buffer, "PNG")) return {};
     return out;
 }
+
+QByteArray readPictureFile(const QUrl &url) {
+    if (!url.isLocalFile()) return {};
+    const QString path = url.toLocalFile();
+    if (!isReadablePicture(path)) return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
 } // namespace
+
+bool KQPasteboardImageReader::forEachImageData(const QMimeData *data,
+                                               const std::function<bool(const QByteArray &)> &take) {
+    if (!data) return false;
+    bool offered = false;
+    if (data->hasUrls()) {
+        for (const QUrl &url : data->urls()) {
+            const QByteArray bytes = readPictureFile(url);
+            if (bytes.isEmpty()) continue;
+            offered = true;
+            if (!take(bytes)) return false;
+        }
+        if (offered) return true;
+    }
+    const QList<QByteArray> rest = imageDatas(data);
+    for (const QByteArray &bytes : rest)
+        if (!take(bytes)) return false;
+    return !rest.isEmpty();
+}
 
 QList<QByteArray> KQPasteboardImageReader::imageDatas(const QMimeData *data) {
     if (!data) return {};
     if (data->hasUrls()) {
         QList<QByteArray> files;
         for (const QUrl &url : data->urls()) {
-            if (!url.isLocalFile()) continue;
-            const QString path = url.toLocalFile();
-            if (!isReadablePicture(path)) continue;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) continue;
-            QByteArray bytes = file.readAll();
+            QByteArray bytes = readPictureFile(url);
             if (!bytes.isEmpty()) files.append(bytes);
         }
         if (!files.isEmpty()) return files;

@@ -7,6 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDragEnterEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -57,6 +58,10 @@ protected:
             return;
         }
         QTextEdit::keyPressEvent(e);
+    }
+    void inputMethodEvent(QInputMethodEvent *e) override {
+        view_.setHasMarkedText(!e->preeditString().isEmpty());
+        QTextEdit::inputMethodEvent(e);
     }
     bool canInsertFromMimeData(const QMimeData *source) const override {
         return QTextEdit::canInsertFromMimeData(source) ||

@@ -21,6 +21,9 @@ public:
     void setComposeDelegate(std::weak_ptr<KQComposeTextViewDelegate> d) { composeDelegate_ = std::move(d); }
     bool isAutoCompleting() const { return autoCompleting_; }
     void setAutoCompleting(bool a) { autoCompleting_ = a; }
+    // An input method is composing (its preedit is not part of the text yet).
+    bool hasMarkedText() const { return markedText_; }
+    void setHasMarkedText(bool m) { markedText_ = m; }
 
     // The text as typed: paragraph and line separators read as "\n", no-break
     // spaces kept (they weigh more than a space).
@@ -52,6 +55,7 @@ private:
     class Highlighter;
     std::weak_ptr<KQComposeTextViewDelegate> composeDelegate_;
     bool autoCompleting_ = false;
+    bool markedText_ = false;
     QString lastText_;
     Highlighter *highlighter_ = nullptr; // owned by the editor's document
 };

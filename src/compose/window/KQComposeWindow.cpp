@@ -12,6 +12,7 @@
 #include "KQComposerButton.h"
 #include "Label.h"
 #include "LocalizedStrings.h"
+#include "PMComposeAttachmentList.h"
 #include "PMComposeWeightedLength.h"
 #include "PMComposition.h"
 #include "Path.h"
@@ -161,10 +162,12 @@ void KQComposeWindow::build(const Rect &contentRect) {
         auto self = weak.lock();
         auto c = self ? self->controller() : nullptr;
         const bool can = c && c->canSendImage();
-        // Screen capture is not there yet.
-        captureItem->setEnabled(false);
+        // Without an installed capture tool the item stays off and says which to install.
+        captureItem->setEnabled(can && c->canCaptureScreen());
+        captureItem->setToolTip(c ? c->captureScreenToolTip() : QString());
         selectItem->setEnabled(can);
     });
+    addMenu->setToolTipsVisible(true);
     addButton_->setMenu(addMenu);
 
     emojiButton_ = makeBarButton(Rect(W - 163, 10, 30, 26));
@@ -173,8 +176,6 @@ void KQComposeWindow::build(const Rect &contentRect) {
         if (auto self = weak.lock())
             if (auto c = self->controller()) c->toggleEmotionPopover();
     });
-    // No emoticon picker yet.
-    emojiButton_->setEnabled(false);
 
     addButton_->setToolTipText(foundation::localized("Add"));
     emojiButton_->setToolTipText(foundation::localized("Emoticons"));
@@ -356,6 +357,10 @@ void KQComposeWindow::alsoReplyButtonPressed() {
     if (auto c = controller()) c->alsoReplyButtonPressed();
 }
 
+void KQComposeWindow::resignKeyWindow() {
+    if (auto c = controller()) c->windowDidResignKey();
+}
+
 void KQComposeWindow::capture() {
     if (auto c = controller()) c->captureImage();
 }
@@ -364,12 +369,15 @@ void KQComposeWindow::selectLocalImage() {
     if (auto c = controller()) c->selectLocalImage();
 }
 
-const std::shared_ptr<toolkit::View> &KQComposeWindow::attachmentList() {
+const std::shared_ptr<PMComposeAttachmentList> &KQComposeWindow::attachmentList() {
     if (!attachmentList_) {
-        // The strip's slot; the picture strip fills it.
-        attachmentList_ = std::make_shared<toolkit::View>(Rect(0, 56, frame().width(), 44));
+        attachmentList_ = std::make_shared<PMComposeAttachmentList>(Rect(0, 56, frame().width(), 44));
+        attachmentList_->setComposeWindow(std::static_pointer_cast<KQComposeWindow>(shared_from_this()));
+        if (auto c = controller()) attachmentList_->setComposition(c->composition());
         attachmentList_->setHidden(!showingAttachmentList_);
         rootView()->addSubview(attachmentList_);
+        // A dragged tile is taken anywhere in the window.
+        if (auto *host = hostView()) host->setDraggingDestination(attachmentList_->tileDragDestination());
     }
     return attachmentList_;
 }
@@ -381,9 +389,13 @@ void KQComposeWindow::setShowingAttachmentList(bool showing) {
     sizeWindowToFitTextViewAnimated(true);
 }
 
-void KQComposeWindow::addImage(const std::shared_ptr<PliroUploadImage> &) {
+void KQComposeWindow::addImage(const std::shared_ptr<PliroUploadImage> &image) {
     setShowingAttachmentList(true);
     sizeWindowToFitTextViewAnimated(true);
+    const auto &strip = attachmentList();
+    if (!strip->composition())
+        if (auto c = controller()) strip->setComposition(c->composition());
+    strip->addImage(image);
 }
 
 void KQComposeWindow::windowDidFinishDisplaying() {

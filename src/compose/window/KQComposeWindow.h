@@ -18,6 +18,7 @@
 class KQComposeAvatarView;
 class KQComposeWindowController;
 class KQComposerButton;
+class PMComposeAttachmentList;
 class PMComposition;
 class PliroUser;
 class PliroUploadImage;
@@ -74,7 +75,7 @@ public:
     bool isShowingAttachmentList() const { return showingAttachmentList_; }
     void setShowingAttachmentList(bool showing);
     void addImage(const std::shared_ptr<PliroUploadImage> &image);
-    const std::shared_ptr<toolkit::View> &attachmentList();
+    const std::shared_ptr<PMComposeAttachmentList> &attachmentList();
 
     void windowDidFinishDisplaying();
 
@@ -104,6 +105,8 @@ public:
     bool windowShouldClose() override;
     bool movesItselfWhenDragged() const override { return true; }
     void windowWillStartLiveDrag() override { dissociateNipple(); }
+    // Mention completion ends when the window stops being key.
+    void resignKeyWindow() override;
     void drawBackground(toolkit::DrawingContext &ctx, const foundation::Rect &rect) override;
     void textViewDidChange(toolkit::TextView &textView) override;
 
@@ -125,7 +128,7 @@ private:
     bool shouldShowNipple_ = false;
     bool showingAttachmentList_ = false;
     int64_t nippleDirection_ = 0;
-    std::shared_ptr<toolkit::View> attachmentList_;
+    std::shared_ptr<PMComposeAttachmentList> attachmentList_;
     std::shared_ptr<toolkit::Window> nipple_;
     std::shared_ptr<foundation::Timer> nippleTimer_;
 };

@@ -60,6 +60,7 @@ void KQComposeWindowController::init() {
                                                  if (auto s = weak.lock())
                                                      s->uploadImagesWithSelectedAccount();
                                              });
+    prepareHandOffs();
 }
 
 KQComposeWindowController::~KQComposeWindowController() = default;
@@ -204,12 +205,19 @@ bool KQComposeWindowController::addImageDataToUpload(const QByteArray &data) {
         });
         return false;
     }
-    c->setDirty(true);
-    if (auto image = PliroUploadImage::imageWithImageData(data)) {
-        c->addUploadImage(image);
-        w->addImage(image);
-        image->beginImageUploadWithAccount(account);
+    // Data the upload cannot carry is refused aloud, and stops the rest of a drop.
+    auto image = PliroUploadImage::imageWithImageData(data);
+    if (!image) {
+        pictureAlert_ = toolkit::Alert::create(foundation::localized("Can not add this image"),
+                                               foundation::localized("OK"), QString(),
+                                               foundation::localized("The picture could not be read."));
+        pictureAlert_->beginSheetModalForWindow(w, std::nullopt, {});
+        return false;
     }
+    c->setDirty(true);
+    c->addUploadImage(image);
+    w->addImage(image);
+    image->beginImageUploadWithAccount(account);
     return true;
 }
 
@@ -235,6 +243,7 @@ void KQComposeWindowController::setDocument(const std::shared_ptr<toolkit::Docum
         const QString prefix = QStringLiteral("回复@%1:").arg(author ? author->screenName() : QString());
         setInitialText(prefix, foundation::Range(prefix.size(), 0));
     }
+    scheduleUserPickerIfNeeded();
 }
 
 void KQComposeWindowController::showWindow() {
@@ -274,6 +283,7 @@ void KQComposeWindowController::performClose() {
 }
 
 void KQComposeWindowController::textDidChange() {
+    updateAutoCompleteItems();
     if (auto c = composition()) c->setDirty(true);
 }
 

@@ -6,6 +6,7 @@
 
 #include "Geometry.h"
 #include "KQComposeTextViewDelegate.h"
+#include "KQScreenCapturerDelegate.h"
 #include "NotificationCenter.h"
 #include "Object.h"
 #include "PUIActionResponder.h"
@@ -16,7 +17,15 @@
 
 #include <optional>
 
+namespace foundation {
+class Timer;
+}
+
+class KQComposeEmoticonPopover;
 class KQComposeWindow;
+class KQMentionCompletion;
+class KQScreenCapturer;
+class PMUserPickerSheet;
 class PMComposition;
 class PliroAccount;
 class PliroBaseStatus;
@@ -31,6 +40,7 @@ class Window;
 
 class KQComposeWindowController : public toolkit::WindowController,
                                   public KQComposeTextViewDelegate,
+                                  public KQScreenCapturerDelegate,
                                   public PUIActionResponder {
 public:
     // init: the window with content rectangle (0, 0, 325, 134) and its set-up.
@@ -136,9 +146,33 @@ public:
     QFileDialog *openPanel() const;
     // Tests keep the panel a widget of the program (the desktop's own may not be driven).
     static void setNativeOpenPanelAllowed(bool allowed);
-    // The emoticon picker and the screen capture come with their own parts.
-    virtual void toggleEmotionPopover() {}
-    virtual void captureImage() {}
+
+    // --- the hand-offs (KQComposeWindowController+Pickers.cpp) ---------------------------
+    // The screen capture: its picture goes through the admission.
+    void captureImage();
+    bool canCaptureScreen() const;
+    // Why "Capture Screen" is off (the tools to install); empty when it is on.
+    QString captureScreenToolTip() const;
+    const std::shared_ptr<KQScreenCapturer> &capturer() const { return capturer_; }
+    void screenCapturerDidFinishWithImageData(KQScreenCapturer &capturer, const QByteArray &png) override;
+    // The emoticon popover at the emoticon button.
+    void toggleEmotionPopover();
+    const std::shared_ptr<KQComposeEmoticonPopover> &emoticonPopover() const { return emoticonPopover_; }
+    // Mention completion (it follows the caret itself).
+    const std::shared_ptr<KQMentionCompletion> &mentionCompletion() const { return mentionCompletion_; }
+    void cancelAutocomplete();
+    // The window stopped being key: completion ends, unless its own list took the focus.
+    void windowDidResignKey();
+    // After every text change: the list shows the completion's items.
+    void updateAutoCompleteItems();
+    // The recipient picker, made on first use.
+    void showUserPickerSheet();
+    const std::shared_ptr<PMUserPickerSheet> &userPickerSheet() const { return userPickerSheet_; }
+    // The follower check: a user who follows the account becomes the recipient;
+    // any other is refused with an alert on the picker.
+    bool acceptDirectMessageUser(const std::shared_ptr<PliroUser> &user, PMUserPickerSheet &sheet);
+    // The refusal shown on the picker (tests answer it).
+    std::shared_ptr<toolkit::Alert> pickerAlert() const { return pickerAlert_; }
 
     // --- menu commands ("post", "selectNextAccount", "selectPreviousAccount",
     // "performClose", "selectLocalImage") ------------------------------------------------
@@ -150,6 +184,10 @@ public:
     // --- KQComposeTextViewDelegate ------------------------------------------------------
     bool textViewCanReceiveDrag(KQComposeTextView &) override { return canSendImage(); }
     void textViewDidReceiveDragedImageDatas(KQComposeTextView &, const QList<QByteArray> &datas) override;
+    void textViewDidConfirmAutoComplete(KQComposeTextView &) override;
+    void textViewDidHighlightNextAutoComplete(KQComposeTextView &) override;
+    void textViewDidHighlightPreviousAutoComplete(KQComposeTextView &) override;
+    void textViewDidCancelAutoComplete(KQComposeTextView &) override;
 
     // The sheet of the last refused picture (tests answer it).
     std::shared_ptr<toolkit::Alert> pictureAlert() const { return pictureAlert_; }
@@ -163,6 +201,8 @@ private:
     void restoreAfterFailure(const QString &message);
     void finishFade();
     static void resignKey(toolkit::Window &window);
+    void prepareHandOffs();
+    void scheduleUserPickerIfNeeded();
 
     std::shared_ptr<PliroAccount> account_;
     QString initialText_;
@@ -176,4 +216,11 @@ private:
     std::optional<foundation::ObjectRef> pendingOutcome_;
     foundation::Point originBeforeSend_;
     std::weak_ptr<PliroAccount> sendingAccount_;
+    // The hand-offs.
+    std::shared_ptr<KQScreenCapturer> capturer_;
+    std::shared_ptr<KQComposeEmoticonPopover> emoticonPopover_;
+    std::shared_ptr<KQMentionCompletion> mentionCompletion_;
+    std::shared_ptr<PMUserPickerSheet> userPickerSheet_;
+    std::shared_ptr<toolkit::Alert> pickerAlert_;
+    std::shared_ptr<foundation::Timer> pickerTimer_;
 };

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -33,6 +35,7 @@ HostView::HostView(QWidget *parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAcceptDrops(true);
     setRootView(std::make_shared<View>(Rect(0, 0, width(), height())));
 }
 
@@ -636,6 +639,78 @@ bool HostView::event(QEvent *qe) {
         return true;
     }
     return QWidget::event(qe);
+}
+
+// --- Drops ------------------------------------------------------------------------------
+
+DraggingInfo HostView::draggingInfo(const QDropEvent &e) const {
+    DraggingInfo info;
+    info.data = e.mimeData();
+    info.locationInWindow = QtGeometry::fromQt(e.position(), height());
+    info.locationOnScreen = QtGeometry::screenPointFromQt(QPointF(mapToGlobal(e.position().toPoint())));
+    info.possibleActions = e.possibleActions();
+    info.modifiers = e.modifiers();
+    info.source = e.source();
+    return info;
+}
+
+Qt::DropAction HostView::updateDragTarget(const DraggingInfo &info) {
+    std::vector<std::shared_ptr<DraggingDestination>> candidates;
+    if (auto d = hostDragDestination_.lock()) candidates.push_back(d);
+    for (auto v = hitView(info.locationInWindow); v; v = v->superview())
+        if (auto d = std::dynamic_pointer_cast<DraggingDestination>(v)) candidates.push_back(d);
+    const auto current = dragTarget_.lock();
+    std::shared_ptr<DraggingDestination> winner;
+    Qt::DropAction action = Qt::IgnoreAction;
+    for (const auto &c : candidates) {
+        action = c == current ? c->draggingUpdated(info) : c->draggingEntered(info);
+        if (action != Qt::IgnoreAction) {
+            winner = c;
+            break;
+        }
+    }
+    if (current && current != winner) current->draggingExited();
+    dragTarget_ = winner;
+    return winner ? action : Qt::IgnoreAction;
+}
+
+void HostView::dragEnterEvent(QDragEnterEvent *e) {
+    const Qt::DropAction action = updateDragTarget(draggingInfo(*e));
+    if (action == Qt::IgnoreAction) {
+        e->ignore();
+        return;
+    }
+    e->setDropAction(action);
+    e->accept();
+}
+
+void HostView::dragMoveEvent(QDragMoveEvent *e) {
+    const Qt::DropAction action = updateDragTarget(draggingInfo(*e));
+    if (action == Qt::IgnoreAction) {
+        e->ignore();
+        return;
+    }
+    e->setDropAction(action);
+    e->accept();
+}
+
+void HostView::dragLeaveEvent(QDragLeaveEvent *e) {
+    if (auto current = dragTarget_.lock()) current->draggingExited();
+    dragTarget_.reset();
+    e->accept();
+}
+
+void HostView::dropEvent(QDropEvent *e) {
+    const DraggingInfo info = draggingInfo(*e);
+    const Qt::DropAction action = updateDragTarget(info);
+    auto target = dragTarget_.lock();
+    dragTarget_.reset();
+    if (!target || action == Qt::IgnoreAction || !target->performDragOperation(info)) {
+        e->ignore();
+        return;
+    }
+    e->setDropAction(action);
+    e->accept();
 }
 
 } // namespace toolkit

@@ -10,6 +10,7 @@
 // Coordinates: the window coordinates of events are this widget's, y up.
 // Subclasses may override the Qt event handlers and call the base.
 
+#include "DraggingDestination.h"
 #include "Event.h"
 #include "HostViewDelegate.h"
 #include "ScrollPhaseSynthesizer.h"
@@ -98,6 +99,13 @@ public:
 
     void showContextMenu(const std::shared_ptr<QMenu> &menu, foundation::Point windowLocation);
 
+    // --- Drops: the host-wide destination is asked before the views under the
+    // pointer (a window that takes a kind of drag wherever it goes).
+    std::shared_ptr<DraggingDestination> draggingDestination() const { return hostDragDestination_.lock(); }
+    void setDraggingDestination(std::weak_ptr<DraggingDestination> d) { hostDragDestination_ = std::move(d); }
+    // The destination that took the drag now over the host, or null.
+    std::shared_ptr<DraggingDestination> currentDragTarget() const { return dragTarget_.lock(); }
+
     // --- Event delivery in toolkit terms (Qt handlers call these; tests may too).
     void dispatchMouse(const std::shared_ptr<Event> &e);
     void dispatchScroll(const std::shared_ptr<Event> &e);
@@ -119,10 +127,17 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
     bool event(QEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dragLeaveEvent(QDragLeaveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
 private:
     std::shared_ptr<Event> mouseEvent(EventType type, const QMouseEvent &qe) const;
     std::shared_ptr<View> hitView(foundation::Point windowLocation) const;
+    DraggingInfo draggingInfo(const QDropEvent &e) const;
+    // Asks the destinations in turn and makes the first that takes the drag the target.
+    Qt::DropAction updateDragTarget(const DraggingInfo &info);
     // The edges of a frameless resizable window whose 4-point band holds the point.
     Qt::Edges resizeEdgesAt(QPointF widgetPosition) const;
     void drawWindowBackground(QPainter &p, double scale);
@@ -155,6 +170,7 @@ private:
     bool liveResize_ = false;
     std::shared_ptr<foundation::Timer> liveResizeTimer_;
     std::weak_ptr<View> focus_;
+    std::weak_ptr<DraggingDestination> hostDragDestination_, dragTarget_;
     std::function<void()> focusCompletion_;
     ScrollPhaseSynthesizer scrollPhases_;
     int clickCount_ = 0;

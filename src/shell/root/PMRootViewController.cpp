@@ -423,9 +423,11 @@ bool PMRootViewController::validateMenuItem(QAction &item) const {
     const QString action = item.objectName();
     if (action == QLatin1String("selectNextAccount") || action == QLatin1String("selectPreviousAccount"))
         return Pliro::sharedPliro()->accounts().size() >= 2;
-    // Off until the recipient picker exists: a message without a recipient
-    // would have no way to choose one.
-    if (action == QLatin1String("newDirectMessage")) return false;
+    // A new message asks for its recipient; sending it needs the privileged authorization.
+    if (action == QLatin1String("newDirectMessage")) {
+        auto account = selectedAccount();
+        return account && account->superpowerAuthorized();
+    }
     return true;
 }
 

@@ -550,10 +550,15 @@ TEST_F(ComposeSendTest, PicturesAreAdmittedByTheFourRules) {
                   "You need authorize superpower to upload more images, would you like to authorize now?"));
     EXPECT_EQ(composition->images().size(), 1u);
     controller->pictureAlert()->answer(toolkit::Alert::AlternateReturn);
-    // Data that makes no picture is admitted and adds nothing.
+    // Data that makes no picture is refused aloud and adds nothing.
     givePrivilegedToken(account);
-    EXPECT_TRUE(controller->addImageDataToUpload(QByteArray("not a picture")));
+    EXPECT_FALSE(controller->addImageDataToUpload(QByteArray("not a picture")));
     EXPECT_EQ(composition->images().size(), 1u);
+    ASSERT_TRUE(controller->pictureAlert());
+    EXPECT_EQ(controller->pictureAlert()->messageText(), QStringLiteral("Can not add this image"));
+    EXPECT_EQ(controller->pictureAlert()->informativeText(),
+              QStringLiteral("The picture could not be read."));
+    controller->pictureAlert()->answer(toolkit::Alert::DefaultReturn);
 
     // A drop of three with room for one: the first in, the limit shown, the third not tried.
     for (int i = 0; i < 7; ++i)

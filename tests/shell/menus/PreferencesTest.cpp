@@ -104,7 +104,7 @@ TEST_F(PreferencesTest, ValidationOfTheDelegatesCommands) {
     EXPECT_TRUE(delegate->validateMenuItem(*prefsItem));
     EXPECT_FALSE(delegate->validateMenuItem(*dm));
     account->setSuperpowerToken(QStringLiteral("granted"));
-    EXPECT_FALSE(delegate->validateMenuItem(*dm)) << "off until a recipient can be picked";
+    EXPECT_TRUE(delegate->validateMenuItem(*dm));
     // The columns submenu of the fourth menu with one column.
     QMenu *columns = menu.columnsMenu();
     emit columns->aboutToShow();

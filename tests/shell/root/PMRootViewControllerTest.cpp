@@ -296,7 +296,7 @@ TEST_F(RootLive, StepsWrapAroundAndItemsValidate) {
     EXPECT_TRUE(valid("selectPreviousAccount"));
     EXPECT_FALSE(valid("newDirectMessage"));
     first->setSuperpowerToken("privileged");
-    EXPECT_FALSE(valid("newDirectMessage")) << "off until a recipient can be picked";
+    EXPECT_TRUE(valid("newDirectMessage"));
     EXPECT_FALSE(valid("accountTimeline", PMRootViewController::kAlwaysDisabledTag));
     EXPECT_TRUE(valid("accountTimeline"));
     Pliro::sharedPliro()->removeAccount(second);
