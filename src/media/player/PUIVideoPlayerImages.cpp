@@ -51,10 +51,8 @@ void roundBar(QPainter &p, QRectF r, const QColor &top, const QColor &bottom) {
 }
 
 toolkit::ImageRef make(const QString &name) {
-    if (name == QLatin1String("video_toolbar_background.png"))
-        return drawn(Size(13, 30), bar);
-    if (name == QLatin1String("video_titlebar_background.png"))
-        return drawn(Size(13, 22), bar);
+    if (name == QLatin1String("video_toolbar_background.png")) return drawn(Size(13, 30), bar);
+    if (name == QLatin1String("video_titlebar_background.png")) return drawn(Size(13, 22), bar);
     if (name == QLatin1String("video_play_button.png"))
         return drawn(Size(30, 30), [](QPainter &p, double, double) {
             QPainterPath t;

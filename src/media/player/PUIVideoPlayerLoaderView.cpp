@@ -14,6 +14,7 @@ std::shared_ptr<PUIVideoPlayerLoaderView> PUIVideoPlayerLoaderView::loaderView()
     auto background = PUIVideoPlayerImages::image(QStringLiteral("video_loader_background.png"));
     auto view = std::make_shared<PUIVideoPlayerLoaderView>(Rect(foundation::Point(0, 0), background->size()));
     view->setImage(background);
+    view->addSpinner();
     return view;
 }
 
@@ -21,6 +22,10 @@ PUIVideoPlayerLoaderView::PUIVideoPlayerLoaderView(const Rect &frame) : ImageVie
     setBackgroundColor(Qt::transparent);
     setOpaque(false);
     setUserInteractionEnabled(false);
+}
+
+void PUIVideoPlayerLoaderView::addSpinner() {
+    const Rect frame = this->frame();
     auto image = PUIVideoPlayerImages::image(QStringLiteral("video_loader_spinner.png"));
     const foundation::Size s = image->size();
     spinner_ = std::make_shared<toolkit::ImageView>(Rect(std::round((frame.width() - s.width) / 2),
@@ -33,6 +38,7 @@ PUIVideoPlayerLoaderView::PUIVideoPlayerLoaderView(const Rect &frame) : ImageVie
 }
 
 void PUIVideoPlayerLoaderView::startAnimation() {
+    if (!spinner_) return;
     auto a = toolkit::BasicAnimation::make(toolkit::AnimatableProperty::layerRotationZ(), {-2 * M_PI},
                                            kTurnDuration, toolkit::AnimationCurve::Linear);
     a->setFromValue({0});
@@ -42,11 +48,14 @@ void PUIVideoPlayerLoaderView::startAnimation() {
 }
 
 void PUIVideoPlayerLoaderView::stopAnimation() {
+    if (!spinner_) return;
     toolkit::Animator::shared().removeAllAnimations(spinner_->layerRef().get());
 }
 
 bool PUIVideoPlayerLoaderView::isAnimating() const {
-    return toolkit::Animator::shared().animation(spinner_->layerRef().get(), kRotationAnimationKey) != nullptr;
+    if (!spinner_) return false;
+    return toolkit::Animator::shared().animation(spinner_->layerRef().get(), kRotationAnimationKey) !=
+           nullptr;
 }
 
 void PUIVideoPlayerLoaderView::viewDidMoveToWindow() {

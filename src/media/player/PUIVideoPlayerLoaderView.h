@@ -22,6 +22,7 @@ public:
     void viewDidMoveToWindow() override;
 
 private:
+    void addSpinner();
     std::shared_ptr<toolkit::ImageView> spinner_;
     bool wasInWindow_ = false;
 };

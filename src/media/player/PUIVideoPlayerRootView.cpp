@@ -91,7 +91,8 @@ void PUIVideoPlayerRootView::setUp() {
     addSubview(toolbarView_);
 
     auto me = self();
-    toolbarView_->progressView()->setDelegate(std::static_pointer_cast<PUIVideoPlayerProgressViewDelegate>(me));
+    toolbarView_->progressView()->setDelegate(
+        std::static_pointer_cast<PUIVideoPlayerProgressViewDelegate>(me));
     toolbarView_->setVolumeDelegate(std::static_pointer_cast<PUIVideoPlayerVolumePanelDelegate>(me));
     std::weak_ptr<PUIVideoPlayerRootView> weak = me;
     toolbarView_->playButton()->addAction([weak](toolkit::Control &) {
@@ -217,13 +218,15 @@ bool PUIVideoPlayerRootView::performKeyEquivalent(const toolkit::Event &e) {
     // The menu's own keys, which work while it is closed too.
     if (e.commandKeyPressed() && e.type() == toolkit::EventType::KeyDown) {
         const QString c = e.charactersIgnoringModifiers().toLower();
-        const uint64_t mods = e.modifierFlags() & (toolkit::Event::CommandKeyMask | toolkit::Event::ControlKeyMask |
-                                                    toolkit::Event::AlternateKeyMask | toolkit::Event::ShiftKeyMask);
+        const uint64_t mods =
+            e.modifierFlags() & (toolkit::Event::CommandKeyMask | toolkit::Event::ControlKeyMask |
+                                 toolkit::Event::AlternateKeyMask | toolkit::Event::ShiftKeyMask);
         if (c == QLatin1String("c") && mods == toolkit::Event::CommandKeyMask) {
             copyLink();
             return true;
         }
-        if (c == QLatin1String("f") && mods == (toolkit::Event::CommandKeyMask | toolkit::Event::ControlKeyMask)) {
+        if (c == QLatin1String("f") &&
+            mods == (toolkit::Event::CommandKeyMask | toolkit::Event::ControlKeyMask)) {
             toggleFullScreen();
             return true;
         }
@@ -266,8 +269,9 @@ double PUIVideoPlayerRootView::cachedVolume() {
         bool parses = false;
         text.toDouble(&parses);
         isNumber = !defaults.objectForKey(kVolumeKey) && defaults.dataForKey(kVolumeKey).isEmpty() &&
-                   defaults.arrayForKey(kVolumeKey).isEmpty() && defaults.dictionaryForKey(kVolumeKey).isEmpty() &&
-                   (text.isEmpty() || parses) && std::isfinite(defaults.doubleForKey(kVolumeKey));
+                   defaults.arrayForKey(kVolumeKey).isEmpty() &&
+                   defaults.dictionaryForKey(kVolumeKey).isEmpty() && (text.isEmpty() || parses) &&
+                   std::isfinite(defaults.doubleForKey(kVolumeKey));
     }
     if (!isNumber) {
         defaults.setDouble(1.0, kVolumeKey);
@@ -353,7 +357,8 @@ std::shared_ptr<PUIContextMenuController> PUIVideoPlayerRootView::actionMenuCont
                            toolkit::Event::CommandKeyMask);
     menu->addSeparator();
     menu->addItemWithTitle(tr("Toggle Fullscreen"), act(&PUIVideoPlayerRootView::toggleFullScreen),
-                           QStringLiteral("f"), toolkit::Event::CommandKeyMask | toolkit::Event::ControlKeyMask);
+                           QStringLiteral("f"),
+                           toolkit::Event::CommandKeyMask | toolkit::Event::ControlKeyMask);
     actionMenuController_ = menu;
     return menu;
 }

@@ -35,7 +35,8 @@ void PUIVideoPlayerTitlebar::setUp() {
 
     fullscreenButton_ = std::make_shared<PUITitlebarFullscreenButton>(Rect(bounds().width() - 22, 0, 22, 22));
     fullscreenButton_->setAutoresizingMask(toolkit::FlexibleLeftMargin);
-    std::weak_ptr<PUIVideoPlayerTitlebar> weak = std::static_pointer_cast<PUIVideoPlayerTitlebar>(sharedView());
+    std::weak_ptr<PUIVideoPlayerTitlebar> weak =
+        std::static_pointer_cast<PUIVideoPlayerTitlebar>(sharedView());
     fullscreenButton_->addAction([weak](toolkit::Control &) {
         if (auto self = weak.lock()) self->toggleFullScreen();
     });

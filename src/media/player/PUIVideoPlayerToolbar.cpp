@@ -4,6 +4,7 @@
 #include "AutoresizingMask.h"
 #include "DrawingContext.h"
 #include "Font.h"
+#include "HostView.h"
 #include "PUIVideoPlayerImages.h"
 #include "PUIVideoPlayerProgressView.h"
 #include "PUIVideoPlayerToolbarPlayButton.h"
@@ -48,7 +49,8 @@ void PUIVideoPlayerToolbar::setUp() {
     progressView_->setAutoresizingMask(toolkit::FlexibleWidth);
     addSubview(progressView_);
 
-    actionButton_ = std::make_shared<toolkit::Button>(Rect(W - 72, 1, 30, 30), toolkit::Button::Type::Standard);
+    actionButton_ =
+        std::make_shared<toolkit::Button>(Rect(W - 72, 1, 30, 30), toolkit::Button::Type::Standard);
     actionButton_->setImage(PUIVideoPlayerImages::image(QStringLiteral("video_action_button.png")));
     actionButton_->setDimsInBackground(false);
     actionButton_->setAutoresizingMask(toolkit::FlexibleLeftMargin);
@@ -139,7 +141,9 @@ void PUIVideoPlayerToolbar::setVolumeDelegate(std::weak_ptr<PUIVideoPlayerVolume
 void PUIVideoPlayerToolbar::drawRect(const Rect &) {
     auto &ctx = *toolkit::DrawingContext::current();
     const Rect b = bounds();
-    PUIVideoPlayerImages::image(QStringLiteral("video_toolbar_background.png"))->stretchable(6, 5)->drawInRect(ctx, b);
+    PUIVideoPlayerImages::image(QStringLiteral("video_toolbar_background.png"))
+        ->stretchable(6, 5)
+        ->drawInRect(ctx, b);
     ctx.save();
     ctx.setShadow(Point(0, 2), 0, Qt::black);
     if (!leftTime_.isEmpty()) {
@@ -166,7 +170,7 @@ std::shared_ptr<toolkit::View> PUIVideoPlayerToolbar::hitTest(Point point) {
 void PUIVideoPlayerToolbar::showVolumePanel(bool show) {
     if (show && !volumePanel_) {
         const double W = bounds().width();
-        volumePanel_ = std::make_shared<PUIVideoPlayerVolumePanel>(Rect(W - 42, 2, 30, 138));
+        volumePanel_ = PUIVideoPlayerVolumePanel::create(Rect(W - 42, 2, 30, 138));
         volumePanel_->setAutoresizingMask(toolkit::FlexibleLeftMargin);
         volumePanel_->setVolume(volume_);
         volumePanel_->setDelegate(volumeDelegate_);
@@ -181,6 +185,24 @@ void PUIVideoPlayerToolbar::viewMouseEntered(toolkit::View &, const toolkit::Eve
     showVolumePanel(true);
 }
 
+bool PUIVideoPlayerToolbar::pointerOverVolumeControls() const {
+    // The host has moved its hover chain to the pointer's new place before any exit.
+    return volumeIconView_->isTrackingPointerInside() ||
+           (volumePanel_ && volumePanel_->isTrackingPointerInside());
+}
+
 void PUIVideoPlayerToolbar::viewMouseExited(toolkit::View &, const toolkit::Event &) {
+    // Moving from the icon to the panel keeps it, and so does a drag of the knob
+    // that goes beyond the panel (hiding it would end the drag).
+    if (pointerOverVolumeControls()) return;
+    auto *host = hostView();
+    if (volumePanel_ && host && host->pressedView() && host->pressedView()->isDescendantOf(*volumePanel_))
+        return;
     showVolumePanel(false);
+}
+
+void PUIVideoPlayerToolbar::mouseUpFromSubview(const toolkit::Event &e, toolkit::View &subview) {
+    if (volumePanel_ && subview.isDescendantOf(*volumePanel_) && !pointerOverVolumeControls())
+        showVolumePanel(false);
+    PUIView::mouseUpFromSubview(e, subview);
 }

@@ -38,7 +38,9 @@ public:
 
     double volume() const { return volume_; }
     void setVolume(double volume);
-    std::shared_ptr<PUIVideoPlayerVolumePanelDelegate> volumeDelegate() const { return volumeDelegate_.lock(); }
+    std::shared_ptr<PUIVideoPlayerVolumePanelDelegate> volumeDelegate() const {
+        return volumeDelegate_.lock();
+    }
     void setVolumeDelegate(std::weak_ptr<PUIVideoPlayerVolumePanelDelegate> d);
 
     playback::MediaTime progress() const { return progress_; }
@@ -56,6 +58,7 @@ public:
     // ViewDelegate: the volume icon and the panel.
     void viewMouseEntered(toolkit::View &view, const toolkit::Event &event) override;
     void viewMouseExited(toolkit::View &view, const toolkit::Event &event) override;
+    void mouseUpFromSubview(const toolkit::Event &e, toolkit::View &subview) override;
 
 private:
     void setUp();
@@ -63,6 +66,7 @@ private:
     void updateMarkedRanges();
     static void setTimeText(const std::shared_ptr<toolkit::TextRenderer> &renderer, const QString &text);
     void showVolumePanel(bool show);
+    bool pointerOverVolumeControls() const;
 
     std::shared_ptr<PUIVideoPlayerToolbarPlayButton> playButton_;
     std::shared_ptr<PUIVideoPlayerProgressView> progressView_;

@@ -7,7 +7,15 @@
 
 using foundation::Rect;
 
-PUIVideoPlayerVolumePanel::PUIVideoPlayerVolumePanel(const Rect &frame) : PUIView(frame) {
+std::shared_ptr<PUIVideoPlayerVolumePanel> PUIVideoPlayerVolumePanel::create(const Rect &frame) {
+    auto panel = std::make_shared<PUIVideoPlayerVolumePanel>(frame);
+    panel->setUp();
+    return panel;
+}
+
+PUIVideoPlayerVolumePanel::PUIVideoPlayerVolumePanel(const Rect &frame) : PUIView(frame) {}
+
+void PUIVideoPlayerVolumePanel::setUp() {
     backgroundImage_ = PUIVideoPlayerImages::image(QStringLiteral("video_volume_panel.png"));
     layer().setContents(backgroundImage_);
     layer().setContentsScale(backgroundImage_->scale());
@@ -47,6 +55,7 @@ void PUIVideoPlayerVolumePanel::setVolume(double volume) {
 }
 
 void PUIVideoPlayerVolumePanel::placeKnob() {
+    if (!knobView_) return;
     const Rect s = slotRect();
     const foundation::Size k = knobView_->frame().size;
     knobView_->setFrame(Rect(s.x(), s.y() + volume_ * (s.height() - k.height), k.width, k.height));

@@ -12,7 +12,9 @@ class PUIVideoPlayerVolumePanelDelegate;
 
 class PUIVideoPlayerVolumePanel : public PUIView {
 public:
-    explicit PUIVideoPlayerVolumePanel(const foundation::Rect &frame = foundation::Rect(0, 0, 30, 138));
+    static std::shared_ptr<PUIVideoPlayerVolumePanel>
+    create(const foundation::Rect &frame = foundation::Rect(0, 0, 30, 138));
+    explicit PUIVideoPlayerVolumePanel(const foundation::Rect &frame);
     QString className() const override { return QStringLiteral("PUIVideoPlayerVolumePanel"); }
 
     double volume() const { return volume_; }
@@ -33,6 +35,7 @@ public:
     void mouseDragged(const toolkit::Event &e) override;
 
 private:
+    void setUp();
     void placeKnob();
     void track(const toolkit::Event &e);
 

@@ -27,7 +27,8 @@ std::vector<std::shared_ptr<PUIVideoPlayerWindow>> PUIVideoPlayerWindow::playerW
     return openWindows();
 }
 
-std::shared_ptr<PUIVideoPlayerWindow> PUIVideoPlayerWindow::initWithURL(const QString &url, const QString &title) {
+std::shared_ptr<PUIVideoPlayerWindow> PUIVideoPlayerWindow::initWithURL(const QString &url,
+                                                                        const QString &title) {
     std::shared_ptr<PUIVideoPlayerWindow> w(new PUIVideoPlayerWindow);
     w->setUp(url, title);
     return w;
@@ -44,10 +45,13 @@ void PUIVideoPlayerWindow::setUp(const QString &url, const QString &title) {
     setCornerRadius(4);
     setMinSize(Size(320, 230));
 
+    // The host takes its size only when shown; the views are laid out for the real one.
+    if (auto *host = hostView()) host->resize(int(kWidth), int(kHeight));
     rootView_ = PUIVideoPlayerRootView::create(Rect(0, 0, kWidth, kHeight));
     setRootView(rootView_);
     setCornerRadius(4);
-    if (auto *host = hostView()) host->setDelegate(std::static_pointer_cast<toolkit::HostViewDelegate>(rootView_));
+    if (auto *host = hostView())
+        host->setDelegate(std::static_pointer_cast<toolkit::HostViewDelegate>(rootView_));
     openWindows().push_back(std::static_pointer_cast<PUIVideoPlayerWindow>(shared_from_this()));
 
     videoURL_ = url;

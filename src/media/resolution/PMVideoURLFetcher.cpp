@@ -37,8 +37,8 @@ QString readScript() {
 
 } // namespace
 
-std::shared_ptr<PMVideoURLFetcher> PMVideoURLFetcher::fetchVideoURLWithURL(const QString &url, Success success,
-                                                                           Failure failure) {
+std::shared_ptr<PMVideoURLFetcher> PMVideoURLFetcher::fetchVideoURLWithURL(const QString &url,
+                                                                           Success success, Failure failure) {
     auto f = std::make_shared<PMVideoURLFetcher>();
     f->setWebURL(url);
     f->setSuccessBlock(std::move(success));

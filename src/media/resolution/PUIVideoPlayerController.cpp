@@ -17,16 +17,17 @@ using foundation::Rect;
 using foundation::Size;
 
 std::shared_ptr<PUIVideoPlayerController> PUIVideoPlayerController::sharedController() {
-    static auto &shared = *new std::shared_ptr<PUIVideoPlayerController>(std::make_shared<PUIVideoPlayerController>());
+    static auto &shared =
+        *new std::shared_ptr<PUIVideoPlayerController>(std::make_shared<PUIVideoPlayerController>());
     return shared;
 }
 
 void PUIVideoPlayerController::installAsVideoHook() {
-    PUIAttributedTextRenderer::setVideoPlayerStartLoad(
-        [](const std::shared_ptr<toolkit::Event> &event, const std::shared_ptr<toolkit::View> &view,
-           const std::shared_ptr<PliroExpandedURL> &url) {
-            sharedController()->startLoadWithEvent(event, view, url);
-        });
+    PUIAttributedTextRenderer::setVideoPlayerStartLoad([](const std::shared_ptr<toolkit::Event> &event,
+                                                          const std::shared_ptr<toolkit::View> &view,
+                                                          const std::shared_ptr<PliroExpandedURL> &url) {
+        sharedController()->startLoadWithEvent(event, view, url);
+    });
 }
 
 void PUIVideoPlayerController::startLoadWithEvent(const std::shared_ptr<toolkit::Event> &event,
@@ -39,7 +40,8 @@ void PUIVideoPlayerController::startLoadWithEvent(const std::shared_ptr<toolkit:
 
     auto loader = PUIVideoPlayerLoaderView::loaderView();
     if (view) {
-        const Point at = event ? view->localPoint(*event) : Point(view->bounds().midX(), view->bounds().midY());
+        const Point at =
+            event ? view->localPoint(*event) : Point(view->bounds().midX(), view->bounds().midY());
         loader->setCenter(at);
         view->addSubview(loader);
     }
@@ -68,7 +70,8 @@ void PUIVideoPlayerController::startLoadWithEvent(const std::shared_ptr<toolkit:
 
 Point PUIVideoPlayerController::cascadedOrigin(Size size, const Rect &visibleFrame,
                                                const std::vector<Rect> &openFrames) {
-    Point origin(std::round(visibleFrame.midX() - size.width / 2), std::round(visibleFrame.midY() - size.height / 2));
+    Point origin(std::round(visibleFrame.midX() - size.width / 2),
+                 std::round(visibleFrame.midY() - size.height / 2));
     const double n = double(openFrames.size());
     origin.x += kCascadeStep * n;
     origin.y -= kCascadeStep * n;
@@ -85,9 +88,8 @@ Point PUIVideoPlayerController::cascadedOrigin(Size size, const Rect &visibleFra
     return origin;
 }
 
-std::shared_ptr<PUIVideoPlayerWindow>
-PUIVideoPlayerController::showWindowWithVideoURL(const QString &videoURL, const std::shared_ptr<PliroExpandedURL> &url,
-                                                 std::optional<Rect> visibleFrame) {
+std::shared_ptr<PUIVideoPlayerWindow> PUIVideoPlayerController::showWindowWithVideoURL(
+    const QString &videoURL, const std::shared_ptr<PliroExpandedURL> &url, std::optional<Rect> visibleFrame) {
     const auto open = PUIVideoPlayerWindow::playerWindows();
     for (const auto &w : open)
         if (w->videoURL() == videoURL) {

@@ -34,12 +34,13 @@ public:
 
     const QSet<QString> &loadingURL() const { return loadingURL_; }
 
-    void startLoadWithEvent(const std::shared_ptr<toolkit::Event> &event, const std::shared_ptr<toolkit::View> &view,
+    void startLoadWithEvent(const std::shared_ptr<toolkit::Event> &event,
+                            const std::shared_ptr<toolkit::View> &view,
                             const std::shared_ptr<PliroExpandedURL> &url);
     // `visibleFrame`: the visible frame of the click's screen (none: an empty rectangle).
-    std::shared_ptr<PUIVideoPlayerWindow> showWindowWithVideoURL(const QString &videoURL,
-                                                                 const std::shared_ptr<PliroExpandedURL> &url,
-                                                                 std::optional<foundation::Rect> visibleFrame);
+    std::shared_ptr<PUIVideoPlayerWindow>
+    showWindowWithVideoURL(const QString &videoURL, const std::shared_ptr<PliroExpandedURL> &url,
+                           std::optional<foundation::Rect> visibleFrame);
 
     // Where a new window of `size` goes, given the frames of the windows open before it.
     static foundation::Point cascadedOrigin(foundation::Size size, const foundation::Rect &visibleFrame,

@@ -38,11 +38,16 @@ protected:
         ++gRefusedWindows;
         return nullptr;
     }
-    QStringList chooseFiles(FileSelectionMode, const QStringList &, const QStringList &) override { return {}; }
+    QStringList chooseFiles(FileSelectionMode, const QStringList &, const QStringList &) override {
+        return {};
+    }
     void javaScriptAlert(const QUrl &, const QString &) override {}
     bool javaScriptConfirm(const QUrl &, const QString &) override { return false; }
-    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override { return false; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override {
+        return false;
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
+                                  const QString &) override {}
 
 private:
     std::weak_ptr<WebEnginePage> owner_;
@@ -50,12 +55,13 @@ private:
 
 void lockDown(QWebEngineSettings *s) {
     using S = QWebEngineSettings;
-    for (auto a : {S::LocalContentCanAccessRemoteUrls, S::LocalContentCanAccessFileUrls, S::PluginsEnabled,
-                   S::WebGLEnabled, S::Accelerated2dCanvasEnabled, S::JavascriptCanAccessClipboard,
-                   S::JavascriptCanPaste, S::FullScreenSupportEnabled, S::JavascriptCanOpenWindows,
-                   S::ScreenCaptureEnabled, S::AutoLoadIconsForPage, S::PdfViewerEnabled, S::LocalStorageEnabled,
-                   S::AllowWindowActivationFromJavaScript, S::AllowGeolocationOnInsecureOrigins,
-                   S::AllowRunningInsecureContent, S::SpatialNavigationEnabled, S::HyperlinkAuditingEnabled})
+    for (auto a :
+         {S::LocalContentCanAccessRemoteUrls, S::LocalContentCanAccessFileUrls, S::PluginsEnabled,
+          S::WebGLEnabled, S::Accelerated2dCanvasEnabled, S::JavascriptCanAccessClipboard,
+          S::JavascriptCanPaste, S::FullScreenSupportEnabled, S::JavascriptCanOpenWindows,
+          S::ScreenCaptureEnabled, S::AutoLoadIconsForPage, S::PdfViewerEnabled, S::LocalStorageEnabled,
+          S::AllowWindowActivationFromJavaScript, S::AllowGeolocationOnInsecureOrigins,
+          S::AllowRunningInsecureContent, S::SpatialNavigationEnabled, S::HyperlinkAuditingEnabled})
         s->setAttribute(a, false);
     s->setAttribute(S::PlaybackRequiresUserGesture, true);
     s->setUnknownUrlSchemePolicy(S::DisallowUnknownUrlSchemes);
@@ -110,9 +116,8 @@ void WebEnginePage::setUp(const QString &userAgent) {
                      [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
     QObject::connect(page, &QWebEnginePage::fileSystemAccessRequested, page,
                      [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
-    QObject::connect(page, &QWebEnginePage::quotaRequested, page, [](QWebEngineQuotaRequest request) {
-        request.reject();
-    });
+    QObject::connect(page, &QWebEnginePage::quotaRequested, page,
+                     [](QWebEngineQuotaRequest request) { request.reject(); });
 }
 
 WebEnginePage::~WebEnginePage() {

@@ -38,7 +38,9 @@ public:
     static int refusedWindows();
 
     // Called by the Qt page.
-    bool acceptNavigation(const QString &url, bool mainFrame) const { return decideNavigation(url, mainFrame); }
+    bool acceptNavigation(const QString &url, bool mainFrame) const {
+        return decideNavigation(url, mainFrame);
+    }
 
 private:
     WebEnginePage() = default;
