@@ -56,6 +56,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "pliro-sandbox: %s\n", server.lastError().c_str());
         return 1;
     }
+    // The demo home timeline gets two video links to this server's own pages.
+    server.seedVideoStatuses();
     if (!settingsFile.empty()) {
         std::string error;
         if (!server.writeSettings(settingsFile, error)) {

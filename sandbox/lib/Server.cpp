@@ -1,5 +1,7 @@
 #include "Server.h"
 
+#include "VideoPages.h"
+
 #include "Api.h"
 #include "Codec.h"
 #include "FormParser.h"
@@ -300,6 +302,12 @@ struct Server::Impl {
     }
 
     void dispatch(const RecordedRequest &r, httplib::Response &res) {
+        if (startsWith(r.path, "/_video/")) {
+            const std::string agent = r.header("User-Agent").value_or("");
+            std::fprintf(stderr, "sandbox: %s %s User-Agent: %s\n", r.method.c_str(), r.path.c_str(), agent.c_str());
+            VideoPages::serve(r.path, agent, res);
+            return;
+        }
         if (startsWith(r.path, "/pictures/")) {
             std::lock_guard lock(mutex);
             const auto it = store.pictures.find(r.path);
@@ -791,6 +799,20 @@ uint64_t Server::addComment(uint64_t uid, uint64_t statusId, const std::string &
 uint64_t Server::addDirectMessage(uint64_t from, uint64_t to, const std::string &text) {
     std::lock_guard lock(d->mutex);
     return d->api->postDirectMessage(from, to, text, now());
+}
+
+std::vector<uint64_t> Server::seedVideoStatuses() {
+    const uint64_t demo = userId("pliro_demo");
+    std::lock_guard lock(d->mutex);
+    const std::string base = d->baseUrl();
+    const std::string host = d->store.settings.shortLinkHost;
+    const std::string playing = "http://" + host + "/vplay01", never = "http://" + host + "/vnever1";
+    d->store.shortUrls[playing] = {base + "/_video/page.html", 1};
+    d->store.shortUrls[never] = {base + "/_video/never.html", 1};
+    std::vector<uint64_t> ids;
+    ids.push_back(d->api->postStatus(demo, "A page that never shows its video " + never, {}, 0, now()));
+    ids.push_back(d->api->postStatus(demo, "A short clip with a moving bar " + playing, {}, 0, now()));
+    return ids;
 }
 
 void Server::inspect(const std::function<void(const Store &)> &reader) const {

@@ -75,6 +75,9 @@ public:
     uint64_t addComment(uint64_t uid, uint64_t statusId, const std::string &text);
     uint64_t addDirectMessage(uint64_t from, uint64_t to, const std::string &text);
     // Read access to the state under the server's lock.
+    // Two statuses of the demo user with short links (type 1) to /_video/page.html,
+    // which plays, and /_video/never.html, which never does; answers their IDs.
+    std::vector<uint64_t> seedVideoStatuses();
     void inspect(const std::function<void(const Store &)> &reader) const;
 
 private:

@@ -7,6 +7,8 @@
 int main(int argc, char **argv) {
     // Windows are placed by the program, which Wayland does not allow: prefer X11.
     toolkit::PlatformSelection::preferXcb();
+    // QtWebEngine (the off-screen pages of video links) needs this before the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pliro");
     QGuiApplication::setDesktopFileName("pliro");

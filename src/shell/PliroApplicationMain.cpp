@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "PMAppVersionManager.h"
+#include "PUIVideoPlayerController.h"
 #include "PliroCrashReporter.h"
 #include "PliroDesktopEntry.h"
 #include "PliroForMacApp.h"
@@ -47,6 +48,8 @@ std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
     // Only the instance holder: a second start must not take the running one's file.
     delegate.crashReporter()->install(QString::number(PMAppVersionManager::currentBuild()));
     PUIApplicationDelegate::setCurrentDelegate(&delegate);
+    // A click on a video link in status text resolves and plays it.
+    PUIVideoPlayerController::installAsVideoHook();
 
     QStringList urls;
     for (const QString &argument : arguments.mid(1))

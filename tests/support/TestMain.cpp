@@ -35,6 +35,8 @@ int main(int argc, char **argv) {
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     ::testing::InitGoogleTest(&argc, argv);
+    // As the program does, for the off-screen web pages.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("pliro-tests");
     const int result = RUN_ALL_TESTS();

@@ -1,5 +1,7 @@
 #include "AnimatableProperty.h"
 
+#include <cmath>
+
 #include "Layer.h"
 #include "Window.h"
 
@@ -44,6 +46,19 @@ AnimatableProperty AnimatableProperty::layerOpacity() {
         QStringLiteral("layer.opacity"),
         [](foundation::Object &o) { return Values{static_cast<Layer &>(o).opacity()}; },
         [](foundation::Object &o, const Values &v) { static_cast<Layer &>(o).setOpacity(v.at(0)); }, 0.001);
+}
+
+AnimatableProperty AnimatableProperty::layerRotationZ() {
+    return AnimatableProperty(
+        QStringLiteral("transform.rotation.z"),
+        [](foundation::Object &o) {
+            const Transform t = static_cast<Layer &>(o).transform();
+            return Values{std::atan2(t.b, t.a)};
+        },
+        [](foundation::Object &o, const Values &v) {
+            static_cast<Layer &>(o).setTransform(Transform::rotation(v.at(0)));
+        },
+        0.0001);
 }
 
 AnimatableProperty AnimatableProperty::windowOriginX() {

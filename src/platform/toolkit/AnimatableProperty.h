@@ -27,6 +27,8 @@ public:
     static AnimatableProperty layerTranslationXY();
     static AnimatableProperty layerScaleXY();
     static AnimatableProperty layerOpacity();
+    // The rotation about the layer's z axis, in radians (the transform becomes a pure rotation).
+    static AnimatableProperty layerRotationZ();
     // A window's x origin in screen coordinates (target: a Window).
     static AnimatableProperty windowOriginX();
 

@@ -1,6 +1,7 @@
 #include "BasicAnimation.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace toolkit {
 
@@ -26,14 +27,26 @@ constexpr double kTimeEpsilon = 1e-6;
 } // namespace
 
 AnimatableProperty::Values BasicAnimation::valueAt(double now) const {
-    const double elapsed = now - startTime_;
+    double elapsed = now - startTime_;
+    double cycle = 0;
+    if (repeatCount_ > 1 && duration_ > 0) {
+        const double total = duration_ * repeatCount_;
+        if (elapsed >= total - kTimeEpsilon) {
+            cycle = std::ceil(repeatCount_) - 1;
+            elapsed = total - cycle * duration_;
+        } else {
+            cycle = std::floor((elapsed + kTimeEpsilon) / duration_);
+            elapsed -= cycle * duration_;
+        }
+    }
     const double t =
         duration_ > 0 && elapsed < duration_ - kTimeEpsilon ? std::clamp(elapsed / duration_, 0.0, 1.0) : 1.0;
     const double p = TimingFunction::forCurve(curve_).valueAt(t);
     AnimatableProperty::Values v(to_.size());
     for (size_t i = 0; i < to_.size(); ++i) {
         const double f = from_ && i < from_->size() ? (*from_)[i] : 0.0;
-        v[i] = t >= 1 ? to_[i] : f + (to_[i] - f) * p;
+        const double offset = cumulative_ ? cycle * (to_[i] - f) : 0.0;
+        v[i] = offset + (t >= 1 ? to_[i] : f + (to_[i] - f) * p);
     }
     return v;
 }
@@ -41,7 +54,7 @@ AnimatableProperty::Values BasicAnimation::valueAt(double now) const {
 bool BasicAnimation::step(foundation::Object &target, double now) {
     if (now < startTime_ - kTimeEpsilon) return false;
     property_.write(target, valueAt(now));
-    return now >= startTime_ + duration_ - kTimeEpsilon;
+    return now >= startTime_ + duration_ * repeatCount_ - kTimeEpsilon;
 }
 
 } // namespace toolkit

@@ -12,6 +12,12 @@ public:
     double duration() const { return duration_; }
     void setDuration(double d) { duration_ = d; }
     AnimationCurve curve() const { return curve_; }
+    // Runs this many times in a row (1 by default; fractions end part-way). A cumulative
+    // animation starts each repeat where the last one ended.
+    double repeatCount() const { return repeatCount_; }
+    void setRepeatCount(double r) { repeatCount_ = r > 0 ? r : 1; }
+    bool isCumulative() const { return cumulative_; }
+    void setCumulative(bool c) { cumulative_ = c; }
     void setCurve(AnimationCurve c) { curve_ = c; }
 
     static std::shared_ptr<BasicAnimation> make(AnimatableProperty p, AnimatableProperty::Values to,
@@ -26,6 +32,8 @@ public:
 private:
     double duration_ = 0.25;
     AnimationCurve curve_ = AnimationCurve::EaseInEaseOut;
+    double repeatCount_ = 1;
+    bool cumulative_ = false;
 };
 
 } // namespace toolkit

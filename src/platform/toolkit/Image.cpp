@@ -228,6 +228,38 @@ void Image::paint(QPainter &painter, const Rect &rect) const {
     painter.restore();
 }
 
+void Image::paint(QPainter &painter, const Rect &rect, const foundation::EdgeInsets &insets) const {
+    if (image_.isNull() || rect.isEmpty()) return;
+    painter.save();
+    painter.translate(rect.minX(), rect.maxY());
+    painter.scale(1, -1); // local y-down, origin at the rectangle's top-left
+    const double w = rect.width(), h = rect.height();
+    const double sw = image_.width(), sh = image_.height();
+    // Source insets in pixels, never overlapping; destination insets shrink with a small target.
+    const double l = std::min(insets.left * scale_, sw), r = std::min(insets.right * scale_, sw - l);
+    const double t = std::min(insets.top * scale_, sh), b = std::min(insets.bottom * scale_, sh - t);
+    const double fx = std::min(1.0, (l + r) > 0 ? w * scale_ / (l + r) : 1.0);
+    const double fy = std::min(1.0, (t + b) > 0 ? h * scale_ / (t + b) : 1.0);
+    const double dl = l * fx / scale_, dr = r * fx / scale_, dt = t * fy / scale_, db = b * fy / scale_;
+    const double xs[4] = {0, l, sw - r, sw}, ys[4] = {0, t, sh - b, sh};
+    const double xd[4] = {0, dl, w - dr, w}, yd[4] = {0, dt, h - db, h};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const QRectF src(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]);
+            const QRectF dst(xd[i], yd[j], xd[i + 1] - xd[i], yd[j + 1] - yd[j]);
+            if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0) continue;
+            painter.drawImage(dst, image_, src);
+        }
+    painter.restore();
+}
+
+void Image::drawInRect(DrawingContext &ctx, const Rect &rect, const foundation::EdgeInsets &insets) const {
+    if (image_.isNull()) return;
+    ctx.painter().save();
+    paint(ctx.painter(), rect, insets);
+    ctx.painter().restore();
+}
+
 void Image::drawInRect(DrawingContext &ctx, const Rect &rect, BlendMode mode, double alpha) const {
     ctx.drawImage(*this, rect, mode, alpha);
 }

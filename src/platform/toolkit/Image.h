@@ -64,6 +64,10 @@ public:
 
     // Paints into `rect` of a painter that works in y-up points, honouring caps.
     void paint(QPainter &painter, const foundation::Rect &rect) const;
+    // Paints stretched by four insets (points): the corners keep their size, the edges
+    // stretch along, the middle both ways; the caps of a stretchable image are not used.
+    void paint(QPainter &painter, const foundation::Rect &rect, const foundation::EdgeInsets &insets) const;
+    void drawInRect(DrawingContext &ctx, const foundation::Rect &rect, const foundation::EdgeInsets &insets) const;
     // Draws into `rect` of the context, honouring caps.
     void drawInRect(DrawingContext &ctx, const foundation::Rect &rect, BlendMode mode = BlendMode::Normal,
                     double alpha = 1.0) const;

@@ -71,7 +71,8 @@ void View::insertSubview(const ViewRef &view, size_t index) {
         return;
     }
     view->willMoveToSuperview(self);
-    if (auto host = view->hostView()) host->dropHoverStateForView(*view);
+    HostView *before = view->hostView();
+    if (before) before->dropHoverStateForView(*view);
     view->detachFromSuperview();
     view->superview_ = self;
     subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
@@ -79,6 +80,7 @@ void View::insertSubview(const ViewRef &view, size_t index) {
     view->didMoveToSuperview();
     view->setNeedsLayout();
     setNeedsComposite();
+    if (view->hostView() != before) view->notifyWindowChange();
 }
 
 void View::addSubview(const ViewRef &view) {
@@ -112,9 +114,20 @@ void View::removeFromSuperview() {
     if (!sup) return;
     auto keep = sharedView();
     willMoveToSuperview(nullptr);
-    if (auto host = hostView()) host->dropHoverStateForView(*this);
+    HostView *before = hostView();
+    if (before) before->dropHoverStateForView(*this);
     detachFromSuperview();
     didMoveToSuperview();
+    if (before) notifyWindowChange();
+}
+
+void View::notifyWindowChange() {
+    auto keep = weak_from_this().lock();
+    viewDidMoveToWindow();
+    // A copy: a view may leave its superview from the hook.
+    const auto children = subviews_;
+    for (auto &c : children)
+        if (c->superview().get() == this) c->notifyWindowChange();
 }
 
 void View::bringSubviewToFront(const View &view) {
@@ -158,7 +171,9 @@ HostView *View::hostView() const {
 }
 
 void View::setHostView(HostView *host) {
+    if (host_.data() == host) return;
     host_ = host;
+    notifyWindowChange();
 }
 
 std::shared_ptr<Window> View::window() const {

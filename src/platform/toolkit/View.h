@@ -76,6 +76,9 @@ public:
     }
     virtual void willMoveToSuperview(const std::shared_ptr<View> &newSuperview) {}
     virtual void didMoveToSuperview() {}
+    // The view (or an ancestor) came into a window or left one: window() and hostView()
+    // already answer the new values. Called on the whole moved subtree, outer views first.
+    virtual void viewDidMoveToWindow() {}
     // The host that shows the tree, when any (through the root view).
     HostView *hostView() const;
     std::shared_ptr<Window> window() const;
@@ -240,6 +243,7 @@ private:
     void displayNow(bool partial);
     void drawInBackground(uint64_t generation);
     void detachFromSuperview();
+    void notifyWindowChange();
 
     foundation::Rect frame_;
     foundation::Point boundsOrigin_;
