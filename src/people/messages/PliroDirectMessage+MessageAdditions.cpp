@@ -18,7 +18,7 @@ public:
     foundation::Size size;
 };
 
-const foundation::AttachmentKey kMeasuredKey("pm_measured_message_text");
+const foundation::AttachmentKey kMeasuredKey{"pm_measured_message_text"};
 
 // One measuring renderer for every message; main thread only.
 toolkit::TextRenderer &measuringRenderer() {
