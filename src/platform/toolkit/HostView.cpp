@@ -674,14 +674,9 @@ Qt::DropAction HostView::updateDragTarget(const DraggingInfo &info) {
     return winner ? action : Qt::IgnoreAction;
 }
 
+// An enter is the first move.
 void HostView::dragEnterEvent(QDragEnterEvent *e) {
-    const Qt::DropAction action = updateDragTarget(draggingInfo(*e));
-    if (action == Qt::IgnoreAction) {
-        e->ignore();
-        return;
-    }
-    e->setDropAction(action);
-    e->accept();
+    dragMoveEvent(e);
 }
 
 void HostView::dragMoveEvent(QDragMoveEvent *e) {

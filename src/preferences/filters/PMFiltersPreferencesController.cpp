@@ -91,13 +91,7 @@ QToolButton *PMFiltersPreferencesController::removeButton(const QString &identif
 void PMFiltersPreferencesController::setUp() {
     view_->setObjectName(identifier());
     auto *layout = new QVBoxLayout(view_.get());
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(foundation::localized("Account:")));
-    accountChooser_ = new QComboBox;
-    accountChooser_->setObjectName(QStringLiteral("accountChooser"));
-    accountChooser_->setMinimumWidth(160);
-    top->addWidget(accountChooser_);
-    top->addStretch(1);
+    auto *top = PMPreferencesAccountChooser::makeRow(accountChooser_);
     helpButton_ = new QToolButton;
     helpButton_->setObjectName(QStringLiteral("addHelpButton"));
     helpButton_->setText(QStringLiteral("?"));

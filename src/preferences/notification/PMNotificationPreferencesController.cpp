@@ -45,13 +45,7 @@ void PMNotificationPreferencesController::setUp(std::function<bool()> supports) 
     supportsNotificationCenter_ = std::move(supports);
     view_->setObjectName(identifier());
     auto *layout = new QVBoxLayout(view_.get());
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(foundation::localized("Account:")));
-    accountChooser_ = new QComboBox;
-    accountChooser_->setObjectName(QStringLiteral("accountChooser"));
-    accountChooser_->setMinimumWidth(160);
-    top->addWidget(accountChooser_);
-    top->addStretch(1);
+    auto *top = PMPreferencesAccountChooser::makeRow(accountChooser_);
     layout->addLayout(top);
 
     auto *form = new QFormLayout;

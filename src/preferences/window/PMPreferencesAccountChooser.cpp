@@ -1,11 +1,14 @@
 #include "PMPreferencesAccountChooser.h"
 
+#include "LocalizedStrings.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
 #include "PliroUser.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -47,4 +50,15 @@ PMPreferencesAccountChooser::rebuild(QComboBox &chooser, const std::shared_ptr<P
 std::shared_ptr<PliroAccount> PMPreferencesAccountChooser::accountAtIndex(int index) {
     const auto &accounts = Pliro::sharedPliro()->accounts();
     return index >= 0 && size_t(index) < accounts.size() ? accounts[size_t(index)] : nullptr;
+}
+
+QHBoxLayout *PMPreferencesAccountChooser::makeRow(QComboBox *&chooser) {
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(foundation::localized("Account:")));
+    chooser = new QComboBox;
+    chooser->setObjectName(QStringLiteral("accountChooser"));
+    chooser->setMinimumWidth(160);
+    row->addWidget(chooser);
+    row->addStretch(1);
+    return row;
 }

@@ -10,6 +10,7 @@
 
 class PliroAccount;
 class QComboBox;
+class QHBoxLayout;
 
 class PMPreferencesAccountChooser {
 public:
@@ -17,6 +18,9 @@ public:
     // still signed in, else the first (null without accounts).
     static std::shared_ptr<PliroAccount> rebuild(QComboBox &chooser,
                                                  const std::shared_ptr<PliroAccount> &chosen);
+    // The pane's top row: "Account:", a new pop-up (given back in `chooser`)
+    // and a stretch, after which the pane may add its own controls.
+    static QHBoxLayout *makeRow(QComboBox *&chooser);
     // The account at a pop-up index, null beyond the list.
     static std::shared_ptr<PliroAccount> accountAtIndex(int index);
     // The whole avatar drawn into 15 × 15 points (null for no avatar).

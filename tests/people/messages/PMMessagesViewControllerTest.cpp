@@ -115,14 +115,25 @@ TEST_F(PMMessagesViewControllerTest, UpdatesDuringOneLoadReloadOnceAtItsEndKeepi
     const auto late = server->addGeneratedUsers(2, "late", demo, demo);
     server->addDirectMessage(late[0], demo, "first news");
     server->addDirectMessage(demo, late[1], "second news");
-    // Until the load ends the table is not reloaded: the rows on screen stay.
+    // An update never reloads the table: the rows on screen stay as the last
+    // finished load left them. (The manager finishes once per stream answer,
+    // and the two answers may come in separate turns.)
     std::vector<bool> unchangedAtUpdate;
+    auto shown = anchor;
     auto &center = foundation::NotificationCenter::defaultCenter();
     auto update = center.addObserver(PliroDirectMessagesConversationListDidUpdateNotification, nullptr,
                                      [&](const foundation::Notification &) {
                                          auto cell = rowOf(*s, anchorPath->row);
-                                         unchangedAtUpdate.push_back(cell && cell->conversation() == anchor);
+                                         unchangedAtUpdate.push_back(cell && cell->conversation() == shown);
                                      });
+    // Registered after the screen's own observer: runs once the screen reloaded.
+    auto finished = center.addObserver(PliroDirectMessagesManagerDidFinishLoadingNotification, nullptr,
+                                       [&](const foundation::Notification &) {
+                                           const auto &now =
+                                               account->directMessagesManager()->conversations();
+                                           if (size_t(anchorPath->row) < now.size())
+                                               shown = now[size_t(anchorPath->row)];
+                                       });
     EXPECT_TRUE(s->respondsToUserNotificationType(4));
     auto m = account->directMessagesManager();
     ASSERT_TRUE(servicetest::waitFor([&] {
@@ -176,11 +187,17 @@ TEST_F(PMMessagesViewControllerTest, GuideRowsAuthorizeOnlyWithoutTheGrantAndThe
     EXPECT_TRUE(web.opened[0].contains(foundation::ServiceSettings::current()->webHost()))
         << web.opened[0].toStdString();
     EXPECT_EQ(shell.notificationUpdates, 1);
-    ASSERT_TRUE(servicetest::waitFor([&] { return !server->requestsTo("remind/set_count.json").empty(); }));
-    const auto sent = server->requestsTo("remind/set_count.json").front();
-    const QString body =
-        QString::fromStdString(sent.body) + QLatin1Char('&') + QString::fromStdString(sent.query);
-    EXPECT_TRUE(body.contains(QStringLiteral("type=dm"))) << body.toStdString();
+    // Other counters may be reset meanwhile (a mention reset of an earlier
+    // account's timer): look for the direct-message one among them.
+    const auto resetsMessages = [&] {
+        for (const auto &sent : server->requestsTo("remind/set_count.json")) {
+            const QString body =
+                QString::fromStdString(sent.body) + QLatin1Char('&') + QString::fromStdString(sent.query);
+            if (body.contains(QStringLiteral("type=dm"))) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(servicetest::waitFor(resetsMessages));
 
     // Already authorized: the first row does nothing.
     givePrivilegedToken();
