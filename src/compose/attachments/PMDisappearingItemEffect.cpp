@@ -16,17 +16,6 @@ std::vector<std::shared_ptr<toolkit::Window>> &running() {
     return windows;
 }
 
-toolkit::AnimatableProperty windowAlpha() {
-    return toolkit::AnimatableProperty(
-        QStringLiteral("alphaValue"),
-        [](foundation::Object &t) {
-            return toolkit::AnimatableProperty::Values{static_cast<toolkit::Window &>(t).alphaValue()};
-        },
-        [](foundation::Object &t, const toolkit::AnimatableProperty::Values &v) {
-            if (!v.empty()) static_cast<toolkit::Window &>(t).setAlphaValue(v[0]);
-        });
-}
-
 } // namespace
 
 void PMDisappearingItemEffect::play(const toolkit::ImageRef &picture, foundation::Point p) {
@@ -44,7 +33,8 @@ void PMDisappearingItemEffect::play(const toolkit::ImageRef &picture, foundation
     window->rootView()->addSubview(view);
     window->orderFront();
     running().push_back(window);
-    auto fade = toolkit::BasicAnimation::make(windowAlpha(), {0.0}, kDuration);
+    auto fade =
+        toolkit::BasicAnimation::make(toolkit::AnimatableProperty::windowAlphaValue(), {0.0}, kDuration);
     std::weak_ptr<toolkit::Window> weak = window;
     fade->setCompletion([weak](bool) {
         auto w = weak.lock();

@@ -48,17 +48,6 @@ QColor white(double w, double a = 1) {
     return c;
 }
 
-toolkit::AnimatableProperty windowAlpha() {
-    return toolkit::AnimatableProperty(
-        QStringLiteral("alphaValue"),
-        [](foundation::Object &t) {
-            return toolkit::AnimatableProperty::Values{static_cast<toolkit::Window &>(t).alphaValue()};
-        },
-        [](foundation::Object &t, const toolkit::AnimatableProperty::Values &v) {
-            if (!v.empty()) static_cast<toolkit::Window &>(t).setAlphaValue(v[0]);
-        });
-}
-
 // The status a reply target stands for: a comment's commented status.
 std::shared_ptr<PliroBaseStatus> replyTargetStatus(const PMComposition &c) {
     auto target = c.replyToStatus();
@@ -423,8 +412,9 @@ void KQComposeWindow::constructNippleIfNeeded() {
     nipple_->orderFront();
     if (auto *child = nipple_->widget()->windowHandle())
         if (auto *parent = widget()->windowHandle()) child->setTransientParent(parent);
-    toolkit::Animator::shared().addAnimation(toolkit::BasicAnimation::make(windowAlpha(), {1.0}, 0.25),
-                                             nipple_, QStringLiteral("alphaValue"));
+    toolkit::Animator::shared().addAnimation(
+        toolkit::BasicAnimation::make(toolkit::AnimatableProperty::windowAlphaValue(), {1.0}, 0.25), nipple_,
+        QStringLiteral("alphaValue"));
 }
 
 void KQComposeWindow::dissociateNipple() {

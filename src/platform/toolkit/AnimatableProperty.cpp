@@ -73,4 +73,13 @@ AnimatableProperty AnimatableProperty::windowOriginX() {
         0.5);
 }
 
+AnimatableProperty AnimatableProperty::windowAlphaValue() {
+    return AnimatableProperty(
+        QStringLiteral("alphaValue"),
+        [](foundation::Object &o) { return Values{static_cast<Window &>(o).alphaValue()}; },
+        [](foundation::Object &o, const Values &v) {
+            if (!v.empty()) static_cast<Window &>(o).setAlphaValue(v[0]);
+        });
+}
+
 } // namespace toolkit

@@ -31,6 +31,8 @@ public:
     static AnimatableProperty layerRotationZ();
     // A window's x origin in screen coordinates (target: a Window).
     static AnimatableProperty windowOriginX();
+    // A window's opacity, 0 to 1 (target: a Window).
+    static AnimatableProperty windowAlphaValue();
 
     const QString &name() const { return name_; }
     Values read(foundation::Object &t) const { return read_ ? read_(t) : Values(); }
