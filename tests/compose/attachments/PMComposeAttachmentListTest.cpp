@@ -256,6 +256,8 @@ TEST_F(AttachmentListTest, TilesFollowTheirOwnUploads) {
     signIn();
     open();
     controller->setAccount(account);
+    // The stand-in answers at once; held back, the upload is still running when it is looked at.
+    server->setNextAnswers(composetest::answer(1, "upload_pic.json", 3000));
     ASSERT_TRUE(controller->addImageDataToUpload(composetest::png(Qt::red)));
     strip = window->attachmentList();
     auto image = images()[0];
