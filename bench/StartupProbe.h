@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace startupprobe {
@@ -30,6 +32,10 @@ public:
             reported_ = true;
             // Reported at once: what the start does after the window is not counted.
             std::printf("shown %ld\n", residentKiB());
+            if (const char *dump = std::getenv("STARTUP_PROBE_SMAPS")) {
+                QFile in(QStringLiteral("/proc/self/smaps")), out(QString::fromLocal8Bit(dump));
+                if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) out.write(in.readAll());
+            }
             std::fflush(stdout);
             QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
         }

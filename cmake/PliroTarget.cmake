@@ -23,6 +23,19 @@ function(pliro_pch target)
   endif()
 endfunction()
 
+# Start-up cost of the layers: packed relative relocations (a fraction of the
+# table to read), calls inside a layer bound at link time instead of looked up at
+# every start, and no libraries recorded that a layer does not use.
+include(CheckLinkerFlag)
+set(PLIRO_LIBRARY_LINK_FLAGS)
+foreach(flag -Wl,--as-needed -Wl,-Bsymbolic-functions -Wl,-z,pack-relative-relocs)
+  string(MAKE_C_IDENTIFIER "PLIRO_LINKER_HAS${flag}" var)
+  check_linker_flag(CXX ${flag} ${var})
+  if(${var})
+    list(APPEND PLIRO_LIBRARY_LINK_FLAGS ${flag})
+  endif()
+endforeach()
+
 function(pliro_settings target)
   target_compile_options(${target} PRIVATE ${PLIRO_WARNINGS} ${PLIRO_SANITIZER_FLAGS} ${PLIRO_FUZZ_COMPILE_FLAGS})
   target_link_options(${target} PRIVATE ${PLIRO_SANITIZER_FLAGS})
@@ -53,6 +66,7 @@ function(pliro_library name)
   endif()
   # Shared, so that static class registrations in every object file stay linked.
   add_library(${name} SHARED ${srcs})
+  target_link_options(${name} PRIVATE ${PLIRO_LIBRARY_LINK_FLAGS})
   target_include_directories(${name} PUBLIC ${ARG_DIRS})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   pliro_settings(${name})

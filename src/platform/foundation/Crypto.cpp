@@ -1,9 +1,14 @@
 #include "Crypto.h"
 
+#include "Log.h"
+
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
+
+#include <dlfcn.h>
 
 #include <memory>
 
@@ -37,27 +42,63 @@ QByteArray base64Encode(const QByteArray &data) {
 
 namespace {
 
+// libcrypto, opened at the first cipher: a start without a stored token never
+// maps and initialises it (the hashes above are Qt's own).
+struct CipherLibrary {
+    decltype(&::EVP_CIPHER_CTX_new) ctxNew = nullptr;
+    decltype(&::EVP_CIPHER_CTX_free) ctxFree = nullptr;
+    decltype(&::EVP_CipherInit_ex) init = nullptr;
+    decltype(&::EVP_CipherUpdate) update = nullptr;
+    decltype(&::EVP_CipherFinal_ex) finish = nullptr;
+    decltype(&::EVP_aes_256_cbc) aes256cbc = nullptr;
+};
+
+template <class F> bool resolve(void *handle, const char *name, F &slot) {
+    slot = reinterpret_cast<F>(dlsym(handle, name));
+    return slot != nullptr;
+}
+
+// Opened once and kept; null (logged once) when it cannot be used.
+const CipherLibrary *cipherLibrary() {
+    static const CipherLibrary *lib = []() -> const CipherLibrary * {
+        const QByteArray name = "libcrypto.so." + QByteArray::number(OPENSSL_VERSION_MAJOR);
+        void *handle = dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
+        auto *l = new CipherLibrary;
+        if (handle && resolve(handle, "EVP_CIPHER_CTX_new", l->ctxNew) &&
+            resolve(handle, "EVP_CIPHER_CTX_free", l->ctxFree) &&
+            resolve(handle, "EVP_CipherInit_ex", l->init) && resolve(handle, "EVP_CipherUpdate", l->update) &&
+            resolve(handle, "EVP_CipherFinal_ex", l->finish) &&
+            resolve(handle, "EVP_aes_256_cbc", l->aes256cbc))
+            return l;
+        delete l;
+        foundation::log(QStringLiteral("crypto: %1 cannot be used").arg(QString::fromLatin1(name)));
+        return nullptr;
+    }();
+    return lib;
+}
+
 struct ContextFree {
-    void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    void operator()(EVP_CIPHER_CTX *ctx) const { cipherLibrary()->ctxFree(ctx); }
 };
 
 std::optional<QByteArray> runCipher(const QByteArray &input, const QByteArray &key, const QByteArray &iv,
                                     bool encrypt) {
     if (key.size() != 32 || iv.size() != 16) return std::nullopt;
     if (input.size() > INT32_MAX - 32) return std::nullopt;
-    std::unique_ptr<EVP_CIPHER_CTX, ContextFree> ctx(EVP_CIPHER_CTX_new());
+    const CipherLibrary *lib = cipherLibrary();
+    if (!lib) return std::nullopt;
+    std::unique_ptr<EVP_CIPHER_CTX, ContextFree> ctx(lib->ctxNew());
     if (!ctx) return std::nullopt;
     const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
     const auto *v = reinterpret_cast<const unsigned char *>(iv.constData());
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1)
-        return std::nullopt;
+    if (lib->init(ctx.get(), lib->aes256cbc(), nullptr, k, v, encrypt ? 1 : 0) != 1) return std::nullopt;
     QByteArray out(input.size() + 16, Qt::Uninitialized);
     auto *o = reinterpret_cast<unsigned char *>(out.data());
     int written = 0, final = 0;
-    if (EVP_CipherUpdate(ctx.get(), o, &written, reinterpret_cast<const unsigned char *>(input.constData()),
-                         int(input.size())) != 1)
+    if (lib->update(ctx.get(), o, &written, reinterpret_cast<const unsigned char *>(input.constData()),
+                    int(input.size())) != 1)
         return std::nullopt;
-    if (EVP_CipherFinal_ex(ctx.get(), o + written, &final) != 1) return std::nullopt;
+    if (lib->finish(ctx.get(), o + written, &final) != 1) return std::nullopt;
     out.truncate(written + final);
     return out;
 }

@@ -2,9 +2,7 @@
 
 #include "Dispatch.h"
 #include "Log.h"
-
-#include <mpv/client.h>
-#include <mpv/render.h>
+#include "MpvLibrary.h"
 
 #include <QByteArray>
 
@@ -17,6 +15,11 @@ namespace playback {
 
 namespace {
 
+// Only reached once setUp found the library (every caller holds a handle).
+const MpvLibrary &mpvLib() {
+    return *MpvLibrary::shared();
+}
+
 enum Property : uint64_t { Duration = 1, Pause, TimePos, EofReached, CacheState };
 
 std::mutex gOptionsMutex;
@@ -26,7 +29,7 @@ QString &audioOutput() {
 }
 
 void setOption(mpv_handle *mpv, const char *name, const QByteArray &value) {
-    if (mpv_set_option_string(mpv, name, value.constData()) < 0)
+    if (mpvLib().set_option_string(mpv, name, value.constData()) < 0)
         foundation::log(QStringLiteral("mpv: option %1 not taken").arg(QString::fromLatin1(name)));
 }
 
@@ -69,7 +72,8 @@ std::shared_ptr<MpvPlayer> MpvPlayer::create() {
 void MpvPlayer::setUp() {
     // libmpv refuses to start under a locale whose numbers are not C's.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_ = mpv_create();
+    if (!MpvLibrary::shared()) return;
+    mpv_ = mpvLib().create();
     if (!mpv_) {
         foundation::log(QStringLiteral("mpv: could not be created"));
         return;
@@ -90,9 +94,9 @@ void MpvPlayer::setUp() {
         std::lock_guard lock(gOptionsMutex);
         if (!audioOutput().isEmpty()) setOption(mpv_, "ao", audioOutput().toUtf8());
     }
-    if (mpv_initialize(mpv_) < 0) {
+    if (mpvLib().initialize(mpv_) < 0) {
         foundation::log(QStringLiteral("mpv: could not be started"));
-        mpv_terminate_destroy(mpv_);
+        mpvLib().terminate_destroy(mpv_);
         mpv_ = nullptr;
         return;
     }
@@ -102,50 +106,50 @@ void MpvPlayer::setUp() {
     const char *apiType = MPV_RENDER_API_TYPE_SW;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(apiType)},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_create(&render_, mpv_, params) < 0) {
+    if (mpvLib().render_context_create(&render_, mpv_, params) < 0) {
         foundation::log(QStringLiteral("mpv: no software render context"));
         render_ = nullptr;
     } else {
-        mpv_render_context_set_update_callback(render_, &Bridge::update, bridge_.get());
+        mpvLib().render_context_set_update_callback(render_, &Bridge::update, bridge_.get());
     }
-    mpv_observe_property(mpv_, Duration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv_, Pause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv_, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv_, EofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv_, CacheState, "demuxer-cache-state", MPV_FORMAT_NODE);
-    mpv_set_wakeup_callback(mpv_, &Bridge::wakeup, bridge_.get());
+    mpvLib().observe_property(mpv_, Duration, "duration", MPV_FORMAT_DOUBLE);
+    mpvLib().observe_property(mpv_, Pause, "pause", MPV_FORMAT_FLAG);
+    mpvLib().observe_property(mpv_, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpvLib().observe_property(mpv_, EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpvLib().observe_property(mpv_, CacheState, "demuxer-cache-state", MPV_FORMAT_NODE);
+    mpvLib().set_wakeup_callback(mpv_, &Bridge::wakeup, bridge_.get());
 }
 
 MpvPlayer::~MpvPlayer() {
     if (render_) {
-        mpv_render_context_set_update_callback(render_, nullptr, nullptr);
-        mpv_render_context_free(render_);
+        mpvLib().render_context_set_update_callback(render_, nullptr, nullptr);
+        mpvLib().render_context_free(render_);
     }
     if (mpv_) {
-        mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-        mpv_terminate_destroy(mpv_);
+        mpvLib().set_wakeup_callback(mpv_, nullptr, nullptr);
+        mpvLib().terminate_destroy(mpv_);
     }
 }
 
 bool MpvPlayer::load(const QString &url, const QString &userAgent) {
     if (!mpv_ || !isWebAddress(url)) return false;
     userAgent_ = userAgent;
-    mpv_set_property_string(mpv_, "user-agent", userAgent.toUtf8().constData());
+    mpvLib().set_property_string(mpv_, "user-agent", userAgent.toUtf8().constData());
     const QByteArray u = url.toUtf8();
     const char *cmd[] = {"loadfile", u.constData(), "replace", nullptr};
-    return mpv_command_async(mpv_, 0, cmd) >= 0;
+    return mpvLib().command_async(mpv_, 0, cmd) >= 0;
 }
 
 void MpvPlayer::play() {
     if (!mpv_) return;
     int flag = 0;
-    mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
+    mpvLib().set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void MpvPlayer::pause() {
     if (!mpv_) return;
     int flag = 1;
-    mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
+    mpvLib().set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void MpvPlayer::seek(double seconds) {
@@ -153,14 +157,14 @@ void MpvPlayer::seek(double seconds) {
     position_ = std::max(0.0, seconds);
     const QByteArray where = QByteArray::number(position_, 'f', 3);
     const char *cmd[] = {"seek", where.constData(), "absolute+exact", nullptr};
-    mpv_command_async(mpv_, 0, cmd);
+    mpvLib().command_async(mpv_, 0, cmd);
 }
 
 void MpvPlayer::setVolume(double volume) {
     volume_ = std::clamp(volume, 0.0, 1.0);
     if (!mpv_) return;
     double v = volume_ * 100.0;
-    mpv_set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &v);
+    mpvLib().set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &v);
 }
 
 void MpvPlayer::setRenderSize(QSize size) {
@@ -173,7 +177,7 @@ void MpvPlayer::drainEvents() {
     if (bridge_) bridge_->wakeupPending = false;
     auto keep = std::static_pointer_cast<MpvPlayer>(shared_from_this());
     while (mpv_) {
-        mpv_event *ev = mpv_wait_event(mpv_, 0);
+        mpv_event *ev = mpvLib().wait_event(mpv_, 0);
         if (!ev || ev->event_id == MPV_EVENT_NONE) break;
         switch (ev->event_id) {
         case MPV_EVENT_PROPERTY_CHANGE: {
@@ -185,7 +189,7 @@ void MpvPlayer::drainEvents() {
             auto *end = static_cast<mpv_event_end_file *>(ev->data);
             if (end && end->reason == MPV_END_FILE_REASON_ERROR)
                 foundation::log(QStringLiteral("mpv: the media could not be played (%1)")
-                                    .arg(QString::fromUtf8(mpv_error_string(end->error))));
+                                    .arg(QString::fromUtf8(mpvLib().error_string(end->error))));
             break;
         }
         case MPV_EVENT_SHUTDOWN:
@@ -271,13 +275,13 @@ bool MpvPlayer::renderInto(QImage &target) {
                                  {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                  {MPV_RENDER_PARAM_SW_POINTER, target.bits()},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    return mpv_render_context_render(render_, params) >= 0;
+    return mpvLib().render_context_render(render_, params) >= 0;
 }
 
 void MpvPlayer::renderUpdate() {
     if (bridge_) bridge_->renderPending = false;
     if (!render_) return;
-    const uint64_t flags = mpv_render_context_update(render_);
+    const uint64_t flags = mpvLib().render_context_update(render_);
     const bool newFrame = flags & MPV_RENDER_UPDATE_FRAME;
     if (!newFrame && (!firstFrame_ || frame_.size() == renderSize_)) return;
     if (renderSize_.isEmpty()) return;

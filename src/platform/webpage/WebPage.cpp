@@ -1,17 +1,62 @@
 #include "WebPage.h"
 
-#include "WebEnginePage.h"
+#include "Dispatch.h"
+#include "Log.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <dlfcn.h>
 #include <mutex>
 
 namespace webpage {
 
 namespace {
+
 std::mutex gFactoryMutex;
 WebPage::Factory &factorySlot() {
     static auto &f = *new WebPage::Factory();
     return f;
 }
+
+using EngineEntry = void (*)(const QString &, std::shared_ptr<WebPage> &);
+
+// The engine's library beside this one, opened once and kept: QtWebEngine and
+// Chromium are some hundred megabytes of mappings that only a video link needs.
+EngineEntry engineEntry() {
+    static const EngineEntry entry = []() -> EngineEntry {
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<void *>(&engineEntry), &info) || !info.dli_fname) return nullptr;
+        const QString path = QFileInfo(QString::fromLocal8Bit(info.dli_fname))
+                                 .absoluteDir()
+                                 .filePath(QStringLiteral(PLIRO_WEBENGINE_MODULE));
+        void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            foundation::log(QStringLiteral("web pages: the engine library cannot be opened"));
+            return nullptr;
+        }
+        auto found = reinterpret_cast<EngineEntry>(dlsym(handle, "pliroCreateWebEnginePage"));
+        if (!found) foundation::log(QStringLiteral("web pages: the engine library has no entry"));
+        return found;
+    }();
+    return entry;
+}
+
+// Without the engine: a page that loads nothing and answers every evaluation
+// with "", so a resolution ends by its own time-out.
+class UnavailablePage : public WebPage {
+public:
+    void load(const QString &) override {}
+    void stop() override {}
+    void blank() override {}
+    void evaluate(const QString &, Answer answer) override {
+        std::weak_ptr<foundation::Object> weak = shared_from_this();
+        foundation::dispatch::mainAsync([weak, answer = std::move(answer)] {
+            if (!weak.expired()) answer(QString());
+        });
+    }
+};
+
 } // namespace
 
 std::shared_ptr<WebPage> WebPage::create(const QString &userAgent) {
@@ -21,7 +66,10 @@ std::shared_ptr<WebPage> WebPage::create(const QString &userAgent) {
         f = factorySlot();
     }
     if (f) return f(userAgent);
-    return WebEnginePage::create(userAgent);
+    std::shared_ptr<WebPage> page;
+    if (const EngineEntry entry = engineEntry()) entry(userAgent, page);
+    if (!page) page = std::make_shared<UnavailablePage>();
+    return page;
 }
 
 void WebPage::setFactory(Factory factory) {

@@ -1,6 +1,8 @@
 #pragma once
 
-// The page over QtWebEngine: a QWebEnginePage without a view on one
+// The page over QtWebEngine, in a library of its own that WebPage::create opens
+// at the first page, so that a start of the program never maps the engine.
+// A QWebEnginePage without a view on one
 // off-the-record profile of its own, which keeps nothing on disk. The page is
 // locked down: every navigation of every frame goes to the decider, unknown
 // schemes are refused, no window opens, downloads are cancelled, permissions

@@ -155,3 +155,9 @@ void WebEnginePage::evaluate(const QString &script, Answer answer) {
 }
 
 } // namespace webpage
+
+// The entry point WebPage::create looks up when it opens this library.
+extern "C" Q_DECL_EXPORT void pliroCreateWebEnginePage(const QString &userAgent,
+                                                       std::shared_ptr<webpage::WebPage> &page) {
+    page = webpage::WebEnginePage::create(userAgent);
+}
