@@ -1,7 +1,8 @@
 #pragma once
 
-// Shared by the two programs the start-up benchmark starts: the moment the
-// first window is shown, print "shown <resident KiB>" and quit.
+// Shared by the programs the start-up benchmark starts: the moment the first
+// window is shown (or the program's restored window is drawn), print
+// "shown <resident KiB>" and quit.
 
 #include <QApplication>
 #include <QEvent>
@@ -24,6 +25,18 @@ inline long residentKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Prints "shown <resident KiB>" (and, for a closer look, copies the memory map
+// to the file STARTUP_PROBE_SMAPS names), then quits on the next turn.
+inline void report() {
+    std::printf("shown %ld\n", residentKiB());
+    if (const char *dump = std::getenv("STARTUP_PROBE_SMAPS")) {
+        QFile in(QStringLiteral("/proc/self/smaps")), out(QString::fromLocal8Bit(dump));
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) out.write(in.readAll());
+    }
+    std::fflush(stdout);
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+}
+
 class FirstWindowReporter : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override {
@@ -31,13 +44,7 @@ public:
             static_cast<QWidget *>(watched)->isWindow()) {
             reported_ = true;
             // Reported at once: what the start does after the window is not counted.
-            std::printf("shown %ld\n", residentKiB());
-            if (const char *dump = std::getenv("STARTUP_PROBE_SMAPS")) {
-                QFile in(QStringLiteral("/proc/self/smaps")), out(QString::fromLocal8Bit(dump));
-                if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) out.write(in.readAll());
-            }
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+            report();
         }
         return false;
     }
