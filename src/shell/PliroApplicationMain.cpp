@@ -1,5 +1,6 @@
 #include "PliroApplicationMain.h"
 
+#include "Dispatch.h"
 #include "Log.h"
 #include "PMAppVersionManager.h"
 #include "PUIVideoPlayerController.h"
@@ -21,6 +22,7 @@ namespace {
 // Both live until the process ends: windows, timers and queued work may reach
 // them during the last turns of the event loop and at exit.
 PliroInstanceChannel *gChannel = nullptr;
+constexpr double kDesktopEntryDelay = 3.0;
 std::shared_ptr<PliroForMacApp> *gApp = nullptr;
 } // namespace
 
@@ -74,7 +76,10 @@ std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
     });
     QTimer::singleShot(0, &app, [] {
         if (auto *d = PliroForMacAppDelegate::currentDelegate()) d->applicationDidFinishLaunching();
-        PliroDesktopEntry::install(QCoreApplication::applicationFilePath());
+        // The desktop tools are shell scripts that start a dozen processes: they
+        // wait until the first windows are drawn instead of competing with them.
+        foundation::dispatch::after(
+            kDesktopEntryDelay, [] { PliroDesktopEntry::install(QCoreApplication::applicationFilePath()); });
     });
     return std::nullopt;
 }
