@@ -22,8 +22,9 @@ namespace {
 // Both live until the process ends: windows, timers and queued work may reach
 // them during the last turns of the event loop and at exit.
 PliroInstanceChannel *gChannel = nullptr;
-constexpr double kDesktopEntryDelay = 3.0;
 std::shared_ptr<PliroForMacApp> *gApp = nullptr;
+
+constexpr double kDesktopEntryDelay = 3.0;
 } // namespace
 
 std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {

@@ -11,6 +11,31 @@ using webenginetest::waitUntil;
 
 namespace {
 
+// The program does not link the engine: the default page comes from the engine's
+// library beside the web page layer, found and opened at the first page.
+TEST(WebEnginePage, TheDefaultPageIsTheEnginesFromItsOwnLibrary) {
+    webenginetest::allowRootBeforeFirstPage();
+    webpage::WebPage::setFactory(nullptr);
+    auto page = webpage::WebPage::create(QStringLiteral("PliroPageTest/1.0"));
+    ASSERT_TRUE(std::dynamic_pointer_cast<webpage::WebEnginePage>(page));
+    page->setNavigationDecider([](const QString &, bool) { return true; });
+    page->blank();
+    // Asked again until the blank page runs scripts.
+    QString answer;
+    bool waiting = false;
+    EXPECT_TRUE(waitUntil([&] {
+        if (!waiting && answer.isEmpty()) {
+            waiting = true;
+            page->evaluate(QStringLiteral("'sum ' + (1 + 2)"), [&](const QString &r) {
+                answer = r;
+                waiting = false;
+            });
+        }
+        return !answer.isEmpty();
+    }));
+    EXPECT_EQ(answer, QStringLiteral("sum 3"));
+}
+
 // The back end's own promises, on a real page of the stand-in.
 TEST(WebEnginePage, EvaluatesInThePageAndAsksBeforeEveryNavigation) {
     webenginetest::allowRootBeforeFirstPage();
