@@ -13,6 +13,7 @@
 #include "PUIView.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
+#include "PliroBaseStatus.h"
 #include "PliroExpandedURL.h"
 #include "PliroShortURLManager.h"
 #include "PliroTimelineStream.h"
@@ -126,7 +127,7 @@ protected:
         ASSERT_FALSE(attachments.empty());
         const auto rects = renderer->rectsForCharacterRange(foundation::Range(attachments.front().first, 1));
         ASSERT_FALSE(rects.empty());
-        const QPoint at = rows->at(*view, rects.front().center());
+        const QPoint at = rows->at(*view, Point(rects.front().midX(), rects.front().midY()));
         QTest::mouseMove(rows->host(), at);
         QTest::mouseClick(rows->host(), Qt::LeftButton, {}, at);
     }
