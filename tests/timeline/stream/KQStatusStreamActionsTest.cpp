@@ -594,6 +594,14 @@ TEST_F(StatusActionsWindow, TheMenusLikeDoesNotAnimateTheButtonsDoes) {
     EXPECT_TRUE(byMenu->likeButton()->isSelected()); // the button shows the state
     EXPECT_FALSE(animator.animation(&byMenu->likeButton()->layer(), QStringLiteral("size")));
     ASSERT_TRUE(waitFor([&] { return requestsTo("attitudes") == 1; }));
+    // The shell's item (Ctrl+L) on the selected row: the same.
+    auto bySelection = w.cell(3);
+    ASSERT_TRUE(bySelection);
+    w.screen->tableView()->selectRow(IndexPath(0, 3), false, toolkit::TableView::ScrollPosition::None);
+    w.screen->performAction(QStringLiteral("like:"), nullptr);
+    EXPECT_TRUE(bySelection->likeButton()->isSelected());
+    EXPECT_FALSE(animator.animation(&bySelection->likeButton()->layer(), QStringLiteral("size")));
+    ASSERT_TRUE(waitFor([&] { return requestsTo("attitudes") == 2; }));
 
     QTest::mouseMove(w.host(), w.centre(*byButton));
     advance(0.4);
@@ -602,7 +610,7 @@ TEST_F(StatusActionsWindow, TheMenusLikeDoesNotAnimateTheButtonsDoes) {
     QTest::mouseClick(w.host(), Qt::LeftButton, {}, w.centre(*byButton->likeButton()));
     EXPECT_TRUE(byButton->likeButton()->isSelected());
     EXPECT_TRUE(animator.animation(&byButton->likeButton()->layer(), QStringLiteral("size")));
-    ASSERT_TRUE(waitFor([&] { return requestsTo("attitudes") == 2; }));
+    ASSERT_TRUE(waitFor([&] { return requestsTo("attitudes") == 3; }));
 }
 
 TEST_F(StatusActionsWindow, DeleteAsksInASheetHungFromTheRowAndDeletesAfterTheDefaultButton) {
