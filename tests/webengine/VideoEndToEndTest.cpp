@@ -11,8 +11,16 @@
 #include "PUIVideoPlayerToolbar.h"
 #include "PUIVideoPlayerWindow.h"
 #include "PUIView.h"
+#include "Pliro.h"
+#include "PliroAccount.h"
+#include "PliroBaseStatus.h"
 #include "PliroExpandedURL.h"
+#include "PliroShortURLManager.h"
+#include "PliroTimelineStream.h"
+#include "PliroUser.h"
 #include "SandboxSuite.h"
+#include "ServiceSettings.h"
+#include "StreamScreenHost.h"
 #include "UITestSupport.h"
 #include "VideoLinkRecorder.h"
 #include "WebEnginePage.h"
@@ -20,7 +28,10 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +49,8 @@ protected:
     }
     void SetUp() override {
         SandboxSuite::SetUp();
+        const QByteArray settings = QByteArray::fromStdString(server->settingsJson().dump());
+        foundation::ServiceSettings::overrideForTests(QJsonDocument::fromJson(settings).object());
         playback::MpvPlayer::setAudioOutput(QStringLiteral("null"));
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
         window = toolkit::Window::create(Rect(100, 100, 400, 300), toolkit::Window::Borderless);
@@ -48,6 +61,8 @@ protected:
         PUIVideoPlayerController::installAsVideoHook();
     }
     void TearDown() override {
+        rows.reset();
+        Pliro::resetSharedForTests();
         PUIAttributedTextRenderer::setVideoPlayerStartLoad(nullptr);
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         for (const auto &w : PUIVideoPlayerWindow::playerWindows())
@@ -56,6 +71,7 @@ protected:
         waitUntil([] { return PMVideoURLFetcher::liveFetchers().empty(); }, 15);
         foundation::dispatch::drainForTests(2);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        foundation::ServiceSettings::overrideForTests(QJsonObject());
     }
     std::shared_ptr<PliroExpandedURL> link(const std::string &path, const QString &shortURL) {
         auto url = std::make_shared<PliroExpandedURL>();
@@ -63,6 +79,57 @@ protected:
         url->setOriginalURL(QString::fromStdString(server->baseUrl() + path));
         url->setType(1);
         return url;
+    }
+    // The demo user's home timeline in a column of a key window, signed in to the stand-in.
+    void showHomeTimeline() {
+        account = std::make_shared<PliroAccount>();
+        auto user = std::make_shared<PliroUser>();
+        user->setUserID(server->demoUserId());
+        account->setUser(user);
+        account->setApiRoot(QString::fromStdString(server->apiRoot()));
+        account->setOAuth2Token(QString::fromStdString(server->issueToken(server->demoUserId(), false)));
+        Pliro::sharedPliro()->addAccountPostsNotification(account, false);
+        rows = std::make_unique<streamtest::StreamWindow>(420, 560);
+        auto screen = std::make_shared<KQStatusStreamViewController>();
+        screen->setAccount(account);
+        screen->setStatusStream(account->timelineStream());
+        rows->show(screen);
+        auto stream = account->timelineStream();
+        ASSERT_TRUE(waitUntil([&] { return stream->hasData() && !stream->isLoadingNewer(); }));
+        rows->settle();
+    }
+    // The row showing the short link, once the link has come back expanded and the row
+    // draws its video button; null when it never does.
+    std::shared_ptr<KQStatusCell> rowWithVideo(const QString &shortURL) {
+        std::shared_ptr<KQStatusCell> found;
+        waitUntil([&] {
+            rows->settle();
+            found.reset();
+            if (!PliroShortURLManager::defaultManager()->expandedURLWithShortURL(shortURL)) return false;
+            auto table = rows->table();
+            for (qint64 row = 0; row < table->numberOfRowsInSection(0); ++row) {
+                auto cell =
+                    std::dynamic_pointer_cast<KQStatusCell>(table->cellForRow(toolkit::IndexPath(0, row)));
+                if (!cell || !cell->status() || !cell->status()->text().contains(shortURL)) continue;
+                auto text = cell->content() ? cell->content()->attributedString() : nullptr;
+                if (text && !text->attachments().empty()) found = cell;
+            }
+            return bool(found);
+        });
+        return found;
+    }
+    // A left click through the window's host on the row's first link button.
+    void clickVideoButton(KQStatusCell &cell) {
+        auto renderer = cell.content();
+        auto view = renderer->view();
+        ASSERT_TRUE(view);
+        const auto attachments = renderer->attributedString()->attachments();
+        ASSERT_FALSE(attachments.empty());
+        const auto rects = renderer->rectsForCharacterRange(foundation::Range(attachments.front().first, 1));
+        ASSERT_FALSE(rects.empty());
+        const QPoint at = rows->at(*view, Point(rects.front().midX(), rects.front().midY()));
+        QTest::mouseMove(rows->host(), at);
+        QTest::mouseClick(rows->host(), Qt::LeftButton, {}, at);
     }
     // A click on a video button of a text: the renderer hands it to the installed hook.
     void clickVideoLink(const std::shared_ptr<PliroExpandedURL> &url, Point at) {
@@ -78,31 +145,41 @@ protected:
         e->setKeyCode(code);
         w.hostView()->dispatchKey(e);
     }
-    size_t loaders() const {
+    // Loaders anywhere in a view tree.
+    static size_t loadersIn(const toolkit::View &view) {
         size_t n = 0;
-        for (const auto &v : textView->subviews())
-            if (std::dynamic_pointer_cast<PUIVideoPlayerLoaderView>(v)) ++n;
+        for (const auto &v : view.subviews())
+            n += (std::dynamic_pointer_cast<PUIVideoPlayerLoaderView>(v) ? 1 : 0) + loadersIn(*v);
         return n;
     }
+    size_t loaders() const { return loadersIn(*textView); }
+    size_t rowLoaders() const { return rows ? loadersIn(*rows->window->rootView()) : 0; }
 
     VideoLinkRecorder browser;
     std::shared_ptr<toolkit::Window> window;
     std::shared_ptr<PUIView> textView;
+    std::shared_ptr<PliroAccount> account;
+    std::unique_ptr<streamtest::StreamWindow> rows;
+    streamtest::RecordingShell shell;
 };
 
-TEST_F(VideoEndToEnd, ClickResolvesThePagePlaysTheClipAndAHostilePageGetsNothing) {
+TEST_F(VideoEndToEnd, ClickOnARowsVideoButtonPlaysTheClipAndAHostilePageGetsNothing) {
     server->seedVideoStatuses();
+    showHomeTimeline();
+    const QString playing = QStringLiteral("http://t.pliro.example/vplay01");
+    auto row = rowWithVideo(playing);
+    ASSERT_TRUE(row) << "the row never showed its expanded video link";
+    // The hostile page (no status carries it) at once too: its ten seconds run while the clip plays.
     const QString hostileShort = QStringLiteral("http://t.pliro.example/hostile");
-    // Both at once: the hostile page's ten seconds run while the clip plays.
     clickVideoLink(link("/_video/hostile.html", hostileShort), Point(100, 50));
-    clickVideoLink(link("/_video/page.html", QStringLiteral("http://t.pliro.example/vplay01")),
-                   Point(200, 150));
-    EXPECT_EQ(loaders(), 2u);
+    clickVideoButton(*row);
+    EXPECT_EQ(rowLoaders(), 1u);
+    EXPECT_EQ(loaders(), 1u);
 
     ASSERT_TRUE(waitUntil([] { return !PUIVideoPlayerWindow::playerWindows().empty(); }));
     auto player = PUIVideoPlayerWindow::playerWindows()[0];
     EXPECT_EQ(player->videoURL(), QString::fromStdString(server->baseUrl() + "/_video/clip.y4m"));
-    EXPECT_EQ(loaders(), 1u);
+    EXPECT_EQ(rowLoaders(), 0u);
     auto mpv = std::dynamic_pointer_cast<playback::MpvPlayer>(player->player());
     ASSERT_TRUE(mpv);
     if (!mpv->isReady()) GTEST_SKIP() << "libmpv could not be started here";
@@ -151,10 +228,13 @@ TEST_F(VideoEndToEnd, ClickResolvesThePagePlaysTheClipAndAHostilePageGetsNothing
 
 TEST_F(VideoEndToEnd, PageWithoutVideoOpensTheShortLinkAfterTheTimeOut) {
     server->seedVideoStatuses();
+    showHomeTimeline();
+    auto row = rowWithVideo(QStringLiteral("http://t.pliro.example/vnever1"));
+    ASSERT_TRUE(row);
     QElapsedTimer timer;
     timer.start();
-    clickVideoLink(link("/_video/never.html", QStringLiteral("http://t.pliro.example/vnever1")),
-                   Point(20, 20));
+    clickVideoButton(*row);
+    EXPECT_EQ(rowLoaders(), 1u);
     ASSERT_TRUE(waitUntil([&] { return !browser.opened.isEmpty(); }, 20));
     EXPECT_GE(timer.elapsed(), 10000);
     EXPECT_EQ(browser.opened, QStringList{QStringLiteral("http://t.pliro.example/vnever1")});

@@ -1,6 +1,7 @@
 #include "PMComposeAttachmentArtwork.h"
 
 #include "DrawingContext.h"
+#include "PMComposeArtworkDrawing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -21,8 +22,7 @@ ImageRef badge(const QColor &fill, const std::function<void(QPainter &)> &glyph)
         p.setPen(QPen(Qt::white, 1.2));
         p.setBrush(fill);
         p.drawEllipse(QRectF(1, 1, 12, 12));
-        p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
+        PMComposeArtworkDrawing::useGlyphLine(p, Qt::white);
         glyph(p);
     });
 }
@@ -65,8 +65,5 @@ ImageRef make(const QString &name) {
 } // namespace
 
 ImageRef PMComposeAttachmentArtwork::image(const QString &name) {
-    if (auto known = Image::named(name)) return known;
-    auto drawn = make(name);
-    if (drawn) Image::registerNamed(name, drawn);
-    return drawn;
+    return PMComposeArtworkDrawing::namedOrDrawn(name, make);
 }

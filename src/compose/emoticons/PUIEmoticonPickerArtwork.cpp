@@ -1,6 +1,7 @@
 #include "PUIEmoticonPickerArtwork.h"
 
 #include "DrawingContext.h"
+#include "PMComposeArtworkDrawing.h"
 
 #include <QPainter>
 
@@ -13,11 +14,7 @@ using toolkit::ImageRef;
 namespace {
 
 ImageRef clock(const QColor &colour) {
-    return Image::draw(Size(18, 18), 2, [colour](DrawingContext &ctx, const Rect &) {
-        QPainter &p = ctx.painter();
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
+    return PMComposeArtworkDrawing::glyph(Size(18, 18), colour, [](QPainter &p) {
         p.drawEllipse(QRectF(2, 2, 14, 14));
         // Hands at ten past twelve (y up).
         p.drawPolyline(QPolygonF({QPointF(9, 13), QPointF(9, 9), QPointF(12, 7.5)}));
@@ -38,8 +35,5 @@ ImageRef make(const QString &name) {
 } // namespace
 
 ImageRef PUIEmoticonPickerArtwork::image(const QString &name) {
-    if (auto known = Image::named(name)) return known;
-    auto drawn = make(name);
-    if (drawn) Image::registerNamed(name, drawn);
-    return drawn;
+    return PMComposeArtworkDrawing::namedOrDrawn(name, make);
 }

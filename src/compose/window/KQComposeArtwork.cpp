@@ -1,6 +1,7 @@
 #include "KQComposeArtwork.h"
 
 #include "DrawingContext.h"
+#include "PMComposeArtworkDrawing.h"
 #include "Path.h"
 
 #include <QPainterPath>
@@ -15,13 +16,7 @@ using toolkit::Path;
 namespace {
 
 ImageRef glyph(const std::function<void(QPainter &)> &paint) {
-    return Image::draw(Size(16, 16), 2, [&](DrawingContext &ctx, const Rect &) {
-        QPainter &p = ctx.painter();
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        paint(p);
-    });
+    return PMComposeArtworkDrawing::glyph(Size(16, 16), Qt::white, paint);
 }
 
 ImageRef make(const QString &name) {
@@ -80,8 +75,5 @@ ImageRef make(const QString &name) {
 } // namespace
 
 ImageRef KQComposeArtwork::image(const QString &name) {
-    if (auto known = Image::named(name)) return known;
-    auto drawn = make(name);
-    if (drawn) Image::registerNamed(name, drawn);
-    return drawn;
+    return PMComposeArtworkDrawing::namedOrDrawn(name, make);
 }

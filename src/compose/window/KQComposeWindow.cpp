@@ -8,6 +8,7 @@
 #include "ImageView.h"
 #include "KQComposeArtwork.h"
 #include "KQComposeAvatarView.h"
+#include "KQComposeBackgroundView.h"
 #include "KQComposeWindowController.h"
 #include "KQComposerButton.h"
 #include "Label.h"
@@ -93,6 +94,9 @@ void KQComposeWindow::build(const Rect &contentRect) {
     setCornerRadius(10);
     setHasShadow(true);
     setLevel(Level::Floating);
+    const auto self = std::static_pointer_cast<KQComposeWindow>(shared_from_this());
+    setRootView(std::make_shared<KQComposeBackgroundView>(
+        Rect(0, 0, contentRect.width(), contentRect.height()), self));
     auto root = rootView();
     root->setMovesWindowWhenDragged(true);
     const double W = contentRect.width(), H = contentRect.height();

@@ -72,6 +72,10 @@ void KQComposeWindowController::cancelAutocomplete() {
     if (mentionCompletion_) mentionCompletion_->cancelAutocomplete();
 }
 
+void KQComposeWindowController::backgroundMouseDown(const toolkit::Event &) {
+    cancelAutocomplete();
+}
+
 void KQComposeWindowController::windowDidResignKey() {
     // Looked at on the next turn, when the window that took the focus is known.
     std::weak_ptr<KQComposeWindowController> weak =

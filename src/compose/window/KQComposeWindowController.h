@@ -34,6 +34,7 @@ class QFileDialog;
 
 namespace toolkit {
 class Alert;
+class Event;
 class View;
 class Window;
 } // namespace toolkit
@@ -161,6 +162,8 @@ public:
     // Mention completion (it follows the caret itself).
     const std::shared_ptr<KQMentionCompletion> &mentionCompletion() const { return mentionCompletion_; }
     void cancelAutocomplete();
+    // A press on the window's bare background: completion ends.
+    void backgroundMouseDown(const toolkit::Event &e);
     // The window stopped being key: completion ends, unless its own list took the focus.
     void windowDidResignKey();
     // After every text change: the list shows the completion's items.

@@ -496,7 +496,7 @@ void KQStatusCell::performMenuAction(QAction &item) {
         {QStringLiteral("viewUserDetails:"), &KQStatusCell::viewUserDetails},
         {QStringLiteral("viewOnWebPage:"), &KQStatusCell::viewOnWebPage},
         {QStringLiteral("directMessageTo:"), &KQStatusCell::directMessageTo},
-        {QStringLiteral("like:"), &KQStatusCell::like},
+        {QStringLiteral("like:"), &KQStatusCell::likeFromMenu},
         {QStringLiteral("viewPhoto:"), &KQStatusCell::viewPhoto},
         {QStringLiteral("viewPliroSourceApp:"), &KQStatusCell::viewPliroSourceApp},
     };
@@ -538,6 +538,14 @@ void KQStatusCell::like() {
     if (!c || !c->likeAction(*this)) return;
     likeButton_->setSelected(!likeButton_->isSelected());
     if (likeButton_->isSelected()) playLikeAnimation();
+}
+
+void KQStatusCell::likeFromMenu() {
+    auto c = controller();
+    if (!c) return;
+    c->like(*this);
+    if (auto s = std::dynamic_pointer_cast<PliroStatus>(status_); s && !likeButton_->isHidden())
+        likeButton_->setSelected(s->liked());
 }
 
 void KQStatusCell::playLikeAnimation() {

@@ -106,7 +106,10 @@ public:
     void viewOnWebPage();
     void directMessageTo();
     void viewActiveRange(QAction &item);
+    // The like button: toggles and animates once the controller agrees.
     void like();
+    // The menu's like: the controller's like, the button then only shows the status's state.
+    void likeFromMenu();
     void playLikeAnimation();
     // Handled here: the pictures in the viewer (a GIF in the browser); the source app's page.
     void viewPhoto();

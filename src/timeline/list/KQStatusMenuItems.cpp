@@ -15,7 +15,8 @@ const std::vector<KQStatusMenuItems::Item> &KQStatusMenuItems::items() {
         {QStringLiteral("Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), QStringLiteral("copy:")},
         {QStringLiteral("View Replies"), QKeySequence(Qt::CTRL | Qt::Key_E), QStringLiteral("viewReplies:")},
         {QStringLiteral("View Photo"), QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("viewPhoto:")},
-        {QStringLiteral("View User Details"), QKeySequence(Qt::CTRL | Qt::Key_U),
+        // Ctrl+U is the side bar's "Go To User"; Shift+U is the input method's.
+        {QStringLiteral("View User Details"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_U),
          QStringLiteral("viewUserDetails:")},
         {QStringLiteral("Direct Message"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
          QStringLiteral("directMessageTo:")},

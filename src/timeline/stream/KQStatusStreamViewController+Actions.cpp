@@ -45,7 +45,7 @@ const std::map<QString, Operation> &operations() {
     static const auto &table = *new std::map<QString, Operation>{
         {QStringLiteral("reply:"), [](S &s, KQStatusCell &c) { s.reply(c); }},
         {QStringLiteral("repost:"), [](S &s, KQStatusCell &c) { s.repost(c); }},
-        {QStringLiteral("like:"), [](S &s, KQStatusCell &c) { s.like(c); }},
+        {QStringLiteral("like:"), [](S &, KQStatusCell &c) { c.likeFromMenu(); }},
         {QStringLiteral("favoritePliro:"), [](S &s, KQStatusCell &c) { s.favoritePliro(c); }},
         {QStringLiteral("copy:"), [](S &s, KQStatusCell &c) { s.copyStatus(c); }},
         {QStringLiteral("viewReplies:"), [](S &s, KQStatusCell &c) { s.viewReplies(c); }},

@@ -188,12 +188,17 @@ TEST_F(MentionCompletionTest, EveryCancelTrigger) {
     // No local match.
     type(QStringLiteral("@q"));
     EXPECT_FALSE(completion->isListShown());
-    // The owner's cancel (the window resigning key, a click on its background).
+    // A click on the window's background, through its host.
     type(QStringLiteral(" @al"));
     ASSERT_TRUE(completion->isListShown());
-    completion->cancelAutocomplete();
+    auto *host = window->hostView();
+    const foundation::Point background(100, 20); // between Cancel and the emoticon button
+    ASSERT_EQ(window->rootView()->hitTest(background), window->rootView());
+    QTest::mouseClick(host, Qt::LeftButton, {},
+                      QPoint(int(background.x), int(host->height() - background.y)));
     EXPECT_FALSE(completion->isListShown());
     EXPECT_FALSE(window->textView()->isAutoCompleting());
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(MentionCompletionTest, ReturnWithNoItemsCompletesNothing) {

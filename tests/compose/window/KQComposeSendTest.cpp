@@ -2,6 +2,7 @@
 // the editor, clicks through the window's host, the fade on the virtual clock.
 
 #include "../../Model/Accounts/AccountTestSupport.h"
+#include "../../timeline/stream/StreamScreenHost.h"
 #include "../../ui/UITestSupport.h"
 
 #include "Alert.h"
@@ -13,6 +14,7 @@
 #include "KQComposeWindowController.h"
 #include "KQComposerButton.h"
 #include "PMComposition.h"
+#include "PMTimelineStatusesUnreadBar.h"
 #include "PliroAPI.h"
 #include "PliroComment.h"
 #include "PliroStatus.h"
@@ -168,6 +170,56 @@ TEST_F(ComposeSendTest, StatusTypedAndSentFadesOutAndTopsTheTimeline) {
                stream->statuses()->front()->text() == QStringLiteral("Hello world");
     }));
 }
+
+// The sender's own status comes back with the home timeline's refresh like any new
+// status: above the rows being read with the unread bar, or scrolled into view when
+// "scroll-to-top-automatically" is on and the reader was at the very top.
+class ComposeSendIntoTimeline : public ComposeSendTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ComposeSendIntoTimeline, TheSentStatusArrivesAsNewsOfTheOpenTimeline) {
+    streamtest::FreshUserDefaults defaults;
+    foundation::UserDefaults::standard().setBool(GetParam(), KQScrollToTopAutomaticallyDefaultsKey);
+    streamtest::StreamWindow w(420, 640);
+    auto screen = std::make_shared<KQStatusStreamViewController>();
+    screen->setAccount(account);
+    screen->setStatusStream(account->timelineStream());
+    w.show(screen);
+    auto stream = account->timelineStream();
+    ASSERT_TRUE(waitFor([&] { return stream->hasData() && !stream->isLoadingNewer(); }));
+    uitest::runAnimationFrames(*clock, 0.2);
+    w.settle();
+    const auto top = screen->statusAtIndexPath(toolkit::IndexPath(0, 0));
+    ASSERT_TRUE(top);
+
+    openStatus();
+    type(QStringLiteral("my own news"));
+    clickSend();
+    fade();
+    waitForClose();
+    ASSERT_TRUE(waitFor([&] {
+        return !stream->isLoadingNewer() &&
+               stream->statuses()->front()->text() == QStringLiteral("my own news");
+    }));
+    uitest::runAnimationFrames(*clock, 0.1); // the insertion follows the stream by 0.1 s
+    w.settle();
+    uitest::runAnimationFrames(*clock, 0.5);
+    w.settle();
+    const auto first = PUITableViewAdditions::indexPathForVisibleRow(*w.table());
+    ASSERT_TRUE(first);
+    if (GetParam()) {
+        EXPECT_EQ(screen->statusAtIndexPath(*first)->text(), QStringLiteral("my own news"));
+        EXPECT_FALSE(screen->unreadBar());
+    } else {
+        EXPECT_EQ(screen->statusAtIndexPath(*first), top);
+        ASSERT_TRUE(screen->unreadBar());
+        EXPECT_EQ(screen->unreadBar()->unreadHint(), QStringLiteral("1 New Statuses"));
+    }
+    uitest::saveTestPicture(w.host()->renderImage());
+    foundation::UserDefaults::standard().removeObject(KQScrollToTopAutomaticallyDefaultsKey);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ComposeSendIntoTimeline, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "ScrollsToTop" : "StaysWithTheBar"; });
 
 struct KindCase {
     const char *name;

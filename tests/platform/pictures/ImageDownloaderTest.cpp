@@ -167,6 +167,11 @@ TEST_F(ImageDownloaderTest, DownloadingUntilTheTableEmptiesThenOneNotification) 
             ++notifications;
         });
     EXPECT_FALSE(downloader->downloading());
+    // Held back, both downloads are still open when looked at (the workers end them).
+    sandbox::Answer slow;
+    slow.count = 2;
+    slow.delayMs = 300;
+    server->setNextAnswers(slow);
     Outcome a, b;
     downloader->downloadImage(url(kAvatar), 0, nullptr, into(a));
     downloader->downloadImage(url("/pictures/avatar/180/1600037989.png"), 0, nullptr, into(b));

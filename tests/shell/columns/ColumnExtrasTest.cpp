@@ -35,10 +35,19 @@ protected:
     // view (both ways). 3.5 points in lies inside the 6-point line's inner edge at a square
     // corner, and on the line where the corner is rounded with radius 8.
     static bool blueAt(const QImage &image, const toolkit::View &view, bool left, bool top,
-                       double inset = 4) {
+                       double inset = 3.5) {
         const Rect r = view.convertRectToView(view.bounds(), nullptr);
         const double x = left ? r.minX() + inset : r.maxX() - inset;
         const double y = top ? r.maxY() - inset : r.minY() + inset;
+        const QColor c = uitest::pixelUp(image, int(x), int(y));
+        return c.blue() > 200 && c.red() < 60 && c.green() > 100 && c.green() < 170;
+    }
+    // The blue at the middle of one edge of the view (0 left, 1 right, 2 top, 3 bottom),
+    // `inset` points in from it.
+    static bool blueOnEdge(const QImage &image, const toolkit::View &view, int edge, double inset) {
+        const Rect r = view.convertRectToView(view.bounds(), nullptr);
+        const double x = edge == 0 ? r.minX() + inset : edge == 1 ? r.maxX() - inset : r.midX();
+        const double y = edge == 2 ? r.maxY() - inset : edge == 3 ? r.minY() + inset : r.midY();
         const QColor c = uitest::pixelUp(image, int(x), int(y));
         return c.blue() > 200 && c.red() < 60 && c.green() > 100 && c.green() < 170;
     }
@@ -107,9 +116,17 @@ TEST_F(ColumnExtras, RoutingToASatelliteColumnFlashesItRoundedAllAround) {
     satellite->hostView()->prepareForComposition();
     const QImage image = satellite->hostView()->renderImage();
     uitest::saveTestPicture(image);
-    // Both flags: the left and the right corners rounded.
-    EXPECT_TRUE(blueAt(image, *column->view(), true, true));
-    EXPECT_TRUE(blueAt(image, *column->view(), false, true));
+    // Both flags: all four corners rounded, where a square corner leaves this pixel clear.
+    for (bool left : {true, false})
+        for (bool top : {true, false}) {
+            EXPECT_TRUE(blueAt(image, *column->view(), left, top)) << left << top;
+        }
+    // Along every edge the inner half of the 6-point line shows: 3 points, nothing further in.
+    for (int edge = 0; edge < 4; ++edge) {
+        EXPECT_TRUE(blueOnEdge(image, *column->view(), edge, 0.5)) << edge;
+        EXPECT_TRUE(blueOnEdge(image, *column->view(), edge, 2.5)) << edge;
+        EXPECT_FALSE(blueOnEdge(image, *column->view(), edge, 3.5)) << edge;
+    }
     frames(0.7);
     EXPECT_TRUE(highlighters(*column->view()).empty());
 }

@@ -33,6 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <set>
+
 namespace {
 
 using namespace shelltest;
@@ -405,6 +409,38 @@ TEST_F(PreferencesTest, TheAboutWindowShowsTheBuildsVersion) {
                                             PMAboutWindowController::buildVersionString()));
     uitest::saveTestPicture(about->window()->grab().toImage());
     about->window()->hide();
+}
+
+TEST_F(PreferencesTest, EachShortcutRunsOneCommandAndCtrlUBeginsGoToUser) {
+    auto account = named(uid, "pliro_demo");
+    auto root = PMRootViewController::create<TestRoot>();
+    root->selected = account;
+    delegate->root = root;
+    delegate->showMainWindow();
+    // The main menu and the side-bar pop-up: a shortcut names one command wherever it shows.
+    std::map<QString, std::set<QString>> commands;
+    std::function<void(QMenu &)> visit = [&](QMenu &menu) {
+        for (QAction *item : menu.actions()) {
+            if (QMenu *sub = item->menu())
+                visit(*sub);
+            else if (!item->shortcut().isEmpty())
+                commands[item->shortcut().toString()].insert(item->objectName());
+        }
+    };
+    for (QMenu *menu : PMMainMenu::shared().menus())
+        visit(*menu);
+    auto sideBar = root->makeSideBarMenu();
+    visit(*sideBar);
+    for (const auto &[shortcut, names] : commands)
+        EXPECT_EQ(names.size(), 1u)
+            << shortcut.toStdString() << ": "
+            << QStringList(names.begin(), names.end()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(commands[QStringLiteral("Ctrl+U")], std::set<QString>{QStringLiteral("beginGoToUserSheet")});
+
+    QTest::keyClick(delegate->window()->hostView(), Qt::Key_U, Qt::ControlModifier);
+    ASSERT_TRUE(delegate->gotoUserPanel());
+    EXPECT_TRUE(delegate->gotoUserPanel()->isVisible());
+    delegate->gotoUserPanel()->hide();
 }
 
 TEST_F(PreferencesTest, WithoutAGlobalMenuTheSideBarMenuCarriesTheMainMenus) {

@@ -4,6 +4,7 @@
 // row, the right arrow, and a reply chosen from a row's menu by input.
 
 #include "Alert.h"
+#include "Animator.h"
 #include "CatalogueTestSupport.h"
 #include "DocumentController.h"
 #include "KQComposeWindow.h"
@@ -540,17 +541,15 @@ TEST_F(StatusActionsWindow, AReplyOpensBesideItsRowOnEitherHalfOfTheScreen) {
     EXPECT_EQ(w.screen->composerPointForCell(*w.cell(0)), Point());
 }
 
-TEST_F(StatusActionsWindow, ARightClickedRowsReplyOpensTheComposerBesideItWithItsPointer) {
-    ActionWindow w(Rect(40, 40, 400, 500));
-    open(w);
-    auto cell = w.cell(1);
-    ASSERT_TRUE(cell);
+// A right click on the row through the host, then the enabled item of that title chosen
+// by the keyboard; false when the menu had no such item.
+bool chooseFromRowMenu(ActionWindow &w, KQStatusCell &cell, const QString &title) {
     bool chosen = false;
     QTimer::singleShot(0, [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
+        if (!menu) return;
         for (QAction *a : menu->actions())
-            if (a->text() == QStringLiteral("Reply") && a->isEnabled()) {
+            if (a->text() == title && a->isEnabled()) {
                 menu->setActiveAction(a);
                 QTest::keyClick(menu, Qt::Key_Return);
                 chosen = true;
@@ -558,9 +557,17 @@ TEST_F(StatusActionsWindow, ARightClickedRowsReplyOpensTheComposerBesideItWithIt
             }
         menu->close();
     });
-    QTest::mouseClick(w.host(), Qt::RightButton, {}, w.centre(*cell));
+    QTest::mouseClick(w.host(), Qt::RightButton, {}, w.centre(cell));
     w.settle();
-    ASSERT_TRUE(chosen);
+    return chosen;
+}
+
+TEST_F(StatusActionsWindow, ARightClickedRowsReplyOpensTheComposerBesideItWithItsPointer) {
+    ActionWindow w(Rect(40, 40, 400, 500));
+    open(w);
+    auto cell = w.cell(1);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(chooseFromRowMenu(w, *cell, QStringLiteral("Reply")));
     auto all = compositions();
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all.front()->replyToStatus(), cell->status());
@@ -572,6 +579,38 @@ TEST_F(StatusActionsWindow, ARightClickedRowsReplyOpensTheComposerBesideItWithIt
     ASSERT_TRUE(window->nipple());
     EXPECT_TRUE(window->nipple()->isVisible());
     saveWindows(QStringLiteral("composer"), {w.window, window, window->nipple()});
+}
+
+TEST_F(StatusActionsWindow, TheMenusLikeDoesNotAnimateTheButtonsDoes) {
+    ActionWindow w(Rect(40, 40, 400, 500));
+    open(w);
+    auto &animator = toolkit::Animator::shared();
+    auto byMenu = w.cell(1), byButton = w.cell(2);
+    ASSERT_TRUE(byMenu && byButton);
+    auto menuStatus = std::dynamic_pointer_cast<PliroStatus>(byMenu->status());
+    ASSERT_TRUE(menuStatus && !menuStatus->liked());
+    ASSERT_TRUE(chooseFromRowMenu(w, *byMenu, QStringLiteral("Like")));
+    EXPECT_TRUE(menuStatus->liked());
+    EXPECT_TRUE(byMenu->likeButton()->isSelected()); // the button shows the state
+    EXPECT_FALSE(animator.animation(&byMenu->likeButton()->layer(), QStringLiteral("size")));
+    ASSERT_TRUE(waitFor([&] { return requestsTo("attitudes") == 1; }));
+    // The shell's item (Ctrl+L) on the selected row: the same.
+    auto bySelection = w.cell(3);
+    ASSERT_TRUE(bySelection);
+    w.screen->tableView()->selectRow(IndexPath(0, 3), false, toolkit::TableView::ScrollPosition::None);
+    w.screen->performAction(QStringLiteral("like:"), nullptr);
+    EXPECT_TRUE(bySelection->likeButton()->isSelected());
+    EXPECT_FALSE(animator.animation(&bySelection->likeButton()->layer(), QStringLiteral("size")));
+    ASSERT_TRUE(waitFor([&] { return requestsTo("attitudes") == 2; }));
+
+    QTest::mouseMove(w.host(), w.centre(*byButton));
+    advance(0.4);
+    w.settle();
+    ASSERT_FALSE(byButton->likeButton()->isHidden());
+    QTest::mouseClick(w.host(), Qt::LeftButton, {}, w.centre(*byButton->likeButton()));
+    EXPECT_TRUE(byButton->likeButton()->isSelected());
+    EXPECT_TRUE(animator.animation(&byButton->likeButton()->layer(), QStringLiteral("size")));
+    ASSERT_TRUE(waitFor([&] { return requestsTo("attitudes") == 3; }));
 }
 
 TEST_F(StatusActionsWindow, DeleteAsksInASheetHungFromTheRowAndDeletesAfterTheDefaultButton) {

@@ -201,7 +201,7 @@ TEST_F(StreamScreen, WheelingPastTheTopAsksForNewerStatusesOnlyFromTheTopAndOneA
     w.settle();
     sandbox::Answer slow;
     slow.path = "friends_timeline.json";
-    slow.delayMs = 1500;
+    slow.delayMs = 3000; // open through all three bursts, however loaded the machine
     server.setNextAnswers(slow);
     EXPECT_FALSE(table->isDragging()); // the first burst ended, though its row scrolled away
     burstUp(6);

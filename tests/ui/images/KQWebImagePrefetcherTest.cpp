@@ -147,7 +147,7 @@ TEST_F(PrefetchOverHTTP, DownloadsOneAtATimeIntoTheLargeCache) {
 TEST_F(PrefetchOverHTTP, WaitsWhileAnotherDownloadRunsAndStartsOnItsNotification) {
     sandbox::Answer slow;
     slow.path = "/pictures/thumbnail/p01.png";
-    slow.delayMs = 1000;
+    slow.delayMs = 3000; // far longer than the drain below, however loaded the machine
     server->setNextAnswers(slow);
     bool thumbDone = false;
     thumbs->downloadWithURL(
