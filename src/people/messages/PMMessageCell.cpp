@@ -22,7 +22,7 @@ using foundation::Size;
 
 PMMessageCell::PMMessageCell(int style, const QString &reuseIdentifier)
     : toolkit::TableViewCell(style, reuseIdentifier) {
-    setOpaque(false);
+    setOpaque(true);
 }
 
 std::shared_ptr<PMMessageCell> PMMessageCell::create(const QString &reuseIdentifier) {

@@ -115,6 +115,7 @@ std::shared_ptr<toolkit::Button> KQStatusCell::makeButton(const QString &image, 
 void KQStatusCell::setUp() {
     auto content = contentView();
     content->setDrawsInBackground(true);
+    content->setOpaque(true);
     isMouseInside_ = false;
 
     avatar_ = std::make_shared<PMStatusAvatarView>(Rect(10, frame().height() - 60, 50, 50));
