@@ -22,6 +22,8 @@ using foundation::Size;
 
 PMMessageCell::PMMessageCell(int style, const QString &reuseIdentifier)
     : toolkit::TableViewCell(style, reuseIdentifier) {
+    // The drawing fills the row before the bubble: the bitmap is copied, not
+    // blended, and hides the screen's background beneath it.
     setOpaque(true);
 }
 
