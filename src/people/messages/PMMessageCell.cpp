@@ -22,7 +22,9 @@ using foundation::Size;
 
 PMMessageCell::PMMessageCell(int style, const QString &reuseIdentifier)
     : toolkit::TableViewCell(style, reuseIdentifier) {
-    setOpaque(false);
+    // The drawing fills the row before the bubble: the bitmap is copied, not
+    // blended, and hides the screen's background beneath it.
+    setOpaque(true);
 }
 
 std::shared_ptr<PMMessageCell> PMMessageCell::create(const QString &reuseIdentifier) {

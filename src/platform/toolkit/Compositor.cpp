@@ -36,23 +36,56 @@ QRectF gravityRect(ContentsGravity g, const QSizeF &img, double w, double h) {
     return QRectF(0, 0, w, h);
 }
 
+// Where a bitmap made for a rectangle is copied one to one: `t` maps the
+// rectangle's y-up coordinates to the device. A view's bitmap has its frame's size
+// in device pixels rounded up (BitmapContext), its bottom row at the frame's bottom
+// edge; on an unrotated, unmirrored device it goes onto the whole pixels the frame
+// covers. Stretching it by the fraction of a pixel its size was rounded up by would
+// send every pixel through the painter's scaling (or, smoothed, filtering) path,
+// several times slower than a copy, and blur it. `bias` moves the edges inwards
+// before rounding (an occluder must never claim a pixel the copy leaves alone).
+std::optional<QRect> exactBlitRect(const QTransform &t, const QRectF &r, const QImage &img, double bias = 0) {
+    if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() >= 0 || std::fabs(t.m11() + t.m22()) > 1e-9)
+        return std::nullopt;
+    const QRectF device = t.mapRect(r);
+    if (img.width() != int(std::ceil(device.width() - 1e-6)) ||
+        img.height() != int(std::ceil(device.height() - 1e-6)))
+        return std::nullopt;
+    // Rounded the same way everywhere, so that neighbouring rows meet exactly.
+    const auto round = [](double v) { return int(std::floor(v + 0.5)); };
+    const int x1 = round(device.left() + bias), x2 = round(device.right() - bias);
+    const int y1 = round(device.top() + bias), y2 = round(device.bottom() - bias);
+    return QRect(x1, y1, std::clamp(x2 - x1, 0, img.width()), std::clamp(y2 - y1, 0, img.height()));
+}
+
 // Draws an image into a y-up rectangle.
 void blit(QPainter &p, const Image &img, const QRectF &r) {
+    const QImage &q = img.qimage();
     // Only the transform changes: cheaper than a full save and restore.
     const QTransform saved = p.transform();
+    if (const auto exact = exactBlitRect(saved, r, q)) {
+        if (!exact->isEmpty()) {
+            p.setTransform(QTransform());
+            p.drawImage(exact->topLeft(), q,
+                        QRect(0, q.height() - exact->height(), exact->width(), exact->height()));
+            p.setTransform(saved);
+        }
+        ++gBlits;
+        return;
+    }
     QTransform m = saved;
     m.translate(r.x(), r.y() + r.height());
     m.scale(1, -1);
     p.setTransform(m);
-    p.drawImage(QRectF(0, 0, r.width(), r.height()), img.qimage());
+    p.drawImage(QRectF(0, 0, r.width(), r.height()), q);
     p.setTransform(saved);
     ++gBlits;
 }
 
-// `hidden`: the background and contents lie under opaque subviews, only the clip and
-// the sublayers remain.
+// `visible`: the device pixels of the background and contents that opaque subviews
+// leave uncovered; when empty only the clip and the sublayers remain.
 void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QColor &background,
-                   bool hidden = false) {
+                   const std::optional<QRectF> &visible = std::nullopt) {
     const double radius = layer.cornerRadius();
     QPainterPath rounded;
     if (radius > 0) rounded.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
@@ -62,10 +95,14 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
         else
             p.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
     }
-    if (hidden) {
+    if (visible && visible->isEmpty()) {
         for (const auto &sub : layer.sublayers())
             Compositor::composeLayer(p, *sub);
         return;
+    }
+    if (visible) {
+        p.save();
+        p.setClipRect(p.transform().inverted().mapRect(*visible), Qt::IntersectClip);
     }
     if (background.isValid() && background.alpha() > 0) {
         if (radius > 0)
@@ -89,6 +126,7 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
                          h));
     }
     p.setOpacity(base);
+    if (visible) p.restore();
     for (const auto &sub : layer.sublayers())
         Compositor::composeLayer(p, *sub);
 }
@@ -125,15 +163,26 @@ QRectF innerPixels(const QRectF &r) {
                   QPointF(std::floor(r.right()), std::floor(r.bottom())));
 }
 
-// A view whose own background or contents fill its frame with opaque pixels.
-bool coversFrame(const View &v) {
+// The device pixels a view's own background or contents fill with opaque pixels
+// for sure; empty when they may not. `t` maps its superview's bounds coordinates to
+// the device, `d` is its frame there (clipped).
+QRectF opaquePixels(const View &v, const QTransform &t, const Rect &f, const QRectF &d,
+                    const std::optional<QRectF> &clip) {
     const Layer &l = v.layer();
-    if (l.cornerRadius() > 0) return false;
+    if (l.cornerRadius() > 0) return QRectF();
     const QColor bg = v.presentationBackgroundColor();
-    if (bg.isValid() && bg.alpha() == 255) return true;
-    if (!v.isOpaque() || l.crossfadeFrom() || l.contentsGravity() != ContentsGravity::Resize) return false;
+    if (bg.isValid() && bg.alpha() == 255) return innerPixels(d);
+    if (!v.isOpaque() || l.crossfadeFrom() || l.contentsGravity() != ContentsGravity::Resize) return QRectF();
     const ImageRef c = l.contents();
-    return c && !c->qimage().hasAlphaChannel();
+    if (!c || c->qimage().hasAlphaChannel()) return QRectF();
+    // A bitmap copied one to one fills whole pixels, also where its frame ends inside one.
+    const QTransform own = QTransform::fromTranslate(f.x(), f.y()) * t;
+    if (const auto exact = exactBlitRect(own, QRectF(0, 0, f.width(), f.height()), c->qimage(), 1e-6)) {
+        QRectF filled(*exact);
+        if (clip) filled &= *clip;
+        return innerPixels(filled);
+    }
+    return innerPixels(d);
 }
 
 // Adds what `v` (a subview, composed at full opacity) covers for sure. `t` maps
@@ -147,9 +196,8 @@ void gatherOccluders(const View &v, const QTransform &t, const std::optional<QRe
     QRectF d = t.mapRect(QRectF(f.x(), f.y(), f.width(), f.height()));
     if (clip) d &= *clip;
     if (d.width() < kMinOccluderSide || d.height() < kMinOccluderSide) return;
-    if (coversFrame(v)) {
-        const QRectF inner = innerPixels(d);
-        if (!inner.isEmpty()) out.push_back(inner);
+    if (const QRectF covered = opaquePixels(v, t, f, d, clip); !covered.isEmpty()) {
+        out.push_back(covered);
         return;
     }
     if (depth == 0 || v.subviews().empty()) return;
@@ -182,14 +230,15 @@ QRectF visiblePart(QRectF vis, const std::vector<QRectF> &occluders) {
     return vis;
 }
 
-// Whether the occluders together cover all of `vis` (a run of rows does).
-bool coveredCompletely(QRectF vis, const std::vector<QRectF> &occluders) {
+// What the occluders together leave of `vis`, trimmed until nothing changes (a run
+// of rows in any order trims it row by row); empty when they cover it all.
+QRectF uncoveredPart(QRectF vis, const std::vector<QRectF> &occluders) {
     while (!vis.isEmpty()) {
         const QRectF next = visiblePart(vis, occluders);
-        if (next == vis) return false;
+        if (next == vis) return vis;
         vis = next;
     }
-    return true;
+    return QRectF();
 }
 
 // The two parts an occluder leaves of `vis` when it lies across its middle, each
@@ -268,6 +317,7 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
                           (!layer.contents() || layer.contentsGravity() == ContentsGravity::Resize) &&
                           !layer.crossfadeFrom();
         if (layer.masksToBounds() || leaf) reach = reach ? (*reach & own) : own;
+        if (reach && reach->isEmpty()) return; // wholly outside what its clipping ancestors show
         if (reach && !occ.occluders.empty()) {
             const QRectF vis = visiblePart(*reach, occ.occluders);
             if (vis.isEmpty()) return;
@@ -334,13 +384,15 @@ void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<
             gatherOccluders(*ordered[i], t, reach, kOccluderDepth, occ.occluders, limit);
         }
     }
-    bool hidden = false;
+    // Only what the subviews leave of the view's own background and contents is painted.
+    std::optional<QRectF> visible;
     if (paintsSelf && selfInFrame && occ.occluders.size() > base) {
         QRectF mine = own.mapRect(QRectF(0, 0, f.width(), f.height()));
         if (reach) mine &= *reach;
-        hidden = coveredCompletely(mine, occ.occluders);
+        const QRectF left = uncoveredPart(mine, occ.occluders);
+        if (left != mine) visible = left;
     }
-    drawLayerSelf(p, layer, f.width(), f.height(), background, hidden);
+    drawLayerSelf(p, layer, f.width(), f.height(), background, visible);
     if (b.x() != 0 || b.y() != 0) p.translate(-b.x(), -b.y());
     for (size_t i = 0; i < ordered.size(); ++i) {
         occ.occluders.resize(coveredUpTo.empty() ? base : coveredUpTo[i]);

@@ -115,6 +115,9 @@ std::shared_ptr<toolkit::Button> KQStatusCell::makeButton(const QString &image, 
 void KQStatusCell::setUp() {
     auto content = contentView();
     content->setDrawsInBackground(true);
+    // Every background style fills the row: its bitmap is copied, not blended, and
+    // hides the table beneath it.
+    content->setOpaque(true);
     isMouseInside_ = false;
 
     avatar_ = std::make_shared<PMStatusAvatarView>(Rect(10, frame().height() - 60, 50, 50));

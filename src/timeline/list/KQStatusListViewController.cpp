@@ -232,11 +232,13 @@ void KQStatusListViewController::scrollToTop() {
 }
 
 void KQStatusListViewController::relayout() {
-    if (auto table = tableView()) PUITableViewAdditions::pushNewRowsWithCount(*table, 0);
+    if (auto table = tableView())
+        PUITableViewAdditions::pushNewRowsWithCount(*table, 0, dataSection(), loadingSection());
 }
 
 void KQStatusListViewController::reloadListWithNewsOfCount(uint64_t count) {
-    if (auto table = tableView()) PUITableViewAdditions::pushNewRowsWithCount(*table, count);
+    if (auto table = tableView())
+        PUITableViewAdditions::pushNewRowsWithCount(*table, count, dataSection(), loadingSection());
 }
 
 uint64_t KQStatusListViewController::newestStatusID() const {

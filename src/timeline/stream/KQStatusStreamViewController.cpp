@@ -300,7 +300,8 @@ void KQStatusStreamViewController::pushNewRowsWithCount(uint64_t count) {
     auto table = tableView();
     if (!table) return;
     const auto first = PUITableViewAdditions::indexPathForVisibleRow(*table);
-    if (!findMode()) PUITableViewAdditions::pushNewRowsWithCount(*table, count);
+    if (!findMode())
+        PUITableViewAdditions::pushNewRowsWithCount(*table, count, dataSection(), loadingSection());
     table->finishedLoadingNewer();
     for (const auto &cell : table->visibleCells())
         if (auto statusCell = std::dynamic_pointer_cast<KQStatusCell>(cell)) statusCell->setWasSeened();

@@ -26,21 +26,35 @@ double PUITableViewAdditions::relativeOffset(const TableView &table) {
 }
 
 void PUITableViewAdditions::pushNewRowsWithCount(TableView &table, uint64_t count) {
+    const qint64 sections = table.numberOfSections();
+    if (sections < 2) {
+        pushNewRowsWithCount(table, count, 0, -1);
+        return;
+    }
+    pushNewRowsWithCount(table, count, sections - 2, sections - 1);
+}
+
+void PUITableViewAdditions::pushNewRowsWithCount(TableView &table, uint64_t count, qint64 dataSection,
+                                                 qint64 loadingSection) {
     const auto a = indexPathForVisibleRow(table);
     if (!a) {
         table.reloadData();
         return;
     }
     const qint64 n = qint64(count);
-    const qint64 sections = table.numberOfSections();
+    // Only the rows of the data section move down; a header row and the loading
+    // row stay what they were.
+    const auto moved = [&](const IndexPath &p) {
+        return p.section == dataSection ? IndexPath(p.section, p.row + n) : p;
+    };
     std::optional<IndexPath> selection;
     if (const auto selected = table.indexPathForSelectedRow()) {
-        selection = IndexPath(a->section == sections - 1 ? 0 : a->section, selected->row + n);
+        selection = moved(*selected);
         if (n != 0) table.deselectRow(*selected, false);
     }
     const double r = relativeOffsetOf(table, *a);
-    const IndexPath anchor =
-        (a->section == 1 && a->row == 0) ? IndexPath(0, 0) : IndexPath(a->section, a->row + n);
+    // The loading row on top (the list was empty): the first data row takes its place.
+    const IndexPath anchor = a->section == loadingSection ? IndexPath(dataSection, 0) : moved(*a);
     table.setContentInset(foundation::EdgeInsets());
     table.reloadDataMaintainingVisibleIndexPath(anchor, -r);
     selectIfValid(table, selection);

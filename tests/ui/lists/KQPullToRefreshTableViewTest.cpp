@@ -268,3 +268,34 @@ TEST_F(PullToRefreshTest, KeysSelectWithAnimationOnlyWhileHandled) {
 }
 
 } // namespace
+
+TEST_F(PullToRefreshTest, WheelEventsThroughTheHostScrollALongTableToItsEnd) {
+    rows->counts = {400, 1}; // 32,080 pt of rows
+    table->reloadData();
+    auto *host = window->hostView();
+    const QPointF at(200, 300);
+    const double top = table->topOffset().y;
+    // One long burst of plain notches (40 pt each), then phased touchpad moves.
+    for (int i = 0; i < 200; ++i) {
+        QWheelEvent notch(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(host, &notch);
+        host->renderImage();
+    }
+    EXPECT_DOUBLE_EQ(table->contentOffset().y - top, 200 * toolkit::ScrollView::kLineScrollStep);
+    advance(0.2);
+    QWheelEvent begin(at, at, QPoint(0, 0), QPoint(0, 0), Qt::NoButton, Qt::NoModifier, Qt::ScrollBegin,
+                      false);
+    QApplication::sendEvent(host, &begin);
+    for (int i = 0; i < 2000 && table->contentOffset().y < table->restingOffsetRange().maxY(); ++i) {
+        QWheelEvent move(at, at, QPoint(0, -30), QPoint(0, -90), Qt::NoButton, Qt::NoModifier,
+                         Qt::ScrollUpdate, false);
+        QApplication::sendEvent(host, &move);
+        host->renderImage();
+    }
+    QWheelEvent end(at, at, QPoint(0, 0), QPoint(0, 0), Qt::NoButton, Qt::NoModifier, Qt::ScrollEnd, false);
+    QApplication::sendEvent(host, &end);
+    advance(1);
+    EXPECT_EQ(table->contentOffset().y, table->restingOffsetRange().maxY()); // at the loading row
+    EXPECT_TRUE(table->cellForRow(IndexPath(1, 0)));
+}

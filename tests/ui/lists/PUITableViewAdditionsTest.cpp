@@ -66,6 +66,35 @@ TEST_F(TableAdditionsTest, FirstRowsOfAnEmptyListTakeTheLoadingRowsPlace) {
     EXPECT_DOUBLE_EQ(topBelowViewTop(*table, IndexPath(0, 0)), loadingTop);
 }
 
+TEST_F(TableAdditionsTest, WithAHeaderSectionOnlyTheDataRowsMoveDown) {
+    // The one-status screen: the status, its comments, the loading row.
+    rows->counts = {1, 30, 1};
+    table->reloadData();
+    struct Case {
+        IndexPath read, selected, readAfter, selectedAfter;
+    };
+    for (const Case &c : {Case{IndexPath(1, 0), IndexPath(1, 2), IndexPath(1, 4), IndexPath(1, 6)},
+                          Case{IndexPath(1, 9), IndexPath(0, 0), IndexPath(1, 13), IndexPath(0, 0)},
+                          Case{IndexPath(0, 0), IndexPath(2, 0), IndexPath(0, 0), IndexPath(2, 0)}}) {
+        rows->counts = {1, 30, 1};
+        table->reloadData();
+        read(c.read, -30); // its top 30 pt above the view's: the anchor
+        ASSERT_EQ(PUITableViewAdditions::indexPathForVisibleRow(*table), c.read);
+        table->selectRow(c.selected, false, toolkit::TableView::ScrollPosition::None);
+        rows->counts = {1, 34, 1};
+        PUITableViewAdditions::pushNewRowsWithCount(*table, 4, 1, 2);
+        EXPECT_DOUBLE_EQ(topBelowViewTop(*table, c.readAfter), -30) << c.read.section << "," << c.read.row;
+        EXPECT_EQ(table->indexPathForSelectedRow(), c.selectedAfter);
+    }
+    // The loading row on top of an empty data section gives its place to the first new row.
+    rows->counts = {0, 0, 1};
+    table->reloadData();
+    const double loadingTop = topBelowViewTop(*table, IndexPath(2, 0));
+    rows->counts = {0, 6, 1};
+    PUITableViewAdditions::pushNewRowsWithCount(*table, 6, 1, 2);
+    EXPECT_DOUBLE_EQ(topBelowViewTop(*table, IndexPath(1, 0)), loadingTop);
+}
+
 TEST_F(TableAdditionsTest, DataThatChangedUnderTheReloadSkipsWhatNoLongerExists) {
     rows->counts = {10, 1};
     table->reloadData();
