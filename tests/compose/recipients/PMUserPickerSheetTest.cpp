@@ -19,6 +19,8 @@ class UserPickerTest : public composetest::ComposeTest {
 protected:
     void SetUp() override {
         ComposeTest::SetUp();
+        // The schema loads in the background; a user stored before it is ready is not kept.
+        localDatabase();
         open();
         sheet = PMUserPickerSheet::create();
         sheet->setLabelText(QStringLiteral("Send message to:"));

@@ -427,6 +427,9 @@ TEST_F(ComposeSendTest, AFailedSendComesBackWithTheServicesMessageAndSendsAgain)
         if (c.arrivesDuringFade && &c == &cases[0])
             uitest::saveTestPicture(window->hostView()->renderImage());
         controller->errorAlert()->answer(toolkit::Alert::DefaultReturn);
+        // How often the network layer re-sends a dropped request depends on whether it
+        // reused a connection: what it left of the injected answers must not meet the retry.
+        server.clearAnswers();
         window->widgetActivationChanged(true); // the window manager hands it back
         // The second press goes through.
         EXPECT_TRUE(window->postButton()->isEnabled());

@@ -208,8 +208,10 @@ TEST_F(StreamScreen, WheelingPastTheTopAsksForNewerStatusesOnlyFromTheTopAndOneA
     ASSERT_TRUE(stream->isLoadingNewer());
     burstUp(6);
     burstUp(6);
-    EXPECT_EQ(newerRequests(), 1u);
+    // The request may still be on its way to the stand-in.
+    EXPECT_TRUE(waitFor([&] { return newerRequests() >= 1; }));
     ASSERT_TRUE(waitFor([&] { return !stream->isLoadingNewer(); }));
+    EXPECT_EQ(newerRequests(), 1u);
     server.clearAnswers();
     advance(0.5);
     w.settle();
