@@ -17,13 +17,16 @@
 #include <QPointF>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRectF>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace e2e {
@@ -94,6 +97,8 @@ public:
         QFile::remove(desk_.socketPath());
         process_.setProcessEnvironment(desk_.environment(true));
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Never outlives the test, even one that crashes.
+        process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process_.start(PLIRO_EXECUTABLE, arguments);
         if (!process_.waitForStarted(kGuardMs)) return false;
         // The socket appears in the private folder once the program listens.
@@ -161,6 +166,11 @@ public:
         }
         return 0;
     }
+    bool isKey(int window) {
+        for (const auto &w : windows())
+            if (w.toObject().value("id").toInt() == window) return w.toObject().value("key").toBool();
+        return false;
+    }
     void advance(double seconds) { send({{"cmd", "advance"}, {"seconds", seconds}}); }
     QJsonArray views(int window, const QString &className) {
         return send({{"cmd", "views"}, {"window", window}, {"class", className}}).value("views").toArray();
@@ -210,9 +220,13 @@ private:
     int lastId_ = 0;
 };
 
-inline QPointF centre(const QJsonValue &view) {
+inline QRectF frameOf(const QJsonValue &view) {
     const QJsonArray f = view.toObject().value("frame").toArray();
-    return {f[0].toDouble() + f[2].toDouble() / 2, f[1].toDouble() + f[3].toDouble() / 2};
+    if (f.size() != 4) return {};
+    return QRectF(f.at(0).toDouble(), f.at(1).toDouble(), f.at(2).toDouble(), f.at(3).toDouble());
+}
+inline QPointF centre(const QJsonValue &view) {
+    return frameOf(view).center();
 }
 inline QJsonObject info(const QJsonValue &view) {
     return view.toObject().value("info").toObject();

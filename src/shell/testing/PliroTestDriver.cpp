@@ -2,22 +2,28 @@
 
 #include "Animator.h"
 #include "Clock.h"
+#include "Control.h"
+#include "Event.h"
 #include "HostView.h"
+#include "KQButton.h"
 #include "KQStatusCell.h"
 #include "Log.h"
 #include "PMColumnViewController.h"
 #include "PMRootViewController.h"
 #include "PMSatelliteWindow.h"
 #include "PMSideBarItemView.h"
+#include "PMStatusAvatarView.h"
 #include "PliroBaseStatus.h"
 #include "PliroForMacAppDelegate.h"
 #include "PliroUser.h"
+#include "QtEventTranslator.h"
 #include "ScrollView.h"
 #include "TextView.h"
 #include "View.h"
 #include "Window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -32,6 +38,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <cxxabi.h>
 
@@ -113,13 +120,28 @@ QRectF frameInHost(const toolkit::View &view, const toolkit::HostView &host) {
     return QRectF(r.x(), host.height() - r.y() - r.height(), r.width(), r.height());
 }
 
-QJsonObject infoOf(const std::shared_ptr<toolkit::View> &view) {
+QJsonObject infoOf(const std::shared_ptr<toolkit::View> &view, const toolkit::HostView &host) {
     QJsonObject info;
     if (!view->toolTip().isEmpty()) info["toolTip"] = view->toolTip();
     if (auto cell = std::dynamic_pointer_cast<KQStatusCell>(view); cell && cell->status()) {
         info["statusID"] = QString::number(cell->status()->sid());
         info["text"] = cell->status()->text();
         if (auto user = cell->status()->user()) info["screenName"] = user->screenName();
+        // Its controls that show (on hover), and the avatar.
+        QJsonObject parts;
+        const std::pair<const char *, std::shared_ptr<toolkit::View>> named[] = {
+            {"avatar", cell->avatar()},
+            {"reply", cell->replyButton()},
+            {"repost", cell->retweetButton()},
+            {"viewPhoto", cell->viewPicButton()},
+            {"details", cell->viewCommentButton()}};
+        for (const auto &[name, part] : named) {
+            bool shown = part && part->window();
+            for (auto v = part; shown && v && v != view; v = v->superview())
+                shown = !v->isHidden() && v->alpha() > 0.01;
+            if (shown) parts[QString::fromLatin1(name)] = rectArray(frameInHost(*part, host));
+        }
+        info["parts"] = parts;
     }
     if (auto item = std::dynamic_pointer_cast<PMSideBarItemView>(view)) {
         info["section"] = double(item->indexPath().section);
@@ -131,6 +153,10 @@ QJsonObject infoOf(const std::shared_ptr<toolkit::View> &view) {
         info["contentHeight"] = scroll->contentSize().height;
     }
     if (auto text = std::dynamic_pointer_cast<toolkit::TextView>(view)) info["text"] = text->text();
+    if (auto control = std::dynamic_pointer_cast<toolkit::Control>(view))
+        info["enabled"] = control->isEnabled();
+    if (auto button = std::dynamic_pointer_cast<KQButton>(view); button && !button->toolTipText().isEmpty())
+        info["toolTip"] = button->toolTipText();
     return info;
 }
 
@@ -141,7 +167,7 @@ void collect(const std::shared_ptr<toolkit::View> &view, const QString &classNam
         const QRectF frame = frameInHost(*view, host);
         out.append(QJsonObject{{"frame", rectArray(frame)},
                                {"onScreen", frame.intersects(QRectF(host.rect()))},
-                               {"info", infoOf(view)}});
+                               {"info", infoOf(view, host)}});
     }
     for (const auto &sub : view->subviews())
         collect(sub, className, host, out);
@@ -170,12 +196,37 @@ bool PliroTestDriver::startIfRequested() {
     // Dates the stand-in serves are near the real now: start there.
     auto clock = std::make_shared<foundation::VirtualClock>(QDateTime::currentMSecsSinceEpoch() / 1000.0);
     foundation::Clock::install(clock);
-    auto *driver = new PliroTestDriver(std::move(clock)); // lives until the process ends
-    driver->setParent(qApp);
+    // Lives until the process ends (a destroyed URL handler would outlive its registration).
+    auto *driver = new PliroTestDriver(std::move(clock));
     started = driver->listen(path);
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         for (const char *scheme : {"http", "https", "mailto"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), driver, "openWithDesktop");
+        // The off-screen platform activates every window it shows, and none when the
+        // active one hides; a window manager leaves the focus where it was for a window
+        // that takes none (pop-ups, lists) and gives it back to the window below.
+        auto recent = std::make_shared<std::vector<QPointer<QWindow>>>();
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, driver, [recent](QWindow *now) {
+            std::erase_if(*recent, [now](const QPointer<QWindow> &w) { return !w || w == now; });
+            if (now && !(now->flags() & Qt::WindowDoesNotAcceptFocus)) {
+                recent->push_back(now);
+                return;
+            }
+            // Looked at on the next turn, once a hiding window is gone from the screen.
+            QMetaObject::invokeMethod(
+                qApp,
+                [recent] {
+                    QWindow *focus = QGuiApplication::focusWindow();
+                    if (focus && !(focus->flags() & Qt::WindowDoesNotAcceptFocus)) return;
+                    for (auto it = recent->rbegin(); it != recent->rend(); ++it)
+                        if (QWindow *back = *it; back && back->isVisible()) {
+                            back->requestActivate();
+                            return;
+                        }
+                },
+                Qt::QueuedConnection);
+        });
+    }
     return started;
 }
 
@@ -257,6 +308,14 @@ QJsonObject PliroTestDriver::perform(const QJsonObject &c, std::function<void()>
     if (command == "advance") return advance(c.value("seconds").toDouble());
     if (command == "columns") return columns();
 
+    if (command == "clipboard") {
+        // What a person copied elsewhere: a picture file's image.
+        const QImage image(c.value("image").toString());
+        if (image.isNull()) return failure(QStringLiteral("not a picture"));
+        QGuiApplication::clipboard()->setImage(image);
+        return {{"ok", true}};
+    }
+
     QWidget *window =
         c.contains("window") ? windowWithId(c.value("window").toInt()) : QApplication::activeWindow();
     if (!window) return failure(QStringLiteral("no such window"));
@@ -268,7 +327,9 @@ QJsonObject PliroTestDriver::perform(const QJsonObject &c, std::function<void()>
         return views(window, c.value("class").toString());
     }
     if (command == "png") {
-        const QImage image = host ? host->renderImage() : window->grab().toImage();
+        // The window's widgets as shown: the composed view tree and embedded editors.
+        QImage image = window->grab().toImage();
+        if (image.isNull() && host) image = host->renderImage();
         const bool saved = image.save(c.value("path").toString(), "PNG");
         return saved ? QJsonObject{{"ok", true}} : failure(QStringLiteral("cannot save"));
     }
@@ -297,6 +358,9 @@ QJsonObject PliroTestDriver::perform(const QJsonObject &c, std::function<void()>
         const QString type = c.value("type").toString("click");
         const Qt::MouseButton button = buttonOf(c);
         deferred = [guard, local, type, button, modifiers] {
+            // The keys held during the click, for code that asks the keyboard rather than the event.
+            toolkit::Event::setCurrentModifierFlagsForTesting(
+                modifiers ? int64_t(toolkit::QtEventTranslator::modifierFlags(modifiers)) : -1);
             auto send = [&](QEvent::Type t, Qt::MouseButtons held) {
                 if (guard)
                     sendMouse(guard, t, local, t == QEvent::MouseMove ? Qt::NoButton : button, held,
@@ -319,6 +383,7 @@ QJsonObject PliroTestDriver::perform(const QJsonObject &c, std::function<void()>
                     send(QEvent::MouseButtonRelease, Qt::NoButton);
                 }
             }
+            toolkit::Event::setCurrentModifierFlagsForTesting(-1);
         };
         return {{"ok", true}};
     }
@@ -371,7 +436,8 @@ QJsonObject PliroTestDriver::windows() const {
             {"title", w->windowTitle()},
             {"frame", rectArray(QRectF(w->geometry()))},
             {"visible", w->isVisible()},
-            {"active", w->isActiveWindow()}};
+            {"active", w->isActiveWindow()},
+            {"key", window && window->isKeyWindow()}};
         if (host)
             entry["host"] = rectArray(QRectF(QPointF(host->mapTo(w, QPoint(0, 0))), QSizeF(host->size())));
         list.append(entry);
