@@ -86,6 +86,8 @@ protected:
             if (cells.size() <= index) return false;
             // A window that is not key shows no hover controls; a first click only makes it key.
             if (!program.isKey(main)) program.click(main, centre(cells[index]));
+            // Out of the row and back in, so the row hears the pointer enter.
+            program.click(main, QPointF(30, frameOf(cells[index]).center().y()), {}, "move");
             program.click(main, centre(cells[index]), {}, "move");
             frame = frameOf(QJsonObject{{"frame", info(cells[index]).value("parts").toObject().value(part)}});
             return !frame.isEmpty();
@@ -281,6 +283,30 @@ TEST_F(ProgramRoad, ADayWithTheProgram) {
                !server.requestsTo("comments/reply.json").empty();
     }));
     ASSERT_TRUE(p.until([&] { return p.window("KQComposeWindow") == 0; }));
+    ASSERT_TRUE(openFromCell(p, 1, "repost"));
+    ASSERT_TRUE(p.until([&] { return (compose = p.window("KQComposeWindow")) != 0; }));
+    p.png(compose, "12-repost");
+    p.key(compose, "Ctrl+Return");
+    ASSERT_TRUE(p.until([&] { return !server.requestsTo("statuses/repost.json").empty(); }));
+    ASSERT_TRUE(p.until([&] { return p.window("KQComposeWindow") == 0; }));
+
+    // --- A picture in the viewer.
+    QJsonArray grids;
+    ASSERT_TRUE(p.until([&] {
+        grids = QJsonArray();
+        for (const auto &g : p.views(main, "PMStatusImageContentView"))
+            if (g.toObject().value("onScreen").toBool()) grids.append(g);
+        if (grids.isEmpty()) p.wheel(main, table, -120);
+        return !grids.isEmpty();
+    }));
+    p.click(main, centre(grids.first()));
+    int viewer = 0;
+    ASSERT_TRUE(p.until([&] { return (viewer = p.window("PMMediaViewerWindow")) != 0; }));
+    p.advance(1.0);
+    p.png(viewer, "13-picture-viewer");
+    p.key(viewer, "Escape");
+    ASSERT_TRUE(p.until([&] { return p.window("PMMediaViewerWindow") == 0; }));
+
     // --- A second column (Alt-click) and a satellite window (Ctrl-click) from the side bar.
     p.click(main, centre(sideBarRow(p, 1)), {"alt"});
     ASSERT_TRUE(p.until([&] { return p.columns().value("columns").toArray().size() == 2; }));

@@ -205,29 +205,28 @@ bool PliroTestDriver::startIfRequested() {
         // The off-screen platform activates every window it shows, and none when the
         // active one hides; a window manager leaves the focus where it was for a window
         // that takes none (pop-ups, lists) and gives it back to the window below.
-        auto recent = std::make_shared<std::vector<QPointer<QWindow>>>();
-        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, driver, [recent](QWindow *now) {
-            std::erase_if(*recent, [now](const QPointer<QWindow> &w) { return !w || w == now; });
-            if (now && !(now->flags() & Qt::WindowDoesNotAcceptFocus)) {
-                recent->push_back(now);
-                return;
-            }
-            // Looked at on the next turn, once a hiding window is gone from the screen.
-            QMetaObject::invokeMethod(
-                qApp,
-                [recent] {
-                    QWindow *focus = QGuiApplication::focusWindow();
-                    if (focus && !(focus->flags() & Qt::WindowDoesNotAcceptFocus)) return;
-                    for (auto it = recent->rbegin(); it != recent->rend(); ++it)
-                        if (QWindow *back = *it; back && back->isVisible()) {
-                            back->requestActivate();
-                            return;
-                        }
-                },
-                Qt::QueuedConnection);
+        driver->standInForWindowManager_ = true;
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, driver, [driver](QWindow *now) {
+            auto &recent = driver->recentFocus_;
+            std::erase_if(recent, [now](const QPointer<QWindow> &w) { return !w || w == now; });
+            if (now && !(now->flags() & Qt::WindowDoesNotAcceptFocus))
+                recent.push_back(now);
+            else
+                QMetaObject::invokeMethod(driver, &PliroTestDriver::giveFocusBack, Qt::QueuedConnection);
         });
     }
     return started;
+}
+
+void PliroTestDriver::giveFocusBack() {
+    if (!standInForWindowManager_) return;
+    QWindow *focus = QGuiApplication::focusWindow();
+    if (focus && focus->isVisible() && !(focus->flags() & Qt::WindowDoesNotAcceptFocus)) return;
+    for (auto it = recentFocus_.rbegin(); it != recentFocus_.rend(); ++it)
+        if (QWindow *back = *it; back && back->isVisible()) {
+            back->requestActivate();
+            return;
+        }
 }
 
 void PliroTestDriver::openWithDesktop(const QUrl &url) {
@@ -281,6 +280,8 @@ void PliroTestDriver::performNext() {
     scheduled_ = false;
     // A command that spins the event loop (the clock's handlers) finishes first.
     if (busy_ || pending_.empty()) return;
+    // A window that hid while active (the off-screen platform says nothing) gave the focus back.
+    giveFocusBack();
     const QByteArray line = pending_.front();
     pending_.pop_front();
     QJsonParseError error;

@@ -11,9 +11,11 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QWindow>
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
@@ -48,6 +50,7 @@ private:
     void scheduleNext();
     void performNext();
 
+    void giveFocusBack();
     QJsonObject windows() const;
     QJsonObject advance(double seconds);
     QJsonObject views(QWidget *window, const QString &className) const;
@@ -60,4 +63,6 @@ private:
     std::deque<QByteArray> pending_;
     bool scheduled_ = false;
     bool busy_ = false;
+    bool standInForWindowManager_ = false;
+    std::vector<QPointer<QWindow>> recentFocus_; // most recent last
 };
