@@ -10,6 +10,7 @@
 #include "PliroForMacAppDelegate.h"
 #include "PliroInstanceChannel.h"
 #include "PliroTerminationSignals.h"
+#include "PliroTestDriver.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -41,6 +42,8 @@ std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
     }
     channel->listen();
     gChannel = channel;
+    // Tests that run the program in its own process drive it (and its clock) from outside.
+    PliroTestDriver::startIfRequested();
 
     QGuiApplication::setQuitOnLastWindowClosed(false);
     gApp = new std::shared_ptr<PliroForMacApp>(std::make_shared<PliroForMacApp>());
