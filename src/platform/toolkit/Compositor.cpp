@@ -18,6 +18,10 @@ using foundation::Rect;
 namespace {
 std::atomic<uint64_t> gBlits{0};
 
+bool axisAligned(const QTransform &t) {
+    return t.type() <= QTransform::TxScale;
+}
+
 QRectF gravityRect(ContentsGravity g, const QSizeF &img, double w, double h) {
     switch (g) {
     case ContentsGravity::Resize:
@@ -49,10 +53,89 @@ void blit(QPainter &p, const Image &img, const QRectF &r) {
     ++gBlits;
 }
 
+constexpr double kMaxPreparedPixels = 4096.0 * 4096.0;
+
+// Draws a layer's contents through the picture prepared for how they are drawn
+// when that saves work on every frame: a picture stretched to its device size
+// (a narrow strip widened to a panel) or faded by the painter's opacity is drawn
+// once into a picture of its device pixels, then copied. The picture is drawn
+// the same way the direct drawing is (same fraction of a pixel, hints and
+// opacity), so the frame stays the same. Answers false to draw directly.
+bool blitPrepared(QPainter &p, const Layer &layer, const ImageRef &contents, const QRectF &r) {
+    QTransform m = p.transform();
+    m.translate(r.x(), r.y() + r.height());
+    m.scale(1, -1);
+    const QImage &src = contents->qimage();
+    const double opacity = p.opacity();
+    // Upright in the device and axis-aligned: the y-up flips cancel.
+    if (m.type() > QTransform::TxScale || m.m11() <= 0 || m.m22() <= 0) return false;
+    const double dw = r.width() * m.m11(), dh = r.height() * m.m22();
+    const bool stretched = std::abs(dw - src.width()) > 1e-6 || std::abs(dh - src.height()) > 1e-6;
+    const bool faded = opacity < 1 && src.hasAlphaChannel();
+    if ((!stretched && !faded) || dw * dh > kMaxPreparedPixels || dw < 1 || dh < 1) return false;
+    const double ox = std::floor(m.dx()), oy = std::floor(m.dy());
+    const QTransform placement(m.m11(), 0, 0, m.m22(), m.dx() - ox, m.dy() - oy);
+    const int hints = int(p.renderHints());
+    Layer::PreparedContents &prep = layer.preparedContents();
+    if (prep.from != contents || prep.placement != placement || prep.opacity != opacity ||
+        prep.hints != hints) {
+        // First seen (or changed): drawn directly; prepared if the next frame repeats it.
+        prep = Layer::PreparedContents{contents, placement, opacity, hints, QImage()};
+        return false;
+    }
+    if (prep.image.isNull()) {
+        const QRectF area = placement.mapRect(QRectF(0, 0, r.width(), r.height()));
+        QImage img(int(std::ceil(area.right())) + 1, int(std::ceil(area.bottom())) + 1,
+                   QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter q(&img);
+        q.setRenderHints(p.renderHints());
+        q.setOpacity(opacity);
+        q.setTransform(placement);
+        q.drawImage(QRectF(0, 0, r.width(), r.height()), src);
+        q.end();
+        prep.image = std::move(img);
+    }
+    const QTransform saved = p.transform();
+    p.setTransform(QTransform::fromTranslate(ox, oy));
+    p.setOpacity(1);
+    p.drawImage(QPointF(0, 0), prep.image);
+    p.setOpacity(opacity);
+    p.setTransform(saved);
+    ++gBlits;
+    return true;
+}
+
+// Device rows a translucent fill covers at a time. Qt hands a blended fill of more
+// rows to its thread pool and waits for it, which stalls a frame while the
+// drawing threads are busy; bands are filled on the compositor's own thread.
+constexpr int kFillBand = 64;
+
+// Fills a rectangle, a blended one taller than a band band by band: each band
+// clipped to whole device rows of the same fill, so every pixel is the same.
+void fillRect(QPainter &p, const QRectF &r, const QColor &color) {
+    const QTransform t = p.transform();
+    const QRectF d = t.mapRect(r);
+    if ((color.alpha() == 255 && p.opacity() >= 1) || !axisAligned(t) || d.height() <= kFillBand + 32) {
+        p.fillRect(r, color);
+        return;
+    }
+    for (int y = int(std::floor(d.top())); y < d.bottom(); y += kFillBand) {
+        p.save();
+        p.setTransform(QTransform());
+        p.setClipRect(
+            QRect(int(std::floor(d.left())), y, int(std::ceil(d.right()) - std::floor(d.left())), kFillBand),
+            Qt::IntersectClip);
+        p.setTransform(t);
+        p.fillRect(r, color);
+        p.restore();
+    }
+}
+
 // `hidden`: the background and contents lie under opaque subviews, only the clip and
-// the sublayers remain.
+// the sublayers remain. `part`: the device rectangle outside which they are hidden.
 void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QColor &background,
-                   bool hidden = false) {
+                   bool hidden = false, const std::optional<QRect> &part = std::nullopt) {
     const double radius = layer.cornerRadius();
     QPainterPath rounded;
     if (radius > 0) rounded.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
@@ -67,11 +150,18 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
             Compositor::composeLayer(p, *sub);
         return;
     }
+    if (part) {
+        p.save();
+        const QTransform t = p.transform();
+        p.setTransform(QTransform());
+        p.setClipRect(*part, Qt::IntersectClip);
+        p.setTransform(t);
+    }
     if (background.isValid() && background.alpha() > 0) {
         if (radius > 0)
             p.fillPath(rounded, background);
         else
-            p.fillRect(QRectF(0, 0, w, h), background);
+            fillRect(p, QRectF(0, 0, w, h), background);
     }
     const ImageRef contents = layer.contents();
     const ImageRef old = layer.crossfadeFrom();
@@ -84,11 +174,12 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
     }
     if (contents) {
         p.setOpacity(base * progress);
-        blit(p, *contents,
-             gravityRect(layer.contentsGravity(), QSizeF(contents->size().width, contents->size().height), w,
-                         h));
+        const QRectF r = gravityRect(layer.contentsGravity(),
+                                     QSizeF(contents->size().width, contents->size().height), w, h);
+        if (old || !blitPrepared(p, layer, contents, r)) blit(p, *contents, r);
     }
     p.setOpacity(base);
+    if (part) p.restore();
     for (const auto &sub : layer.sublayers())
         Compositor::composeLayer(p, *sub);
 }
@@ -114,10 +205,6 @@ constexpr double kMinOccluderSide = 16;
 struct Occlusion {
     std::vector<QRectF> occluders; // a stack: what ancestors and later siblings cover
 };
-
-bool axisAligned(const QTransform &t) {
-    return t.type() <= QTransform::TxScale;
-}
 
 // The pixels a rectangle fills completely, whatever the antialiasing.
 QRectF innerPixels(const QRectF &r) {
@@ -182,14 +269,15 @@ QRectF visiblePart(QRectF vis, const std::vector<QRectF> &occluders) {
     return vis;
 }
 
-// Whether the occluders together cover all of `vis` (a run of rows does).
-bool coveredCompletely(QRectF vis, const std::vector<QRectF> &occluders) {
+// What of `vis` the occluders together leave as one rectangle (empty when a run
+// of rows covers it all).
+QRectF remainingPart(QRectF vis, const std::vector<QRectF> &occluders) {
     while (!vis.isEmpty()) {
         const QRectF next = visiblePart(vis, occluders);
-        if (next == vis) return false;
+        if (next == vis) return vis;
         vis = next;
     }
-    return true;
+    return QRectF();
 }
 
 // The two parts an occluder leaves of `vis` when it lies across its middle, each
@@ -335,12 +423,17 @@ void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<
         }
     }
     bool hidden = false;
-    if (paintsSelf && selfInFrame && occ.occluders.size() > base) {
+    std::optional<QRect> part;
+    if (paintsSelf && selfInFrame && occ.occluders.size() > base && axisAligned(own)) {
         QRectF mine = own.mapRect(QRectF(0, 0, f.width(), f.height()));
         if (reach) mine &= *reach;
-        hidden = coveredCompletely(mine, occ.occluders);
+        const QRectF left = remainingPart(mine, occ.occluders);
+        hidden = left.isEmpty();
+        // Rows at a fraction of a pixel leave only the edge pixels to paint: the whole
+        // pixels around what remains, the rest is painted over by opaque views.
+        if (!hidden && left != mine) part = left.toAlignedRect();
     }
-    drawLayerSelf(p, layer, f.width(), f.height(), background, hidden);
+    drawLayerSelf(p, layer, f.width(), f.height(), background, hidden, part);
     if (b.x() != 0 || b.y() != 0) p.translate(-b.x(), -b.y());
     for (size_t i = 0; i < ordered.size(); ++i) {
         occ.occluders.resize(coveredUpTo.empty() ? base : coveredUpTo[i]);

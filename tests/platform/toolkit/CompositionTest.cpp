@@ -305,8 +305,16 @@ TEST(CompositionTest, ACulledFrameEqualsOneWithEveryViewPainted) {
         turned->setTransform(Transform::rotation(0.3));
         front->addSubview(turned);
         column->addSubview(front);
+        // A translucent backdrop over both, taller than a band of a blended fill.
+        auto dim = filled(Rect(0, 10.5, 200, 100), QColor(0, 0, 0, 120));
+        dim->setAlpha(0.6);
+        column->addSubview(dim);
 
+        // The second frame draws the faded shadow from its prepared picture.
+        const QImage first = host.renderImage();
         const QImage composed = host.renderImage();
+        EXPECT_EQ(first, composed);
+        EXPECT_FALSE(shadow->layer().preparedContents().image.isNull());
         QImage expected(composed.size(), QImage::Format_ARGB32_Premultiplied);
         expected.fill(Qt::transparent);
         QPainter p(&expected);
