@@ -4,6 +4,7 @@
 #include "View.h"
 
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <atomic>
@@ -133,9 +134,9 @@ void fillRect(QPainter &p, const QRectF &r, const QColor &color) {
 }
 
 // `hidden`: the background and contents lie under opaque subviews, only the clip and
-// the sublayers remain. `part`: the device rectangle outside which they are hidden.
+// the sublayers remain. `part`: the device pixels outside which they are hidden.
 void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QColor &background,
-                   bool hidden = false, const std::optional<QRect> &part = std::nullopt) {
+                   bool hidden = false, const std::optional<QRegion> &part = std::nullopt) {
     const double radius = layer.cornerRadius();
     QPainterPath rounded;
     if (radius > 0) rounded.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
@@ -154,7 +155,7 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
         p.save();
         const QTransform t = p.transform();
         p.setTransform(QTransform());
-        p.setClipRect(*part, Qt::IntersectClip);
+        p.setClipRegion(*part, Qt::IntersectClip);
         p.setTransform(t);
     }
     if (background.isValid() && background.alpha() > 0) {
@@ -423,15 +424,24 @@ void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<
         }
     }
     bool hidden = false;
-    std::optional<QRect> part;
+    std::optional<QRegion> part;
     if (paintsSelf && selfInFrame && occ.occluders.size() > base && axisAligned(own)) {
         QRectF mine = own.mapRect(QRectF(0, 0, f.width(), f.height()));
         if (reach) mine &= *reach;
-        const QRectF left = remainingPart(mine, occ.occluders);
-        hidden = left.isEmpty();
-        // Rows at a fraction of a pixel leave only the edge pixels to paint: the whole
-        // pixels around what remains, the rest is painted over by opaque views.
-        if (!hidden && left != mine) part = left.toAlignedRect();
+        hidden = remainingPart(mine, occ.occluders).isEmpty();
+        if (!hidden) {
+            // Rows at a fraction of a pixel cover none of it edge to edge: of its
+            // whole pixels, those the rows leave are painted, and the edge pixels
+            // the rows only partly cover.
+            const QRectF inner = innerPixels(mine);
+            if (!inner.isEmpty()) {
+                const QRect whole = mine.toAlignedRect();
+                const QRegion paint = QRegion(whole)
+                                          .subtracted(QRegion(inner.toRect()))
+                                          .united(QRegion(remainingPart(inner, occ.occluders).toRect()));
+                if (paint != QRegion(whole)) part = paint;
+            }
+        }
     }
     drawLayerSelf(p, layer, f.width(), f.height(), background, hidden, part);
     if (b.x() != 0 || b.y() != 0) p.translate(-b.x(), -b.y());
