@@ -4,6 +4,7 @@
 #include "View.h"
 
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,10 @@ using foundation::Rect;
 
 namespace {
 std::atomic<uint64_t> gBlits{0};
+
+bool axisAligned(const QTransform &t) {
+    return t.type() <= QTransform::TxScale;
+}
 
 QRectF gravityRect(ContentsGravity g, const QSizeF &img, double w, double h) {
     switch (g) {
@@ -82,6 +87,85 @@ void blit(QPainter &p, const Image &img, const QRectF &r) {
     ++gBlits;
 }
 
+constexpr double kMaxPreparedPixels = 4096.0 * 4096.0;
+
+// Draws a layer's contents through the picture prepared for how they are drawn
+// when that saves work on every frame: a picture stretched to its device size
+// (a narrow strip widened to a panel) or faded by the painter's opacity is drawn
+// once into a picture of its device pixels, then copied. The picture is drawn
+// the same way the direct drawing is (same fraction of a pixel, hints and
+// opacity), so the frame stays the same. Answers false to draw directly.
+bool blitPrepared(QPainter &p, const Layer &layer, const ImageRef &contents, const QRectF &r) {
+    QTransform m = p.transform();
+    m.translate(r.x(), r.y() + r.height());
+    m.scale(1, -1);
+    const QImage &src = contents->qimage();
+    const double opacity = p.opacity();
+    // Upright in the device and axis-aligned: the y-up flips cancel.
+    if (m.type() > QTransform::TxScale || m.m11() <= 0 || m.m22() <= 0) return false;
+    const double dw = r.width() * m.m11(), dh = r.height() * m.m22();
+    const bool stretched = std::abs(dw - src.width()) > 1e-6 || std::abs(dh - src.height()) > 1e-6;
+    const bool faded = opacity < 1 && src.hasAlphaChannel();
+    if ((!stretched && !faded) || dw * dh > kMaxPreparedPixels || dw < 1 || dh < 1) return false;
+    const double ox = std::floor(m.dx()), oy = std::floor(m.dy());
+    const QTransform placement(m.m11(), 0, 0, m.m22(), m.dx() - ox, m.dy() - oy);
+    const int hints = int(p.renderHints());
+    Layer::PreparedContents &prep = layer.preparedContents();
+    if (prep.from != contents || prep.placement != placement || prep.opacity != opacity ||
+        prep.hints != hints) {
+        // First seen (or changed): drawn directly; prepared if the next frame repeats it.
+        prep = Layer::PreparedContents{contents, placement, opacity, hints, QImage()};
+        return false;
+    }
+    if (prep.image.isNull()) {
+        const QRectF area = placement.mapRect(QRectF(0, 0, r.width(), r.height()));
+        QImage img(int(std::ceil(area.right())) + 1, int(std::ceil(area.bottom())) + 1,
+                   QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter q(&img);
+        q.setRenderHints(p.renderHints());
+        q.setOpacity(opacity);
+        q.setTransform(placement);
+        q.drawImage(QRectF(0, 0, r.width(), r.height()), src);
+        q.end();
+        prep.image = std::move(img);
+    }
+    const QTransform saved = p.transform();
+    p.setTransform(QTransform::fromTranslate(ox, oy));
+    p.setOpacity(1);
+    p.drawImage(QPointF(0, 0), prep.image);
+    p.setOpacity(opacity);
+    p.setTransform(saved);
+    ++gBlits;
+    return true;
+}
+
+// Device rows a translucent fill covers at a time. Qt hands a blended fill of more
+// rows to its thread pool and waits for it, which stalls a frame while the
+// drawing threads are busy; bands are filled on the compositor's own thread.
+constexpr int kFillBand = 64;
+
+// Fills a rectangle, a blended one taller than a band band by band: each band
+// clipped to whole device rows of the same fill, so every pixel is the same.
+void fillRect(QPainter &p, const QRectF &r, const QColor &color) {
+    const QTransform t = p.transform();
+    const QRectF d = t.mapRect(r);
+    if ((color.alpha() == 255 && p.opacity() >= 1) || !axisAligned(t) || d.height() <= kFillBand + 32) {
+        p.fillRect(r, color);
+        return;
+    }
+    for (int y = int(std::floor(d.top())); y < d.bottom(); y += kFillBand) {
+        p.save();
+        p.setTransform(QTransform());
+        p.setClipRect(
+            QRect(int(std::floor(d.left())), y, int(std::ceil(d.right()) - std::floor(d.left())), kFillBand),
+            Qt::IntersectClip);
+        p.setTransform(t);
+        p.fillRect(r, color);
+        p.restore();
+    }
+}
+
 // `visible`: the device pixels of the background and contents that opaque subviews
 // leave uncovered; when empty only the clip and the sublayers remain.
 void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QColor &background,
@@ -108,7 +192,7 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
         if (radius > 0)
             p.fillPath(rounded, background);
         else
-            p.fillRect(QRectF(0, 0, w, h), background);
+            fillRect(p, QRectF(0, 0, w, h), background);
     }
     const ImageRef contents = layer.contents();
     const ImageRef old = layer.crossfadeFrom();
@@ -121,9 +205,9 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
     }
     if (contents) {
         p.setOpacity(base * progress);
-        blit(p, *contents,
-             gravityRect(layer.contentsGravity(), QSizeF(contents->size().width, contents->size().height), w,
-                         h));
+        const QRectF r = gravityRect(layer.contentsGravity(),
+                                     QSizeF(contents->size().width, contents->size().height), w, h);
+        if (old || !blitPrepared(p, layer, contents, r)) blit(p, *contents, r);
     }
     p.setOpacity(base);
     if (visible) p.restore();
@@ -152,10 +236,6 @@ constexpr double kMinOccluderSide = 16;
 struct Occlusion {
     std::vector<QRectF> occluders; // a stack: what ancestors and later siblings cover
 };
-
-bool axisAligned(const QTransform &t) {
-    return t.type() <= QTransform::TxScale;
-}
 
 // The pixels a rectangle fills completely, whatever the antialiasing.
 QRectF innerPixels(const QRectF &r) {

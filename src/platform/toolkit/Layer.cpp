@@ -18,6 +18,7 @@ void Layer::setNeedsComposite() const {
 
 void Layer::setContents(ImageRef image) {
     contents_ = std::move(image);
+    prepared_ = PreparedContents();
     setNeedsComposite();
 }
 

@@ -11,6 +11,8 @@
 #include "Transform.h"
 
 #include <QColor>
+#include <QImage>
+#include <QTransform>
 
 #include <memory>
 #include <optional>
@@ -81,6 +83,18 @@ public:
     // Asks the host that shows this layer to compose again.
     void setNeedsComposite() const;
 
+    // The contents as the compositor last drew them when that took more than a
+    // copy (stretched to their device size, or faded by the opacity): made once the
+    // same drawing is seen on two frames in a row, and kept while it repeats.
+    struct PreparedContents {
+        ImageRef from;        // the contents it was made from
+        QTransform placement; // device transform without its whole-pixel offset
+        double opacity = 1;
+        int hints = 0;
+        QImage image; // empty until the drawing repeats
+    };
+    PreparedContents &preparedContents() const { return prepared_; }
+
 private:
     ImageRef contents_;
     double contentsScale_ = 1.0;
@@ -101,6 +115,7 @@ private:
     std::optional<Transform> presentedTransform_;
     ImageRef crossfadeFrom_;
     double crossfadeProgress_ = 1.0;
+    mutable PreparedContents prepared_;
 };
 
 } // namespace toolkit

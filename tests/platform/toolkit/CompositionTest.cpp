@@ -1,6 +1,7 @@
 #include "Compositor.h"
 #include "DrawingContext.h"
 #include "HostView.h"
+#include "ImageView.h"
 #include "Path.h"
 #include "ToolkitTestSupport.h"
 #include "View.h"
@@ -305,8 +306,16 @@ TEST(CompositionTest, ACulledFrameEqualsOneWithEveryViewPainted) {
         turned->setTransform(Transform::rotation(0.3));
         front->addSubview(turned);
         column->addSubview(front);
+        // A translucent backdrop over both, taller than a band of a blended fill.
+        auto dim = filled(Rect(0, 10.5, 200, 100), QColor(0, 0, 0, 120));
+        dim->setAlpha(0.6);
+        column->addSubview(dim);
 
+        // The second frame draws the faded shadow from its prepared picture.
+        const QImage first = host.renderImage();
         const QImage composed = host.renderImage();
+        EXPECT_EQ(first, composed);
+        EXPECT_FALSE(shadow->layer().preparedContents().image.isNull());
         QImage expected(composed.size(), QImage::Format_ARGB32_Premultiplied);
         expected.fill(Qt::transparent);
         QPainter p(&expected);
@@ -322,6 +331,56 @@ TEST(CompositionTest, ACulledFrameEqualsOneWithEveryViewPainted) {
                     fy = yy;
                 }
         EXPECT_EQ(diff, 0) << "first at " << fx << ", " << fy;
+    }
+}
+
+TEST(CompositionTest, StretchedOrFadedContentsDrawTheSameFromTheirPreparedPicture) {
+    // A narrow translucent strip widened to a panel (a pinch's shadow) and a faded
+    // picture at its size (a column's shadow), over rows, at whole and fractional
+    // positions: the prepared picture draws the frame the direct drawing drew.
+    QImage strip(8, 12, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < strip.height(); ++y)
+        for (int x = 0; x < strip.width(); ++x)
+            strip.setPixelColor(x, y, QColor(10 * x, 0, 0, 20 * y + 5));
+    QImage faded(30, 40, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < faded.height(); ++y)
+        for (int x = 0; x < faded.width(); ++x)
+            faded.setPixelColor(x, y, QColor(0, 0, 0, 8 * x));
+    for (double y : {0.0, 10.5, 33.25}) {
+        SCOPED_TRACE(y);
+        HostView host;
+        host.resize(120, 80);
+        host.rootView()->addSubview(rowsScreen(Rect(0, 0, 120, 80), 3));
+        auto stretched = std::make_shared<ImageView>(Rect(0.5, y, 110, 12));
+        stretched->setContentsGravity(ContentsGravity::Resize);
+        stretched->setImage(std::make_shared<Image>(strip));
+        stretched->setAlpha(0.8);
+        host.rootView()->addSubview(stretched);
+        auto shadow = std::make_shared<ImageView>(Rect(60, y, 30, 40));
+        shadow->setImage(std::make_shared<Image>(faded));
+        shadow->setAlpha(0.75);
+        host.rootView()->addSubview(shadow);
+
+        const QImage direct = host.renderImage();
+        EXPECT_TRUE(stretched->layer().preparedContents().image.isNull());
+        EXPECT_EQ(host.renderImage(), direct);
+        EXPECT_FALSE(stretched->layer().preparedContents().image.isNull());
+        EXPECT_FALSE(shadow->layer().preparedContents().image.isNull());
+        EXPECT_EQ(host.renderImage(), direct);
+
+        // New contents drop the picture; a new opacity makes it again.
+        QImage other = strip;
+        other.fill(QColor(0, 0, 200, 200));
+        stretched->setImage(std::make_shared<Image>(other));
+        EXPECT_TRUE(stretched->layer().preparedContents().image.isNull());
+        const QImage changed = host.renderImage();
+        EXPECT_NE(changed, direct);
+        EXPECT_EQ(host.renderImage(), changed);
+        shadow->setAlpha(0.5);
+        const QImage lighter = host.renderImage();
+        EXPECT_TRUE(shadow->layer().preparedContents().image.isNull());
+        EXPECT_EQ(host.renderImage(), lighter);
+        EXPECT_FALSE(shadow->layer().preparedContents().image.isNull());
     }
 }
 
