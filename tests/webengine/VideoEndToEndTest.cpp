@@ -128,6 +128,10 @@ protected:
         const auto rects = renderer->rectsForCharacterRange(foundation::Range(attachments.front().first, 1));
         ASSERT_FALSE(rects.empty());
         const QPoint at = rows->at(*view, Point(rects.front().midX(), rects.front().midY()));
+        // A click into a window that is not key only makes it key; the other test
+        // windows may hold the key when this one's click comes.
+        rows->window->makeKeyAndOrderFront();
+        ASSERT_TRUE(rows->window->isKeyWindow());
         QTest::mouseMove(rows->host(), at);
         QTest::mouseClick(rows->host(), Qt::LeftButton, {}, at);
     }
