@@ -2,6 +2,7 @@
 // of the same bytes. Target: building the models costs at most 1.3 times the
 // plain parse, and the cost per status stays flat from 50 to 1000 statuses.
 
+#include "AllocationCounter.h"
 #include "Dispatch.h"
 #include "PliroStatus.h"
 #include "TimelinePageGenerator.h"
@@ -55,12 +56,18 @@ double threadCpuMicroseconds() {
 void BM_StatusModelPhases(benchmark::State &state) {
     const QByteArray &bytes = pageOf(int(state.range(0)));
     double parse = 0, build = 0, freeModels = 0, freeDocument = 0;
+    int64_t parseAllocations = 0, modelAllocations = 0;
     for (auto _ : state) {
+        const int64_t a0 = allocationcounter::count();
         const double t0 = threadCpuMicroseconds();
         std::optional<QJsonDocument> doc = QJsonDocument::fromJson(bytes);
         const double t1 = threadCpuMicroseconds();
+        const int64_t a1 = allocationcounter::count();
         auto statuses = PliroModel::objectsWithJSONObject<PliroStatus>(QJsonValue(doc->object()), {});
         const double t2 = threadCpuMicroseconds();
+        const int64_t a2 = allocationcounter::count();
+        parseAllocations += a1 - a0;
+        modelAllocations += a2 - a1;
         statuses.reset();
         const double t3 = threadCpuMicroseconds();
         doc.reset();
@@ -75,6 +82,9 @@ void BM_StatusModelPhases(benchmark::State &state) {
     state.counters["2_models"] = build / n;
     state.counters["3_freeModels"] = freeModels / n;
     state.counters["4_freeDoc"] = freeDocument / n;
+    // Allocations per status of the parse and of building the models.
+    state.counters["allocParse"] = double(parseAllocations) / n;
+    state.counters["allocModels"] = double(modelAllocations) / n;
 }
 
 BENCHMARK(BM_PlainJsonParse)

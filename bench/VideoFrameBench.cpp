@@ -6,6 +6,7 @@
 #include "Compositor.h"
 #include "Dispatch.h"
 #include "DrawingContext.h"
+#include "FrameTiming.h"
 #include "Image.h"
 #include "MpvPlayer.h"
 #include "PUIVideoPlayerRootView.h"
@@ -16,26 +17,9 @@
 #include <QImage>
 #include <QPainter>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-namespace {
-
-double median(std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-}
-
-template <class F> double timed(F f) {
-    const auto a = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - a).count();
-}
-
-} // namespace
 
 int main(int argc, char **argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -53,7 +37,8 @@ int main(int argc, char **argv) {
     }
     const QSize size(640, 460);
     player->setRenderSize(size);
-    player->load(QString::fromStdString(server.baseUrl() + "/_video/clip.y4m"), QStringLiteral("PliroBench/1.0"));
+    player->load(QString::fromStdString(server.baseUrl() + "/_video/clip.y4m"),
+                 QStringLiteral("PliroBench/1.0"));
     player->play();
     QElapsedTimer wait;
     wait.start();
@@ -70,23 +55,27 @@ int main(int argc, char **argv) {
     auto root = PUIVideoPlayerRootView::create(foundation::Rect(0, 0, size.width(), size.height()));
     root->layoutIfNeeded();
     QImage target(size, QImage::Format_ARGB32_Premultiplied);
-    QImage frame(size, QImage::Format_RGBX8888);
-    std::vector<double> alone, shown;
+    // The render alone goes into an image nobody else holds, so it never pays for a copy.
+    QImage alone(size, QImage::Format_RGB32);
+    std::vector<double> aloneTimes, shownTimes;
     for (int i = 0; i < 200; ++i) {
-        alone.push_back(timed([&] { player->renderInto(frame); }));
-        shown.push_back(timed([&] {
-            player->renderInto(frame);
+        frametiming::recordMicros(aloneTimes, [&] { player->renderInto(alone); });
+        // What the player and its view do for each new frame: a fresh frame image,
+        // made the picture view's contents, then the window composed.
+        frametiming::recordMicros(shownTimes, [&] {
+            const QImage frame = player->renderFrame();
             root->playerView()->layer().setContents(std::make_shared<toolkit::Image>(frame, 1.0));
             root->prepareTreeForComposition();
             QPainter p(&target);
             toolkit::DrawingContext::setUpYUp(p, target.height(), 1.0);
             toolkit::Compositor::composeView(p, *root);
-        }));
+        });
     }
-    const double a = median(alone), s = median(shown);
-    std::printf("video frame shown in the window median: %.0f us; software render alone median: %.0f us; ratio %.2f "
-                "(target <= 1.5)\n",
-                s, a, s / a);
+    const double a = frametiming::median(aloneTimes), s = frametiming::median(shownTimes);
+    std::printf(
+        "video frame shown in the window median: %.0f us; software render alone median: %.0f us; ratio %.2f "
+        "(target <= 1.5)\n",
+        s, a, s / a);
     player.reset();
     foundation::dispatch::shutdown();
     return 0;

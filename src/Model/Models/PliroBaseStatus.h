@@ -66,7 +66,7 @@ public:
     void setOriginalPic(const QString &v) { originalPic_ = v; }
     // Empty when the status has no pictures.
     const std::vector<std::shared_ptr<PliroPicture>> &pics() const { return pics_; }
-    void setPics(const std::vector<std::shared_ptr<PliroPicture>> &v) { pics_ = v; }
+    void setPics(std::vector<std::shared_ptr<PliroPicture>> v) { pics_ = std::move(v); }
     // Nested in another item and shown inside it.
     bool quoted() const { return quoted_; }
     void setQuoted(bool v) { quoted_ = v; }

@@ -105,7 +105,7 @@ bool PliroStatus::updateWithJSONDictionary(const QJsonObject &d) {
         picture->setOriginalImage(originalPic());
         pictures.push_back(std::move(picture));
     }
-    setPics(pictures);
+    setPics(std::move(pictures));
 
     const auto retweeted = d.constFind(QLatin1StringView("retweeted_status"));
     if (retweeted != d.constEnd()) {
@@ -136,9 +136,12 @@ PliroCodingTable PliroStatus::ownCodingProperties() {
 void PliroStatus::processObjects(const std::shared_ptr<foundation::ObjectArray> &objects,
                                  const std::optional<QJsonObject> &metadata) {
     if (!metadata || !objects) return;
+    const QJsonArray marks = metadata->value(QLatin1StringView("marks")).toArray();
+    const QJsonArray ads = metadata->value(QLatin1StringView("ad")).toArray();
+    // Most pages mark nothing: no typed copy of the list for them.
+    if (marks.isEmpty() && ads.isEmpty()) return;
     const auto statuses = objects->as<PliroBaseStatus>();
 
-    const QJsonArray marks = metadata->value(QLatin1StringView("marks")).toArray();
     for (const QJsonValue &mark : marks) {
         if (!mark.isString()) continue;
         const uint64_t id = uint64_t(foundation::leadingInt64(mark.toString()));
@@ -151,7 +154,6 @@ void PliroStatus::processObjects(const std::shared_ptr<foundation::ObjectArray> 
         }
     }
 
-    const QJsonArray ads = metadata->value(QLatin1StringView("ad")).toArray();
     for (const QJsonValue &ad : ads) {
         if (!ad.isObject()) continue;
         const uint64_t id = uint64_t(R::longlongForKey(ad.toObject(), "id", 0));

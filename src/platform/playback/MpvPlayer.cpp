@@ -7,8 +7,12 @@
 #include <QByteArray>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <atomic>
 #include <clocale>
+#include <cstring>
 #include <mutex>
 
 namespace playback {
@@ -264,18 +268,62 @@ void MpvPlayer::handleProperty(uint64_t id, const void *data, int format) {
     }
 }
 
+namespace {
+
+// mpv leaves the padding byte of "bgr0" undefined; RGB32 wants it 0xFF. Done in
+// place, 16 bytes a step where the CPU has SSE2.
+void makeOpaque(QImage &image) {
+    uchar *bytes = image.bits();
+    const size_t n = size_t(image.sizeInBytes());
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 16 <= n; i += 16) {
+        auto *at = reinterpret_cast<__m128i *>(bytes + i);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), alpha));
+    }
+#endif
+    for (; i + 4 <= n; i += 4) {
+        uint32_t pixel;
+        std::memcpy(&pixel, bytes + i, 4);
+        pixel |= 0xFF000000u;
+        std::memcpy(bytes + i, &pixel, 4);
+    }
+}
+
+} // namespace
+
 bool MpvPlayer::renderInto(QImage &target) {
     if (!render_ || target.isNull()) return false;
-    if (target.format() != QImage::Format_RGBX8888) target = target.convertToFormat(QImage::Format_RGBX8888);
+    // RGB32 ("bgr0" on little-endian machines): the format the compositor copies
+    // without converting each pixel.
+    if (target.format() != QImage::Format_RGB32) target = target.convertToFormat(QImage::Format_RGB32);
     int size[2] = {target.width(), target.height()};
     size_t stride = size_t(target.bytesPerLine());
-    char format[] = "rgb0";
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    char format[] = "bgr0";
+#else
+    char format[] = "0rgb";
+#endif
     mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, size},
                                  {MPV_RENDER_PARAM_SW_FORMAT, format},
                                  {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                  {MPV_RENDER_PARAM_SW_POINTER, target.bits()},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    return mpvLib().render_context_render(render_, params) >= 0;
+    if (mpvLib().render_context_render(render_, params) < 0) return false;
+    makeOpaque(target);
+    return true;
+}
+
+QImage MpvPlayer::renderFrame() {
+    if (renderSize_.isEmpty()) return {};
+    // The frame before the current one comes back once the view let it go: no
+    // fresh megabyte (and its page faults) for every frame.
+    QImage image = std::exchange(spareFrame_, QImage());
+    if (image.size() != renderSize_ || !image.isDetached()) image = QImage(renderSize_, QImage::Format_RGB32);
+    if (!renderInto(image)) return {};
+    spareFrame_ = std::exchange(frame_, image);
+    return image;
 }
 
 void MpvPlayer::renderUpdate() {
@@ -284,10 +332,7 @@ void MpvPlayer::renderUpdate() {
     const uint64_t flags = mpvLib().render_context_update(render_);
     const bool newFrame = flags & MPV_RENDER_UPDATE_FRAME;
     if (!newFrame && (!firstFrame_ || frame_.size() == renderSize_)) return;
-    if (renderSize_.isEmpty()) return;
-    QImage image(renderSize_, QImage::Format_RGBX8888);
-    if (!renderInto(image)) return;
-    frame_ = image;
+    if (renderFrame().isNull()) return;
     auto keep = std::static_pointer_cast<MpvPlayer>(shared_from_this());
     auto l = listener();
     if (!firstFrame_) {

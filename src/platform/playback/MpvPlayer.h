@@ -43,8 +43,13 @@ public:
     void setRenderSize(QSize size) override;
     QImage currentFrame() const override { return frame_; }
 
-    // Renders one frame into `target` (tests and the benchmark); false when there is none.
+    // Renders one frame into `target`, made opaque RGB32 (tests and the benchmark);
+    // false when there is none.
     bool renderInto(QImage &target);
+    // What each new frame costs: renders it into an image of the render size (the
+    // one before the current frame when nobody holds that any more) and makes it
+    // currentFrame(). Null when there is none.
+    QImage renderFrame();
 
 private:
     struct Bridge;
@@ -67,6 +72,7 @@ private:
     bool firstFrame_ = false;
     QSize renderSize_;
     QImage frame_;
+    QImage spareFrame_;
 };
 
 } // namespace playback

@@ -85,9 +85,15 @@ void KQAutoCompleteCell::willMoveToSuperview(const std::shared_ptr<toolkit::View
 }
 
 void KQAutoCompleteCell::setSelected(bool selected, bool animated) {
+    const bool changed = selected != isSelected();
+    // A crossfade starts from what the layer holds: a redraw still due comes first.
+    if (animated && hostView()) displayIfNeeded();
+    const bool displayDue = needsDisplay();
     TableViewCell::setSelected(selected, animated);
     if (!animated) {
-        redraw();
+        // At once for a row on screen whose look changed, unless a redraw is due
+        // anyway before the next frame: a reload then draws each row once.
+        if (changed && hostView() && !displayDue) redraw();
         return;
     }
     if (selected) {

@@ -61,6 +61,23 @@ TEST(MpvPlayer, PlaysSeeksAndEndsTheStandInsClip) {
 
     player->pause();
     ASSERT_TRUE(waitUntil([&] { return player->isPaused(); }));
+    // Frames are RGB32 with every padding byte opaque (mpv leaves it undefined).
+    const QImage shown = player->renderFrame();
+    ASSERT_EQ(shown.format(), QImage::Format_RGB32);
+    int seeThrough = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x)
+            if (qAlpha(line[x]) != 255) ++seeThrough;
+    }
+    EXPECT_EQ(seeThrough, 0);
+    // A frame someone holds is never drawn over; one nobody holds is used again.
+    const uchar *held = shown.constBits();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(player->renderFrame().constBits(), held);
+    const uchar *first = player->renderFrame().constBits();
+    player->renderFrame();
+    EXPECT_EQ(player->renderFrame().constBits(), first);
     player->seek(2);
     ASSERT_TRUE(waitUntil([&] { return std::abs(player->position() - 2) < 0.2; }));
 

@@ -331,6 +331,34 @@ TEST_F(AutocompleteCellTest, TextSubtextAndActionRows) {
     EXPECT_FALSE(cell->imageView()->image());
 }
 
+TEST_F(AutocompleteCellTest, ARowIsDrawnOnceAReloadAndASelectionChangeAtOnce) {
+    toolkit::HostView host;
+    host.resize(200, 40);
+    auto cell = std::make_shared<KQAutoCompleteCell>();
+    cell->setFrame(Rect(0, 0, 200, 40));
+    cell->setResult(item(QStringLiteral("alice")));
+    host.rootView()->addSubview(cell);
+    host.show();
+    host.prepareForComposition();
+    const uint64_t first = cell->drawingCount();
+    cell->setSelected(true, false);
+    EXPECT_EQ(cell->drawingCount(), first + 1) << "a selection change on screen is drawn at once";
+
+    // What a table's reload does to its selected row: out for reuse, a new item, back
+    // in and selected again, more than once. The coming frame draws it, once.
+    cell->removeFromSuperview();
+    cell->prepareForReuse();
+    cell->setResult(item(QStringLiteral("bob")));
+    host.rootView()->addSubview(cell);
+    cell->setSelected(true, false);
+    cell->setSelected(true, false);
+    EXPECT_EQ(cell->drawingCount(), first + 1);
+    host.prepareForComposition();
+    EXPECT_EQ(cell->drawingCount(), first + 2);
+    EXPECT_TRUE(uitest::near(cell->layer().contents()->qimage().pixelColor(150, 0), QColor(98, 198, 250), 8))
+        << "drawn selected";
+}
+
 TEST_F(AutocompleteCellTest, AnAnimatedSelectionFlashesSuperBlueThenCrossfades) {
     auto clock = foundation::VirtualClock::installNew();
     toolkit::HostView host;
