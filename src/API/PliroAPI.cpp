@@ -69,7 +69,8 @@ void PliroAPI::request(const QString &path, const QString &method,
     httpRequest->setMethod(method);
     httpRequest->setParameters(parameters);
     httpRequest->setMultiparts(std::move(parts));
-    httpRequest->setOAuth2Token(oauth2Token());
+    sentToken_ = oauth2Token();
+    httpRequest->setOAuth2Token(*sentToken_);
     runningRequest_ = httpRequest;
     httpRequest->startRequest();
 }
@@ -109,7 +110,10 @@ void PliroAPI::_responseReceived(const ObjectRef &result, const ObjectRef &callb
 
 void PliroAPI::handleRequestError(const std::shared_ptr<PliroRequestError> &error) {
     foundation::logLine(error->description());
-    if (error->code() == kExpiredTokenCode || error->code() == kInvalidTokenCode) tokenDidExpire();
+    if (error->code() != kExpiredTokenCode && error->code() != kInvalidTokenCode) return;
+    // A new sign-in while the call was on its way: the refusal is of the old token.
+    if (sentToken_ && *sentToken_ != oauth2Token()) return;
+    tokenDidExpire();
 }
 
 void PliroAPI::tokenDidExpire() {

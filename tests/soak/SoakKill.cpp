@@ -101,6 +101,8 @@ int main(int argc, char **argv) {
             soak.waitForFinished();
             continue;
         }
+        // Somewhere inside the next heartbeat's work, not at its edge.
+        soak.waitForFinished(int(rng() % 400));
         ::kill(pid_t(soak.processId()), hard ? SIGKILL : SIGTERM);
         const bool ended = soak.waitForFinished(60000);
         QString how = hard ? "SIGKILL" : "SIGTERM";

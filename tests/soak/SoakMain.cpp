@@ -163,7 +163,9 @@ int checkStoredFiles() {
     }
     // The autocomplete database: SQLite's own check, before anything opens it.
     const QString db = LocalAutocompleteDB::databasePath();
+    QStringList read;
     if (QFile::exists(db)) {
+        read << "autocomplete database";
         QString error;
         auto connection = SQLiteDatabase::open(db, &error);
         expect(bool(connection), "the autocomplete database opens: " + error);
@@ -184,6 +186,7 @@ int checkStoredFiles() {
                 .filePath(foundation::ServiceSettings::current()->bundleIdentifier() + "/defaults.json");
         QFile file(path);
         if (file.exists()) {
+            read << "defaults";
             expect(file.open(QIODevice::ReadOnly), "the defaults file opens");
             QJsonParseError error{};
             const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
@@ -218,6 +221,7 @@ int checkStoredFiles() {
         const auto manager =
             foundation::KeyedUnarchiver::unarchive<PliroDirectMessagesConversationManager>(file.readAll());
         expect(bool(manager), "the message archive reads back: " + file.fileName());
+        read << "message archive";
     }
     // The columns.
     const auto roots = PMColumnFile::read(PMColumnFile::defaultPath());
@@ -225,8 +229,11 @@ int checkStoredFiles() {
            QString("columns restored: %1 of %2").arg(roots.size()).arg(expected.value("columns").toInt()));
     for (const auto &root : roots)
         expect(bool(root), "every column's screen decodes");
+    read.prepend(QString("%1 accounts, %2 columns").arg(pliro->accounts().size()).arg(roots.size()));
     Pliro::resetSharedForTests();
-    say(QString(gFailures == before ? "check: stored files whole\n" : "check: stored files damaged\n"));
+    say(QString(gFailures == before ? "check: stored files whole (%1)\n"
+                                    : "check: stored files damaged (%1)\n")
+            .arg(read.join(", ")));
     return gFailures == before ? 0 : 1;
 }
 
@@ -585,6 +592,10 @@ private:
         const auto &a = accounts_;
         const uint64_t uid = a[size_t(e.account)]->user()->userID();
         const uint64_t other = a[size_t((e.account + 1) % 3)]->user()->userID();
+        // PLIRO_SOAK_ARRIVALS=statuses keeps only the statuses, which the timelines cap,
+        // to tell a leak from the growth of lists that legitimately keep what arrives.
+        static const bool statusesOnly = qgetenv("PLIRO_SOAK_ARRIVALS") == "statuses";
+        if (statusesOnly && e.kind != Arrival::Status) return;
         const QString n = QString::number(++arrivalCount_);
         switch (e.kind) {
         case Arrival::Status:
