@@ -112,8 +112,7 @@ public:
     }
     // The routing step; `callback` is the inner callback.
     void _responseReceived(const foundation::ObjectRef &result, const foundation::ObjectRef &callback);
-    // Writes the error's description to standard error; 21327 and 21332 expire the
-    // token, unless the account holds another token than the one the request carried.
+    // Writes the error's description to standard error; 21327 and 21332 expire the token.
     virtual void handleRequestError(const std::shared_ptr<PliroRequestError> &error);
     // Marks the ordinary token expired and posts "PliroAccessTokenExpriedNotification".
     virtual void tokenDidExpire();
@@ -150,7 +149,6 @@ private:
     QString apiRoot_;
     PliroCallbackRef responseCallback_;
     std::weak_ptr<PliroHTTPRequest> runningRequest_;
-    std::optional<QString> sentToken_; // what the last request carried
 };
 
 // Notification names.

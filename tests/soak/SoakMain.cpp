@@ -32,6 +32,8 @@
 #include "PliroAccount.h"
 #include "PliroApplicationMain.h"
 #include "PliroBaseStatus.h"
+#include "PliroCommentMentionsStream.h"
+#include "PliroCommentsToMeStream.h"
 #include "PliroConcreteStatusesStream.h"
 #include "PliroCryptographer.h"
 #include "PliroDirectMessage.h"
@@ -43,6 +45,7 @@
 #include "PliroForMacAppDelegate.h"
 #include "PliroHTTPRequest.h"
 #include "PliroMac2Window.h"
+#include "PliroMentionsStream.h"
 #include "PliroRequestError.h"
 #include "PliroTimelineStream.h"
 #include "PliroUser.h"
@@ -464,13 +467,33 @@ private:
         KQLargeImageCache::sharedImageCache()->storeImage(picture, {}, key, false);
     }
 
+    // What the program keeps by design: its lists are never cut to their caps when
+    // newer items arrive, so memory follows them.
+    int keptItems() {
+        size_t n = 0;
+        for (const auto &a : accounts_) {
+            for (const std::shared_ptr<PliroConcreteStatusesStream> &stream :
+                 {std::shared_ptr<PliroConcreteStatusesStream>(a->timelineStream()),
+                  std::shared_ptr<PliroConcreteStatusesStream>(a->statusMentionsStream()),
+                  std::shared_ptr<PliroConcreteStatusesStream>(a->commentMentionsStream()),
+                  std::shared_ptr<PliroConcreteStatusesStream>(a->commentsToMeStream())})
+                if (stream) n += stream->statuses()->size();
+            if (auto m = a->directMessagesManager())
+                for (const auto &c : m->conversations())
+                    n += c->messages().size();
+        }
+        return int(n);
+    }
+
     void sample() {
         const auto [resident, heap] = memoryNow();
-        samples_.push_back({heartbeat_ + 1, resident, heap});
-        say((QString("memory at heartbeat %1: resident %2 MB, heap %3 MB\n")
+        const int kept = keptItems();
+        samples_.push_back({heartbeat_ + 1, resident, heap, kept});
+        say((QString("memory at heartbeat %1: resident %2 MB, heap %3 MB, %4 statuses and messages kept\n")
                  .arg(heartbeat_ + 1)
                  .arg(resident / 1048576.0, 0, 'f', 1)
-                 .arg(heap / 1048576.0, 0, 'f', 1)));
+                 .arg(heap / 1048576.0, 0, 'f', 1)
+                 .arg(kept)));
     }
 
     // --- the schedule ---------------------------------------------------------------------------
@@ -799,12 +822,18 @@ private:
             const Sample &last = samples_.back();
             expect(last.resident <= at2000->resident * 1.10, "resident memory within 10% of heartbeat 2,000");
             expect(last.heap <= at2000->heap * 1.10, "heap within 10% of heartbeat 2,000");
+            const int more = last.kept - at2000->kept;
+            if (more > 0)
+                say(QString("since heartbeat 2,000: %1 more items kept, %2 KB of heap each\n")
+                        .arg(more)
+                        .arg((last.heap - at2000->heap) / 1024.0 / more, 0, 'f', 1));
         }
     }
 
     struct Sample {
         int heartbeat;
         qint64 resident, heap;
+        int kept;
     };
     static constexpr int kRequestBound = 60;
 
