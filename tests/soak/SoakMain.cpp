@@ -519,7 +519,9 @@ private:
         switch (e.fault) {
         case Fault::Timeout:
             if (pendingTimeout_ || tokenEpisode_) return;
-            answer.delayMs = 2500; // real time, bounded; the virtual clock passes the time-out meanwhile
+            // Real time, longer than the clock takes to pass the time-out even on a slow
+            // machine; stopping the stand-in ends the wait.
+            answer.delayMs = 20000;
             pendingTimeout_ = std::make_pair(before, e);
             break;
         case Fault::Drop:
