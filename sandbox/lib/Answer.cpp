@@ -13,6 +13,7 @@ Answer Answer::fromJson(const nlohmann::json &json) {
     a.drop = json.value("drop", false);
     a.redirect = json.value("redirect", "");
     a.setCookie = json.value("setCookie", "");
+    a.truncateAt = json.value("truncateAt", -1);
     return a;
 }
 
@@ -24,9 +25,18 @@ nlohmann::json Answer::toJson() const {
                         {"contentType", contentType},
                         {"drop", drop},
                         {"redirect", redirect},
-                        {"setCookie", setCookie}};
+                        {"setCookie", setCookie},
+                        {"truncateAt", truncateAt}};
     if (body) j["body"] = *body;
     return j;
+}
+
+nlohmann::json AppliedAnswer::toJson() const {
+    return {{"method", method},
+            {"path", path},
+            {"query", query},
+            {"authorization", authorization},
+            {"answer", answer.toJson()}};
 }
 
 } // namespace sandbox

@@ -19,8 +19,19 @@ struct Answer {
     bool drop = false;               // close the connection without any answer
     std::string redirect;            // answer a redirect to this URL (status 302 unless status is set)
     std::string setCookie;           // add a Set-Cookie header
+    int truncateAt = -1;             // announce the whole body's length, send this many bytes, close
 
     static Answer fromJson(const nlohmann::json &json);
+    nlohmann::json toJson() const;
+};
+
+// An injected answer that met a request: the fault log.
+struct AppliedAnswer {
+    std::string method;
+    std::string path;
+    std::string query;         // raw
+    std::string authorization; // the request's Authorization header, to tell two callers apart
+    Answer answer;
     nlohmann::json toJson() const;
 };
 

@@ -129,6 +129,7 @@ struct Server::Impl {
     TokenBook tokens;
     std::deque<Answer> answers;
     std::vector<RecordedRequest> log;
+    std::vector<AppliedAnswer> applied;
     bool queryErrors = false;
     std::string error;
 
@@ -162,6 +163,7 @@ struct Server::Impl {
         tokens.clearExpired();
         answers.clear();
         log.clear();
+        applied.clear();
         queryErrors = false;
         return true;
     }
@@ -256,6 +258,8 @@ struct Server::Impl {
             for (auto it = answers.begin(); it != answers.end(); ++it) {
                 if (it->path.empty() || endsWith(r.path, it->path)) {
                     rule = *it;
+                    applied.push_back(
+                        {r.method, r.path, r.query, r.header("Authorization").value_or(""), *it});
                     if (--it->count <= 0) answers.erase(it);
                     break;
                 }
@@ -281,6 +285,22 @@ struct Server::Impl {
             res.set_header("Content-Type", rule->contentType);
         }
         if (rule && !rule->setCookie.empty()) res.set_header("Set-Cookie", rule->setCookie);
+        if (rule && rule->truncateAt >= 0) truncate(res, size_t(rule->truncateAt));
+    }
+
+    // The whole body's length goes out in the headers, then only the first bytes
+    // before the connection closes: a transfer cut off in the middle.
+    static void truncate(httplib::Response &res, size_t keep) {
+        auto body = std::make_shared<std::string>(std::move(res.body));
+        res.body.clear();
+        const std::string type = res.get_header_value("Content-Type");
+        res.headers.erase("Content-Type");
+        keep = std::min(keep, body->size() > 0 ? body->size() - 1 : 0);
+        res.set_content_provider(body->size(), type.empty() ? std::string(kJson) : type,
+                                 [body, keep](size_t offset, size_t, httplib::DataSink &sink) {
+                                     if (offset < keep) sink.write(body->data() + offset, keep - offset);
+                                     return false; // closes the connection with the rest unsent
+                                 });
     }
 
     void refuse(httplib::Response &res, int http, int code, const std::string &text,
@@ -304,7 +324,8 @@ struct Server::Impl {
     void dispatch(const RecordedRequest &r, httplib::Response &res) {
         if (startsWith(r.path, "/_video/")) {
             const std::string agent = r.header("User-Agent").value_or("");
-            std::fprintf(stderr, "sandbox: %s %s User-Agent: %s\n", r.method.c_str(), r.path.c_str(), agent.c_str());
+            std::fprintf(stderr, "sandbox: %s %s User-Agent: %s\n", r.method.c_str(), r.path.c_str(),
+                         agent.c_str());
             VideoPages::serve(r.path, agent, res);
             return;
         }
@@ -480,7 +501,8 @@ struct Server::Impl {
     std::vector<uint64_t> generateUsers(int count, const std::string &prefix, uint64_t follows,
                                         uint64_t followedBy) {
         if (count < 1 || count > 10000) throw std::runtime_error("count must be 1 to 10000");
-        if (prefix.empty() || prefix.size() > 20) throw std::runtime_error("prefix must be 1 to 20 characters");
+        if (prefix.empty() || prefix.size() > 20)
+            throw std::runtime_error("prefix must be 1 to 20 characters");
         if ((follows && !store.user(follows)) || (followedBy && !store.user(followedBy)))
             throw std::runtime_error("no such user");
         std::vector<uint64_t> ids;
@@ -488,7 +510,8 @@ struct Server::Impl {
         int n = 0;
         for (int i = 0; i < count; ++i) {
             std::string name;
-            do name = prefix + "_" + std::to_string(++n);
+            do
+                name = prefix + "_" + std::to_string(++n);
             while (store.userByScreenName(name));
             Store::User u;
             u.id = store.newId();
@@ -531,6 +554,10 @@ struct Server::Impl {
                 if (a.count > 0) answers.push_back(a);
             } else if (what == "answers/clear") {
                 answers.clear();
+            } else if (what == "answers/applied") {
+                answer = {{"applied", json::array()}};
+                for (const auto &a : applied)
+                    answer["applied"].push_back(a.toJson());
             } else if (what == "reset") {
                 if (!resetStore()) throw std::runtime_error(error);
             } else if (what == "error-form") {
@@ -559,9 +586,9 @@ struct Server::Impl {
                 if (!u) throw std::runtime_error("no such user");
                 u->listsForbidden = body.value("listsForbidden", u->listsForbidden);
             } else if (what == "users/generate") {
-                const auto ids = generateUsers(body.value("count", 1), body.value("prefix", std::string("user")),
-                                               body.value("follows", uint64_t(0)),
-                                               body.value("followed_by", uint64_t(0)));
+                const auto ids =
+                    generateUsers(body.value("count", 1), body.value("prefix", std::string("user")),
+                                  body.value("follows", uint64_t(0)), body.value("followed_by", uint64_t(0)));
                 answer = {{"ids", ids}};
             } else if (what == "statuses") {
                 const uint64_t uid = body.at("uid").get<uint64_t>();
@@ -709,6 +736,11 @@ void Server::expireToken(const std::string &token) {
     d->tokens.expire(token);
 }
 
+void Server::expireUserTokens(uint64_t uid) {
+    std::lock_guard lock(d->mutex);
+    d->tokens.expireUser(uid, now());
+}
+
 void Server::setNextAnswers(const Answer &answer) {
     if (answer.count <= 0) return;
     std::lock_guard lock(d->mutex);
@@ -718,6 +750,11 @@ void Server::setNextAnswers(const Answer &answer) {
 void Server::clearAnswers() {
     std::lock_guard lock(d->mutex);
     d->answers.clear();
+}
+
+std::vector<AppliedAnswer> Server::appliedAnswers() const {
+    std::lock_guard lock(d->mutex);
+    return d->applied;
 }
 
 void Server::setErrorsAsQueryString(bool on) {

@@ -47,10 +47,14 @@ public:
     std::string issueToken(uint64_t uid, bool privileged = false);
     std::string issueTokenWithLifetime(uint64_t uid, bool privileged, int64_t lifetimeSeconds);
     void expireToken(const std::string &token);
+    // Every token the user holds so far answers 21327 from now on.
+    void expireUserTokens(uint64_t uid);
 
     // Injected answers and the request log.
     void setNextAnswers(const Answer &answer);
     void clearAnswers();
+    // Every injected answer that met a request, in order (emptied by reset()).
+    std::vector<AppliedAnswer> appliedAnswers() const;
     void setErrorsAsQueryString(bool on);
     std::vector<RecordedRequest> requests() const;
     // Requests whose path ends with the given text, in arrival order.

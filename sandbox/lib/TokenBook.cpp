@@ -52,7 +52,11 @@ TokenBook::Check TokenBook::check(const std::string &token, int64_t now) const {
     result.uid = *uid;
     result.privileged = body[4] == 'p';
     const auto user = expiredUsers_.find(*uid);
-    const bool userExpired = user != expiredUsers_.end() && *issued <= user->second;
+    const auto nonce = Codec::parseUnsigned(fields[3]);
+    // Within the cut's second the nonce tells earlier tokens from later ones.
+    const bool userExpired = user != expiredUsers_.end() &&
+                             (*issued < user->second.at ||
+                              (*issued == user->second.at && (!nonce || *nonce <= user->second.serial)));
     result.state =
         (expired_.count(token) || userExpired || *issued + *lifetime <= now) ? State::Expired : State::Valid;
     return result;

@@ -24,8 +24,9 @@ public:
     std::string issue(uint64_t uid, bool privileged, int64_t lifetime, int64_t now);
     Check check(const std::string &token, int64_t now) const;
     void expire(const std::string &token) { expired_.insert(token); }
-    // Every token of the user issued up to `now` (seconds) reads expired; later ones are fine.
-    void expireUser(uint64_t uid, int64_t now) { expiredUsers_[uid] = now; }
+    // Every token of the user issued so far reads expired; later ones are fine, also
+    // those of the same second.
+    void expireUser(uint64_t uid, int64_t now) { expiredUsers_[uid] = {now, serial_}; }
     void clearExpired() {
         expired_.clear();
         expiredUsers_.clear();
@@ -35,7 +36,11 @@ private:
     std::string sign(const std::string &text) const;
     std::string secret_;
     std::set<std::string> expired_;
-    std::map<uint64_t, int64_t> expiredUsers_;
+    struct Cut {
+        int64_t at = 0;      // seconds
+        uint64_t serial = 0; // the last nonce issued by then
+    };
+    std::map<uint64_t, Cut> expiredUsers_;
     uint64_t serial_ = 0;
 };
 

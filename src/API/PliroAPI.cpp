@@ -21,6 +21,8 @@ const QString PliroAccountSuperpowerAuthorizeStateChangedNotification =
 namespace {
 constexpr int64_t kExpiredTokenCode = 21327;
 constexpr int64_t kInvalidTokenCode = 21332;
+// While an answer's error is routed: the token its request carried (main thread only).
+const QString *gRoutedToken = nullptr;
 } // namespace
 
 PliroAPIRef PliroAPI::requestWithAPIRoot(const QString &apiRoot, PliroCallbackRef callback) {
@@ -95,10 +97,14 @@ PliroCallbackRef PliroAPI::errorlessCallbackWithCallback(PliroCallbackRef inner)
 }
 
 void PliroAPI::_responseReceived(const ObjectRef &result, const ObjectRef &callback) {
+    const auto sent = runningRequest_.lock();
+    const QString sentToken = sent ? sent->oAuth2Token() : QString();
     runningRequest_.reset();
     auto inner = std::dynamic_pointer_cast<PliroCallback>(callback);
     if (auto error = std::dynamic_pointer_cast<PliroRequestError>(result)) {
+        gRoutedToken = sent ? &sentToken : nullptr;
         handleRequestError(error);
+        gRoutedToken = nullptr;
         // The endpoint's response step never sees errors: the caller gets them directly.
         if (inner && inner != responseCallback_) inner->dissociateTarget();
         if (responseCallback_) responseCallback_->invoke(error);
@@ -109,7 +115,10 @@ void PliroAPI::_responseReceived(const ObjectRef &result, const ObjectRef &callb
 
 void PliroAPI::handleRequestError(const std::shared_ptr<PliroRequestError> &error) {
     foundation::logLine(error->description());
-    if (error->code() == kExpiredTokenCode || error->code() == kInvalidTokenCode) tokenDidExpire();
+    if (error->code() != kExpiredTokenCode && error->code() != kInvalidTokenCode) return;
+    // A new sign-in while the call was on its way: the refusal is of the old token.
+    if (gRoutedToken && *gRoutedToken != oauth2Token()) return;
+    tokenDidExpire();
 }
 
 void PliroAPI::tokenDidExpire() {

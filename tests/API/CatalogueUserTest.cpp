@@ -344,3 +344,29 @@ TEST_F(CatalogueUserTest, UnimplementedOperationsOnlyWarn) {
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(log.joined().count(QStringLiteral("A Unimplemented Method Has Been Called. In File:")), 4);
 }
+
+// An answer that refuses the token a request went out with says nothing about a
+// token the account got meanwhile (a new sign-in while the old call was on its way).
+TEST_F(CatalogueUserTest, ARefusalOfAnEarlierTokenLeavesTheRenewedAccountAlone) {
+    foundation::LogCapture log;
+    for (const bool renewed : {true, false}) {
+        SCOPED_TRACE(renewed ? "renewed meanwhile" : "same token");
+        account->setTokenExpired(false);
+        const QString before = account->oAuth2Token();
+        server.expireToken(s(before));
+        sandbox::Answer slow;
+        slow.path = "get_uid.json";
+        slow.delayMs = 300;
+        server.setNextAnswers(slow);
+        auto delivery = std::make_shared<Delivery>();
+        account->authenticatedRequest(recordingCallback(delivery))->verifyCredentials();
+        ASSERT_TRUE(waitFor([&] { return server.requestsTo("get_uid.json").size() > 0; }));
+        if (renewed) account->setOAuth2Token(q(server.issueToken(server.demoUserId(), false)));
+        ASSERT_TRUE(waitFor([&] { return delivery->count() > 0; }));
+        auto error = delivery->lastAs<PliroRequestError>();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), 21327); // the caller still hears the refusal
+        EXPECT_EQ(account->tokenExpired(), !renewed);
+        server.clearRequests();
+    }
+}

@@ -301,6 +301,49 @@ TEST_F(SandboxTest, InjectedAnswersAndTheRequestLog) {
     EXPECT_EQ(pic->headers[0].first, "Content-Disposition");
 }
 
+// A cut-off transfer: the full length announced, part of the body, then the close;
+// and the fault log names each answer that met a request.
+TEST_F(SandboxTest, TruncatedBodiesAndTheFaultLog) {
+    sandbox::Answer cut;
+    cut.truncateAt = 10;
+    cut.path = "get_uid.json";
+    server->setNextAnswers(cut);
+    QByteArray seen;
+    auto res = client().Get("/2/account/get_uid.json", auth(token), [&](const char *data, size_t n) {
+        seen.append(data, qsizetype(n));
+        return true;
+    });
+    EXPECT_FALSE(res); // the client reads fewer bytes than announced
+    EXPECT_EQ(seen.size(), 10);
+    EXPECT_TRUE(seen.startsWith("{\"uid\""));
+    EXPECT_EQ(get("account/get_uid.json", token)["uid"], demo); // only the next one
+
+    sandbox::Answer failing;
+    failing.status = 502;
+    failing.path = "users/show.json";
+    server->setNextAnswers(failing);
+    EXPECT_EQ(client().Get("/2/users/show.json?uid=1", auth(token))->status, 502);
+    const auto applied = server->appliedAnswers();
+    ASSERT_EQ(applied.size(), 2u);
+    EXPECT_EQ(applied[0].path, "/2/account/get_uid.json");
+    EXPECT_EQ(applied[0].answer.truncateAt, 10);
+    EXPECT_EQ(applied[1].method, "GET");
+    EXPECT_EQ(applied[1].answer.status, 502);
+    const json log = json::parse(client().Get("/_sandbox/answers/applied")->body);
+    ASSERT_EQ(log["applied"].size(), 2u);
+    EXPECT_EQ(log["applied"][1]["path"], "/2/users/show.json");
+    server->reset();
+    EXPECT_TRUE(server->appliedAnswers().empty());
+
+    // A user's tokens expired from C++, as tokens/expire with {"uid"} does; a token
+    // issued afterwards works, even within the same second.
+    server->expireUserTokens(demo);
+    res = client().Get("/2/account/get_uid.json", auth(token));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(json::parse(res->body)["error_code"], 21327);
+    EXPECT_EQ(get("account/get_uid.json", server->issueToken(demo))["uid"], demo);
+}
+
 TEST_F(SandboxTest, ControlSurfaceOverHttp) {
     auto c = client();
     ASSERT_EQ(c.Post("/_sandbox/answers", R"({"status": 503, "body": "busy", "path": "get_uid.json"})",
