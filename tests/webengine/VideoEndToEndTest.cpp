@@ -231,14 +231,14 @@ TEST_F(VideoEndToEnd, ClickOnARowsVideoButtonPlaysTheClipAndAHostilePageGetsNoth
 }
 
 TEST_F(VideoEndToEnd, PageWithoutVideoOpensTheShortLinkAfterTheTimeOut) {
+    // The row's button is clicked through the host in the test above; here the
+    // link goes straight to the renderer, so only the page's time-out is timed.
     server->seedVideoStatuses();
-    showHomeTimeline();
-    auto row = rowWithVideo(QStringLiteral("http://t.pliro.example/vnever1"));
-    ASSERT_TRUE(row);
     QElapsedTimer timer;
     timer.start();
-    clickVideoButton(*row);
-    EXPECT_EQ(rowLoaders(), 1u);
+    clickVideoLink(link("/_video/never.html", QStringLiteral("http://t.pliro.example/vnever1")),
+                   Point(20, 20));
+    EXPECT_EQ(loaders(), 1u);
     ASSERT_TRUE(waitUntil([&] { return !browser.opened.isEmpty(); }, 20));
     EXPECT_GE(timer.elapsed(), 10000);
     EXPECT_EQ(browser.opened, QStringList{QStringLiteral("http://t.pliro.example/vnever1")});

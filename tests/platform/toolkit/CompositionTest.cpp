@@ -311,11 +311,12 @@ TEST(CompositionTest, ACulledFrameEqualsOneWithEveryViewPainted) {
         dim->setAlpha(0.6);
         column->addSubview(dim);
 
-        // The second frame draws the faded shadow from its prepared picture.
+        // The second frame draws the faded shadow from its prepared picture; at 0 the
+        // shadow lies wholly outside the column and is not composed at all.
         const QImage first = host.renderImage();
         const QImage composed = host.renderImage();
         EXPECT_EQ(first, composed);
-        EXPECT_FALSE(shadow->layer().preparedContents().image.isNull());
+        EXPECT_EQ(shadow->layer().preparedContents().image.isNull(), x == 0.0);
         QImage expected(composed.size(), QImage::Format_ARGB32_Premultiplied);
         expected.fill(Qt::transparent);
         QPainter p(&expected);
