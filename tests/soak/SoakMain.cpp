@@ -4,6 +4,10 @@
 // program's own readers (the kill test runs it after every kill).
 //
 //   pliro-soak [--heartbeats N] [--seed S] [--home DIR] [--port P] [--endless] [--check]
+//              [--no-arrivals]
+//
+// --no-arrivals keeps the faults but adds no statuses, comments, mentions or
+// messages, so memory that still grows is a leak, not kept content.
 //
 // The seed also comes from PLIRO_SOAK_SEED. Exit code 0 means every check held.
 
@@ -86,6 +90,7 @@ struct Options {
     int port = 0;
     bool endless = false; // the kill test: run until killed
     bool check = false;
+    bool arrivals = true;
 };
 
 int gFailures = 0;
@@ -302,7 +307,10 @@ public:
             if (heartbeat_ % 1000 == 999 || heartbeat_ == 0) sample();
             if (options_.endless) say(QString("heartbeat %1\n").arg(heartbeat_ + 1));
         }
-        if (!options_.endless) finalChecks();
+        if (!options_.endless) {
+            finalChecks();
+            costPerKeptStatus();
+        }
         return finish();
     }
 
@@ -621,6 +629,7 @@ private:
         // to tell a leak from the growth of lists that legitimately keep what arrives.
         static const bool statusesOnly = qgetenv("PLIRO_SOAK_ARRIVALS") == "statuses";
         if (statusesOnly && e.kind != Arrival::Status) return;
+        if (!options_.arrivals) return;
         const QString n = QString::number(++arrivalCount_);
         switch (e.kind) {
         case Arrival::Status:
@@ -746,7 +755,7 @@ private:
             say((QString("messages of the demo account: %1 in %2 conversations\n")
                      .arg(messages)
                      .arg(manager->conversations().size())));
-            expect(messages > 0, "the demo account received its messages");
+            if (options_.arrivals) expect(messages > 0, "the demo account received its messages");
         }
         // The fault log against the error routes.
         std::map<std::string, int> appliedByKind;
@@ -832,6 +841,86 @@ private:
         }
     }
 
+    // What each kept status costs, by part: the heap each part gives back when it
+    // is let go. Runs last: it drops the statuses' styled texts and row layouts
+    // (both made again on the next read) and points statuses of one author at one
+    // user object.
+    void costPerKeptStatus() {
+        std::set<PliroBaseStatus *> seen;
+        std::vector<std::shared_ptr<PliroBaseStatus>> all;
+        std::function<void(const std::shared_ptr<PliroBaseStatus> &)> add =
+            [&](const std::shared_ptr<PliroBaseStatus> &status) {
+                if (!status || !seen.insert(status.get()).second) return;
+                all.push_back(status);
+                add(status->quotedBaseStatus());
+            };
+        for (const auto &a : accounts_)
+            for (const std::shared_ptr<PliroConcreteStatusesStream> &stream :
+                 {std::shared_ptr<PliroConcreteStatusesStream>(a->timelineStream()),
+                  std::shared_ptr<PliroConcreteStatusesStream>(a->statusMentionsStream()),
+                  std::shared_ptr<PliroConcreteStatusesStream>(a->commentMentionsStream()),
+                  std::shared_ptr<PliroConcreteStatusesStream>(a->commentsToMeStream())})
+                if (stream)
+                    for (const auto &status : *stream->statuses())
+                        add(status);
+        if (all.empty()) return;
+        const double n = double(all.size());
+        auto heap = [] { return double(memoryNow().second); };
+        size_t texts = 0, layouts = 0;
+        std::set<PliroUser *> users;
+        std::map<uint64_t, std::shared_ptr<PliroUser>> byID;
+        for (const auto &status : all) {
+            if (status->attributedText()) ++texts;
+            layouts += status->layoutCaches().size();
+            if (auto user = status->user()) {
+                users.insert(user.get());
+                byID.emplace(user->userID(), user);
+            }
+        }
+        const double h0 = heap();
+        for (const auto &status : all)
+            status->setAttributedText(nullptr);
+        const double h1 = heap();
+        for (const auto &status : all) {
+            std::vector<QString> columns;
+            for (const auto &[column, cache] : status->layoutCaches())
+                columns.push_back(column);
+            for (const auto &column : columns)
+                status->removeLayoutCacheWithIdentifier(column);
+        }
+        const double h2 = heap();
+        for (const auto &status : all)
+            if (auto user = status->user()) status->setUser(byID[user->userID()]);
+        const double h3 = heap();
+        say((QString("kept: %1 status objects (quoted ones counted), %2 styled texts, %3 row layouts, "
+                     "%4 user objects for %5 authors\n")
+                 .arg(all.size())
+                 .arg(texts)
+                 .arg(layouts)
+                 .arg(users.size())
+                 .arg(byID.size())));
+        say((QString("heap per kept status: styled text %1 B, row layouts %2 B, one user object per status "
+                     "%3 B; after those, %4 KB of heap per status in all\n")
+                 .arg((h0 - h1) / n, 0, 'f', 0)
+                 .arg((h1 - h2) / n, 0, 'f', 0)
+                 .arg((h2 - h3) / n, 0, 'f', 0)
+                 .arg(h3 / 1024.0 / n, 0, 'f', 1)));
+        if (qEnvironmentVariableIsSet("PLIRO_SOAK_EXPERIMENT")) {
+            all.clear();
+            seen.clear();
+            for (const auto &a : accounts_)
+                for (const std::shared_ptr<PliroConcreteStatusesStream> &stream :
+                     {std::shared_ptr<PliroConcreteStatusesStream>(a->timelineStream()),
+                      std::shared_ptr<PliroConcreteStatusesStream>(a->statusMentionsStream()),
+                      std::shared_ptr<PliroConcreteStatusesStream>(a->commentMentionsStream()),
+                      std::shared_ptr<PliroConcreteStatusesStream>(a->commentsToMeStream())})
+                    if (stream) stream->setStatuses({});
+            const double h4 = heap();
+            say(QString("EXPERIMENT: emptying the streams gave back %1 B per status\n").arg((h3 - h4) / n, 0, 'f', 0));
+            std::_Exit(0);
+        }
+    }
+
     struct Sample {
         int heartbeat;
         qint64 resident, heap;
@@ -885,6 +974,8 @@ bool parse(const QStringList &args, Options &o) {
             o.endless = true, o.heartbeats = 1000000; // the schedule's length
         else if (a == "--check")
             o.check = true;
+        else if (a == "--no-arrivals")
+            o.arrivals = false;
         else
             return false;
     }
@@ -901,7 +992,8 @@ int main(int argc, char **argv) {
     if (!parse(args, options)) {
         std::fprintf(
             stderr,
-            "usage: pliro-soak [--heartbeats N] [--seed S] [--home DIR] [--port P] [--endless] [--check]\n");
+            "usage: pliro-soak [--heartbeats N] [--seed S] [--home DIR] [--port P] [--endless] [--check] "
+            "[--no-arrivals]\n");
         return 2;
     }
     // The program's folders below one home, as a test process has them.
