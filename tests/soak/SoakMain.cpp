@@ -899,26 +899,12 @@ private:
                  .arg(layouts)
                  .arg(users.size())
                  .arg(byID.size())));
-        say((QString("heap per kept status: styled text %1 B, row layouts %2 B, one user object per status "
-                     "%3 B; after those, %4 KB of heap per status in all\n")
+        say((QString("heap per kept status: styled text %1 B, row layouts %2 B, author copies beyond one per "
+                     "author "
+                     "%3 B\n")
                  .arg((h0 - h1) / n, 0, 'f', 0)
                  .arg((h1 - h2) / n, 0, 'f', 0)
-                 .arg((h2 - h3) / n, 0, 'f', 0)
-                 .arg(h3 / 1024.0 / n, 0, 'f', 1)));
-        if (qEnvironmentVariableIsSet("PLIRO_SOAK_EXPERIMENT")) {
-            all.clear();
-            seen.clear();
-            for (const auto &a : accounts_)
-                for (const std::shared_ptr<PliroConcreteStatusesStream> &stream :
-                     {std::shared_ptr<PliroConcreteStatusesStream>(a->timelineStream()),
-                      std::shared_ptr<PliroConcreteStatusesStream>(a->statusMentionsStream()),
-                      std::shared_ptr<PliroConcreteStatusesStream>(a->commentMentionsStream()),
-                      std::shared_ptr<PliroConcreteStatusesStream>(a->commentsToMeStream())})
-                    if (stream) stream->setStatuses({});
-            const double h4 = heap();
-            say(QString("EXPERIMENT: emptying the streams gave back %1 B per status\n").arg((h3 - h4) / n, 0, 'f', 0));
-            std::_Exit(0);
-        }
+                 .arg((h2 - h3) / n, 0, 'f', 0)));
     }
 
     struct Sample {

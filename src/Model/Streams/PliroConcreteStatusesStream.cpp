@@ -7,10 +7,12 @@
 #include "PliroBaseStatus.h"
 #include "PliroDummyGapStatus.h"
 #include "PliroRequestError.h"
+#include "PliroUser.h"
 
 #include <QVariant>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 using foundation::Notification;
@@ -273,6 +275,60 @@ void PliroConcreteStatusesStream::markStatusWithIDAsRead(uint64_t statusID) {
 
 // --- adding and removing ------------------------------------------------------------------
 
+namespace {
+
+// The same person as rows show them: everything but the counts, which every new
+// status of the author changes and no row shows.
+bool sameShownAuthor(const PliroUser &a, const PliroUser &b) {
+    return a.userID() == b.userID() && a.screenName() == b.screenName() && a.name() == b.name() &&
+           a.remark() == b.remark() && a.province() == b.province() && a.city() == b.city() &&
+           a.location() == b.location() && a.description() == b.description() && a.url() == b.url() &&
+           a.profileImageUrl() == b.profileImageUrl() &&
+           a.profileLargeImageUrl() == b.profileLargeImageUrl() && a.domain() == b.domain() &&
+           a.gender() == b.gender() && a.createAt() == b.createAt() && a.following() == b.following() &&
+           a.followMe() == b.followMe() && a.verifiedType() == b.verifiedType() &&
+           a.verifiedReason() == b.verifiedReason() && !a.status() && !b.status() &&
+           a.weakAccount().lock() == b.weakAccount().lock();
+}
+
+// The list is never trimmed, so every status would keep its own copy of its
+// author. Statuses whose author shows the same point at one copy, the newest one
+// (its counts are the latest); an author that shows differently keeps its own.
+void shareAuthors(const PliroStatusList &listed, const PliroStatusList &added, bool addedAreNewer) {
+    std::unordered_map<uint64_t, std::shared_ptr<PliroUser>> newest;
+    auto tops = [](const PliroStatusList &list, const auto &f) {
+        for (const auto &s : list)
+            if (s) f(*s);
+    };
+    auto quoted = [](const PliroStatusList &list, const auto &f) {
+        for (const auto &s : list)
+            if (auto q = s ? s->quotedBaseStatus() : nullptr) f(*q);
+    };
+    auto note = [&newest](PliroBaseStatus &item) {
+        if (auto user = item.user(); user && !user->status()) newest.emplace(user->userID(), user);
+    };
+    // Newest first: the newer statuses, then the older ones, then the quoted ones.
+    const PliroStatusList &first = addedAreNewer ? added : listed;
+    const PliroStatusList &second = addedAreNewer ? listed : added;
+    tops(first, note);
+    tops(second, note);
+    quoted(first, note);
+    quoted(second, note);
+    auto share = [&newest](PliroBaseStatus &item) {
+        const auto user = item.user();
+        if (!user) return;
+        const auto it = newest.find(user->userID());
+        if (it != newest.end() && it->second != user && sameShownAuthor(*it->second, *user))
+            item.setUser(it->second);
+    };
+    for (const PliroStatusList *list : {&listed, &added}) {
+        tops(*list, share);
+        quoted(*list, share);
+    }
+}
+
+} // namespace
+
 void PliroConcreteStatusesStream::addStatuses(const PliroStatusList &statuses, int64_t type) {
     if (!hasData()) type = AddingOlder;
 
@@ -286,6 +342,7 @@ void PliroConcreteStatusesStream::addStatuses(const PliroStatusList &statuses, i
     added.reserve(statuses.size());
     for (const auto &s : statuses)
         if (s && !listed.count(s->sid())) added.push_back(s);
+    if (!added.empty()) shareAuthors(*list_, added, type != AddingOlder);
 
     if (type == AddingNewer) {
         list_->insert(list_->begin(), added.begin(), added.end());

@@ -253,8 +253,9 @@ void PUIAttributedText::rebuildLocked() {
     if (plain.isNull()) return;
     ++rebuilds_;
 
+    // No room reserved ahead: a status keeps this string for its lifetime, and most
+    // need one to three runs, so a reserve would stay mostly empty in every kept row.
     auto s = std::make_shared<toolkit::AttributedString>(plain);
-    s->reserveRuns(16);
     s->setColor(textColor_);
 
     // Whole points; a size that is no number counts as none.

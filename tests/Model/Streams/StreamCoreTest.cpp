@@ -172,6 +172,51 @@ TEST(StreamAdding, TopStatusesCountAndNewestWithPinnedStatus) {
     EXPECT_EQ(PliroConcreteStatusesStream::oldestStatusFromArray({}), nullptr);
 }
 
+TEST(StreamAdding, StatusesOfAnAuthorThatShowsTheSameShareItsNewestCopy) {
+    auto author = [](uint64_t id, const QString &name, int32_t statuses) {
+        auto u = std::make_shared<PliroUser>();
+        u->setUserID(id);
+        u->setScreenName(name);
+        u->setStatusesCount(statuses);
+        return u;
+    };
+    auto by = [](uint64_t id, const std::shared_ptr<PliroUser> &user) {
+        auto s = st(id);
+        s->setUser(user);
+        return s;
+    };
+    auto stream = std::make_shared<CountingStream>();
+    const auto old = by(10, author(7, "amy", 1));
+    stream->addStatuses({old}, 1);
+
+    // Newer: amy with one more status (a count no row shows), amy renamed, bob twice
+    // and bob quoting amy.
+    const auto newer = by(14, author(7, "amy", 2));
+    const auto renamed = by(13, author(7, "amy_new", 2));
+    const auto bob1 = by(12, author(8, "bob", 5)), bob2 = by(11, author(8, "bob", 4));
+    auto quoting = by(15, author(8, "bob", 5));
+    auto quoted = by(9, author(7, "amy", 1));
+    quoting->setRetweetedStatus(quoted);
+    quoting->setTreatRetweetedStatusAsQuoted(true);
+    stream->addStatuses({quoting, newer, renamed, bob1, bob2}, 0);
+
+    // The newest copy of amy as she shows (the first met in the newer page) serves all.
+    EXPECT_EQ(old->user(), newer->user());
+    EXPECT_EQ(quoted->user(), newer->user());
+    EXPECT_EQ(newer->user()->statusesCount(), 2);
+    // A changed author keeps its own copy: the row shows what its status carried.
+    EXPECT_NE(renamed->user(), newer->user());
+    EXPECT_EQ(renamed->user()->screenName(), "amy_new");
+    EXPECT_EQ(bob1->user(), quoting->user());
+    EXPECT_EQ(bob2->user(), quoting->user());
+
+    // An older page does not replace the listed, newer copy.
+    const auto oldest = by(5, author(8, "bob", 1));
+    stream->addStatuses({oldest}, 1);
+    EXPECT_EQ(oldest->user(), quoting->user());
+    EXPECT_EQ(oldest->user()->statusesCount(), 5);
+}
+
 TEST(StreamAdding, StatusesWithIDZeroAndWrongKindsDoNotCrash) {
     auto stream = std::make_shared<CountingStream>();
     auto mixed = std::make_shared<ObjectArray>();

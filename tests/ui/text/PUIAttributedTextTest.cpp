@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -143,6 +144,8 @@ TEST_P(AttributedTextCases, BuildsTheStringRangesAndColours) {
     EXPECT_EQ(rangesOf(*t), c.ranges);
     for (const auto &[index, colour] : c.colours)
         EXPECT_EQ(s->attributesAt(index).color, colour) << "at " << index;
+    // Kept for the status's lifetime: little room left over from the build.
+    EXPECT_LE(s->runs().capacity(), std::max<size_t>(8, 2 * s->runs().size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(PUIAttributedText, AttributedTextCases, ::testing::ValuesIn(kCases),
