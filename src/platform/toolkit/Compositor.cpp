@@ -310,15 +310,46 @@ QRectF visiblePart(QRectF vis, const std::vector<QRectF> &occluders) {
     return vis;
 }
 
-// What the occluders together leave of `vis`, trimmed until nothing changes (a run
-// of rows in any order trims it row by row); empty when they cover it all.
-QRectF uncoveredPart(QRectF vis, const std::vector<QRectF> &occluders) {
+QRectF trimmedPart(QRectF vis, const std::vector<QRectF> &occluders) {
     while (!vis.isEmpty()) {
         const QRectF next = visiblePart(vis, occluders);
         if (next == vis) return vis;
         vis = next;
     }
     return QRectF();
+}
+
+// The parts of the occluders inside `vis`, those stacked edge to edge with the same
+// left and right (a table's rows) joined into one rectangle each.
+std::vector<QRectF> joinedRuns(const QRectF &vis, const std::vector<QRectF> &occluders) {
+    std::vector<QRectF> runs;
+    for (const QRectF &o : occluders)
+        if (o.intersects(vis)) runs.push_back(o & vis);
+    std::sort(runs.begin(), runs.end(), [](const QRectF &a, const QRectF &b) {
+        if (a.left() != b.left()) return a.left() < b.left();
+        if (a.right() != b.right()) return a.right() < b.right();
+        return a.top() < b.top();
+    });
+    size_t n = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (n > 0 && runs[n - 1].left() == runs[i].left() && runs[n - 1].right() == runs[i].right() &&
+            runs[i].top() <= runs[n - 1].bottom())
+            runs[n - 1].setBottom(std::max(runs[n - 1].bottom(), runs[i].bottom()));
+        else
+            runs[n++] = runs[i];
+    }
+    runs.resize(n);
+    return runs;
+}
+
+// What the occluders together leave of `vis`, trimmed until nothing changes (a run
+// of rows in any order trims it row by row, and rows that stop short of one of its
+// sides, as on a screen sliding at a fraction of a pixel, trim it as one block);
+// empty when they cover it all.
+QRectF uncoveredPart(QRectF vis, const std::vector<QRectF> &occluders) {
+    vis = trimmedPart(vis, occluders);
+    if (vis.isEmpty()) return vis;
+    return trimmedPart(vis, joinedRuns(vis, occluders));
 }
 
 // The two parts an occluder leaves of `vis` when it lies across its middle, each
