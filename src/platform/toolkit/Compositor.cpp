@@ -166,6 +166,19 @@ void fillRect(QPainter &p, const QRectF &r, const QColor &color) {
     }
 }
 
+// Clips to the whole device pixels a part of a view touches. Its edges are either
+// an occluder's (whole pixels already) or the view's own reach, which its frame and
+// its clipping ancestors bound anyway; a clip at a fraction of a pixel would weigh
+// an edge pixel twice under antialiasing, and takes the painter's path clip, slower.
+void clipToPixels(QPainter &p, const QRectF &device) {
+    const QTransform saved = p.transform();
+    p.setTransform(QTransform());
+    const int x1 = int(std::floor(device.left())), y1 = int(std::floor(device.top()));
+    p.setClipRect(QRect(x1, y1, int(std::ceil(device.right())) - x1, int(std::ceil(device.bottom())) - y1),
+                  Qt::IntersectClip);
+    p.setTransform(saved);
+}
+
 // `visible`: the device pixels of the background and contents that opaque subviews
 // leave uncovered; when empty only the clip and the sublayers remain.
 void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QColor &background,
@@ -186,7 +199,7 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
     }
     if (visible) {
         p.save();
-        p.setClipRect(p.transform().inverted().mapRect(*visible), Qt::IntersectClip);
+        clipToPixels(p, *visible);
     }
     if (background.isValid() && background.alpha() > 0) {
         if (radius > 0)
@@ -251,17 +264,22 @@ QRectF opaquePixels(const View &v, const QTransform &t, const Rect &f, const QRe
     const Layer &l = v.layer();
     if (l.cornerRadius() > 0) return QRectF();
     const QColor bg = v.presentationBackgroundColor();
-    if (bg.isValid() && bg.alpha() == 255) return innerPixels(d);
-    if (!v.isOpaque() || l.crossfadeFrom() || l.contentsGravity() != ContentsGravity::Resize) return QRectF();
-    const ImageRef c = l.contents();
-    if (!c || c->qimage().hasAlphaChannel()) return QRectF();
-    // A bitmap copied one to one fills whole pixels, also where its frame ends inside one.
-    const QTransform own = QTransform::fromTranslate(f.x(), f.y()) * t;
-    if (const auto exact = exactBlitRect(own, QRectF(0, 0, f.width(), f.height()), c->qimage(), 1e-6)) {
-        QRectF filled(*exact);
-        if (clip) filled &= *clip;
-        return innerPixels(filled);
+    if (!(bg.isValid() && bg.alpha() == 255)) {
+        if (!v.isOpaque() || l.crossfadeFrom() || l.contentsGravity() != ContentsGravity::Resize)
+            return QRectF();
+        const ImageRef c = l.contents();
+        if (!c || c->qimage().hasAlphaChannel()) return QRectF();
+        // A bitmap copied one to one fills the whole pixels it is copied onto, also
+        // where its frame ends inside one.
+        const QTransform own = QTransform::fromTranslate(f.x(), f.y()) * t;
+        if (const auto exact = exactBlitRect(own, QRectF(0, 0, f.width(), f.height()), c->qimage(), 1e-6)) {
+            QRectF filled(*exact);
+            if (clip) filled &= *clip;
+            return innerPixels(filled);
+        }
     }
+    // A fill or a stretched bitmap covers a pixel its edge falls in only in part, and so
+    // does a clip's edge: only the pixels inside count.
     return innerPixels(d);
 }
 
@@ -310,15 +328,46 @@ QRectF visiblePart(QRectF vis, const std::vector<QRectF> &occluders) {
     return vis;
 }
 
-// What the occluders together leave of `vis`, trimmed until nothing changes (a run
-// of rows in any order trims it row by row); empty when they cover it all.
-QRectF uncoveredPart(QRectF vis, const std::vector<QRectF> &occluders) {
+QRectF trimmedPart(QRectF vis, const std::vector<QRectF> &occluders) {
     while (!vis.isEmpty()) {
         const QRectF next = visiblePart(vis, occluders);
         if (next == vis) return vis;
         vis = next;
     }
     return QRectF();
+}
+
+// The parts of the occluders inside `vis`, those stacked edge to edge with the same
+// left and right (a table's rows) joined into one rectangle each.
+std::vector<QRectF> joinedRuns(const QRectF &vis, const std::vector<QRectF> &occluders) {
+    std::vector<QRectF> runs;
+    for (const QRectF &o : occluders)
+        if (o.intersects(vis)) runs.push_back(o & vis);
+    std::sort(runs.begin(), runs.end(), [](const QRectF &a, const QRectF &b) {
+        if (a.left() != b.left()) return a.left() < b.left();
+        if (a.right() != b.right()) return a.right() < b.right();
+        return a.top() < b.top();
+    });
+    size_t n = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (n > 0 && runs[n - 1].left() == runs[i].left() && runs[n - 1].right() == runs[i].right() &&
+            runs[i].top() <= runs[n - 1].bottom())
+            runs[n - 1].setBottom(std::max(runs[n - 1].bottom(), runs[i].bottom()));
+        else
+            runs[n++] = runs[i];
+    }
+    runs.resize(n);
+    return runs;
+}
+
+// What the occluders together leave of `vis`, trimmed until nothing changes (a run
+// of rows in any order trims it row by row, and rows that stop short of one of its
+// sides, as on a screen sliding at a fraction of a pixel, trim it as one block);
+// empty when they cover it all.
+QRectF uncoveredPart(QRectF vis, const std::vector<QRectF> &occluders) {
+    vis = trimmedPart(vis, occluders);
+    if (vis.isEmpty()) return vis;
+    return trimmedPart(vis, joinedRuns(vis, occluders));
 }
 
 // The two parts an occluder leaves of `vis` when it lies across its middle, each
@@ -404,11 +453,10 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
             // A leaf split in two by a band across it (a backdrop behind a growing
             // panel) paints the two parts.
             if (const auto parts = leaf ? splitAround(vis, occ.occluders) : std::nullopt) {
-                const QTransform back = t.inverted();
                 for (const QRectF &part : {parts->first, parts->second}) {
                     if (part.isEmpty()) continue;
                     p.save();
-                    p.setClipRect(back.mapRect(part), Qt::IntersectClip);
+                    clipToPixels(p, part);
                     composeBodyIn(p, view, occ, part);
                     p.restore();
                 }
@@ -416,7 +464,7 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
             }
             if (vis != *reach) {
                 state.willClip();
-                p.setClipRect(t.inverted().mapRect(vis), Qt::IntersectClip);
+                clipToPixels(p, vis);
                 reach = vis;
             }
         }

@@ -292,6 +292,17 @@ TEST(CompositionTest, ACulledFrameEqualsOneWithEveryViewPainted) {
         box->setClipsToBounds(true);
         box->addSubview(filled(Rect(-10.5, 5, 50, 40), Qt::red));
         back->addSubview(box);
+        // An opaque drawn view copied onto whole pixels, cut by a clip whose edges fall
+        // inside pixels: those pixels show the rows beneath too.
+        auto cut = std::make_shared<View>(Rect(100.5, 20.25, 40.5, 60.5));
+        cut->setClipsToBounds(true);
+        auto drawn = std::make_shared<View>(Rect(-5, -5, 60, 80));
+        drawn->setOpaque(true);
+        drawn->setDrawingClosure([](View &v, DrawingContext &ctx, const Rect &) {
+            ctx.fillRect(v.bounds(), QColor(250, 120, 0));
+        });
+        cut->addSubview(drawn);
+        back->addSubview(cut);
         column->addSubview(back);
         auto front = rowsScreen(Rect(x, 0, 200, 120), 2);
         auto shadow = std::make_shared<View>(Rect(-30, 0, 30, 120));
@@ -331,7 +342,9 @@ TEST(CompositionTest, ACulledFrameEqualsOneWithEveryViewPainted) {
                     fx = xx;
                     fy = yy;
                 }
-        EXPECT_EQ(diff, 0) << "first at " << fx << ", " << fy;
+        EXPECT_EQ(diff, 0) << "first at " << fx << ", " << fy << ": " << std::hex
+                           << (diff ? composed.pixel(fx, fy) : 0) << " for "
+                           << (diff ? expected.pixel(fx, fy) : 0);
     }
 }
 
