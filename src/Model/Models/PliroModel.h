@@ -22,7 +22,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 class PliroAccount;
@@ -305,7 +304,7 @@ PliroModel::objectsWithJSONObject(const QJsonValue &json, const std::weak_ptr<Pl
 
     auto result = std::make_shared<foundation::ObjectArray>();
     result->items().reserve(size_t(elements.size()));
-    for (const QJsonValue &element : std::as_const(elements)) {
+    for (const QJsonValue &element : elements) {
         // Only JSON objects can become models; other kinds are skipped like
         // elements that do not initialise.
         if (!element.isObject()) continue;
