@@ -172,6 +172,50 @@ bool parseWithFormat(QStringView text, const char *format, Fields &f) {
     return c.atEnd();
 }
 
+// The form the service writes, "Tue May 31 17:46:55 +0800 2011", read at fixed
+// places. Anything else (and any value out of range) is left to the general reader.
+bool parseCanonical(QStringView text, Fields &f) {
+    if (text.size() != 30) return false;
+    const char16_t *c = text.utf16();
+    for (qsizetype i = 0; i < 30; ++i)
+        if (c[i] >= 0x80) return false;
+    const auto digits = [c](int at, int count) {
+        int value = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (c[i] < u'0' || c[i] > u'9') return -1;
+            value = value * 10 + (c[i] - u'0');
+        }
+        return value;
+    };
+    const auto lower = [](char16_t ch) { return ch >= u'A' && ch <= u'Z' ? char16_t(ch + 32) : ch; };
+    const auto abbreviation = [&](int at, const auto &names) {
+        for (size_t i = 0; i < names.size(); ++i)
+            if (lower(c[at]) == names[i][0] && lower(c[at + 1]) == names[i][1] &&
+                lower(c[at + 2]) == names[i][2])
+                return int(i);
+        return -1;
+    };
+    if (c[3] != u' ' || c[7] != u' ' || c[10] != u' ' || c[13] != u':' || c[16] != u':' || c[19] != u' ' ||
+        c[25] != u' ' || (c[20] != u'+' && c[20] != u'-'))
+        return false;
+    if (abbreviation(0, kDays) < 0) return false;
+    const int month = abbreviation(4, kMonths);
+    const int day = digits(8, 2), hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
+    const int offsetHours = digits(21, 2), offsetMinutes = digits(23, 2), year = digits(26, 4);
+    if (month < 0 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 60 || offsetHours < 0 || offsetHours > 23 || offsetMinutes < 0 ||
+        offsetMinutes > 59 || year < 0)
+        return false;
+    f.year = year;
+    f.month = month;
+    f.day = day;
+    f.hour = hour;
+    f.minute = minute;
+    f.second = second;
+    f.offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (c[20] == u'-' ? -1 : 1);
+    return true;
+}
+
 // The 64-bit value of a JSON double, without undefined conversions.
 int64_t doubleToInt64(double d) {
     constexpr double two63 = 9223372036854775808.0;
@@ -311,7 +355,7 @@ QString PliroDictionaryAdditions::stringForKey(const QJsonObject &dictionary, QL
 
 std::optional<int64_t> PliroDictionaryAdditions::parseServiceTime(QStringView text) {
     Fields f;
-    if (!parseWithFormat(text, "%a %b %d %H:%M:%S %z %Y", f)) {
+    if (!parseCanonical(text, f) && !parseWithFormat(text, "%a %b %d %H:%M:%S %z %Y", f)) {
         f = Fields();
         if (!parseWithFormat(text, "%a, %d %b %Y %H:%M:%S %z", f)) return std::nullopt;
     }

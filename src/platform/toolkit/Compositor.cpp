@@ -7,8 +7,10 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,10 @@ using foundation::Rect;
 
 namespace {
 std::atomic<uint64_t> gBlits{0};
+
+// Set while the corners of a rounded clip are composed again (see
+// composeWithCornerPieces): those repeats count no blit and prepare no picture.
+thread_local int gCornerPass = 0;
 
 bool axisAligned(const QTransform &t) {
     return t.type() <= QTransform::TxScale;
@@ -75,7 +81,7 @@ void blit(QPainter &p, const Image &img, const QRectF &r) {
                         QRect(0, q.height() - exact->height(), exact->width(), exact->height()));
             p.setTransform(saved);
         }
-        ++gBlits;
+        if (!gCornerPass) ++gBlits;
         return;
     }
     QTransform m = saved;
@@ -84,7 +90,7 @@ void blit(QPainter &p, const Image &img, const QRectF &r) {
     p.setTransform(m);
     p.drawImage(QRectF(0, 0, r.width(), r.height()), q);
     p.setTransform(saved);
-    ++gBlits;
+    if (!gCornerPass) ++gBlits;
 }
 
 constexpr double kMaxPreparedPixels = 4096.0 * 4096.0;
@@ -111,8 +117,11 @@ bool blitPrepared(QPainter &p, const Layer &layer, const ImageRef &contents, con
     const QTransform placement(m.m11(), 0, 0, m.m22(), m.dx() - ox, m.dy() - oy);
     const int hints = int(p.renderHints());
     Layer::PreparedContents &prep = layer.preparedContents();
-    if (prep.from != contents || prep.placement != placement || prep.opacity != opacity ||
-        prep.hints != hints) {
+    const bool same = prep.from == contents && prep.placement == placement && prep.opacity == opacity &&
+                      prep.hints == hints;
+    // A corner drawn again uses the picture the frame used and prepares none.
+    if (gCornerPass && (!same || prep.image.isNull())) return false;
+    if (!same) {
         // First seen (or changed): drawn directly; prepared if the next frame repeats it.
         prep = Layer::PreparedContents{contents, placement, opacity, hints, QImage()};
         return false;
@@ -136,7 +145,7 @@ bool blitPrepared(QPainter &p, const Layer &layer, const ImageRef &contents, con
     p.drawImage(QPointF(0, 0), prep.image);
     p.setOpacity(opacity);
     p.setTransform(saved);
-    ++gBlits;
+    if (!gCornerPass) ++gBlits;
     return true;
 }
 
@@ -180,16 +189,27 @@ void clipToPixels(QPainter &p, const QRectF &device) {
 }
 
 // `visible`: the device pixels of the background and contents that opaque subviews
-// leave uncovered; when empty only the clip and the sublayers remain.
+// leave uncovered; when empty only the clip and the sublayers remain. `corner`: a
+// rounded layer clips to its whole frame (nullopt: the rounded clip as it is) or, a
+// non-empty device rectangle, to the rounded clip cut to it (see
+// composeWithCornerPieces).
 void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QColor &background,
-                   const std::optional<QRectF> &visible = std::nullopt) {
+                   const std::optional<QRectF> &visible = std::nullopt,
+                   const std::optional<QRect> &corner = std::nullopt) {
     const double radius = layer.cornerRadius();
     QPainterPath rounded;
     if (radius > 0) rounded.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
     if (layer.masksToBounds()) {
-        if (radius > 0)
+        if (radius > 0 && (!corner || !corner->isEmpty())) {
             p.setClipPath(rounded, Qt::IntersectClip);
-        else
+            // Cut after the rounded clip, which is then the same as in one pass.
+            if (corner) {
+                const QTransform t = p.transform();
+                p.setTransform(QTransform());
+                p.setClipRect(*corner, Qt::IntersectClip);
+                p.setTransform(t);
+            }
+        } else
             p.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
     }
     if (visible && visible->isEmpty()) {
@@ -392,7 +412,65 @@ std::optional<std::pair<QRectF, QRectF>> splitAround(const QRectF &vis,
     return std::nullopt;
 }
 
-void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<QRectF> &reach);
+void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<QRectF> &reach,
+                   const std::optional<QRect> &corner = std::nullopt);
+
+// A view that clips to rounded corners, composed into an image on whole device
+// pixels: everything through a square clip (a plain copy for a picture), then the
+// four corner squares put back as they were and composed again through the rounded
+// clip. Each pixel then gets what one pass through the rounded clip gives it, while
+// only the corners take the rounded clip's slow path. Answers false to compose the
+// usual way.
+bool composeWithCornerPieces(QPainter &p, View &view, Occlusion &occ, const std::optional<QRectF> &reach) {
+    const Layer &layer = view.layer();
+    const double radius = layer.cornerRadius();
+    if (gCornerPass || !layer.masksToBounds() || radius <= 0) return false;
+    QPaintDevice *device = p.device();
+    if (!device || device->devType() != QInternal::Image || p.viewTransformEnabled()) return false;
+    QImage &image = *static_cast<QImage *>(device);
+    if (image.depth() < 8 || image.depth() % 8 != 0) return false;
+    const QTransform t = p.transform();
+    if (!axisAligned(t) || t.m11() == 0 || t.m22() == 0) return false;
+    const Rect f = view.presentationFrame();
+    const QRectF d = t.mapRect(QRectF(0, 0, f.width(), f.height()));
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-9; };
+    if (!whole(d.left()) || !whole(d.top()) || !whole(d.right()) || !whole(d.bottom())) return false;
+    const QRect frame(int(std::round(d.left())), int(std::round(d.top())), int(std::round(d.width())),
+                      int(std::round(d.height())));
+    // The rounded edge stays inside these squares, a pixel to spare.
+    const int kx = int(std::ceil(radius * std::abs(t.m11()))) + 1;
+    const int ky = int(std::ceil(radius * std::abs(t.m22()))) + 1;
+    if (2 * kx >= frame.width() || 2 * ky >= frame.height()) return false;
+    const std::array<QRect, 4> corners = {QRect(frame.left(), frame.top(), kx, ky) & image.rect(),
+                                          QRect(frame.right() - kx + 1, frame.top(), kx, ky) & image.rect(),
+                                          QRect(frame.left(), frame.bottom() - ky + 1, kx, ky) & image.rect(),
+                                          QRect(frame.right() - kx + 1, frame.bottom() - ky + 1, kx, ky) &
+                                              image.rect()};
+    std::array<QImage, 4> before;
+    for (size_t i = 0; i < corners.size(); ++i)
+        if (!corners[i].isEmpty()) before[i] = image.copy(corners[i]);
+
+    composeBodyIn(p, view, occ, reach, QRect());
+
+    // Written straight into the painted image (never detached), whatever the clip.
+    const int bytes = image.depth() / 8;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const QRect &c = corners[i];
+        if (c.isEmpty()) continue;
+        for (int y = 0; y < c.height(); ++y)
+            std::memcpy(const_cast<uchar *>(image.constScanLine(c.top() + y)) + c.left() * bytes,
+                        before[i].constScanLine(y), size_t(c.width() * bytes));
+    }
+    ++gCornerPass;
+    for (const QRect &c : corners) {
+        if (c.isEmpty()) continue;
+        p.save();
+        composeBodyIn(p, view, occ, reach, c);
+        p.restore();
+    }
+    --gCornerPass;
+    return true;
+}
 
 // Restores what composing a view changes: only its transform and opacity, unless
 // it clips, which takes a full save of the painter.
@@ -471,16 +549,18 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
     } else {
         reach.reset();
     }
+    if (composeWithCornerPieces(p, view, occ, reach)) return;
     composeBodyIn(p, view, occ, reach);
 }
 
-void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<QRectF> &reach) {
+void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<QRectF> &reach,
+                   const std::optional<QRect> &corner) {
     const Layer &layer = view.layer();
     const Rect f = view.presentationFrame();
     const QColor background = view.presentationBackgroundColor();
     const auto &subs = view.subviews();
     if (subs.empty()) {
-        drawLayerSelf(p, layer, f.width(), f.height(), background);
+        drawLayerSelf(p, layer, f.width(), f.height(), background, std::nullopt, corner);
         return;
     }
     const QTransform own = p.transform();
@@ -520,7 +600,7 @@ void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<
         const QRectF left = uncoveredPart(mine, occ.occluders);
         if (left != mine) visible = left;
     }
-    drawLayerSelf(p, layer, f.width(), f.height(), background, visible);
+    drawLayerSelf(p, layer, f.width(), f.height(), background, visible, corner);
     if (b.x() != 0 || b.y() != 0) p.translate(-b.x(), -b.y());
     for (size_t i = 0; i < ordered.size(); ++i) {
         occ.occluders.resize(coveredUpTo.empty() ? base : coveredUpTo[i]);

@@ -109,9 +109,21 @@ TEST(PliroDictionaryAdditions, ServiceTimesInBothFormats) {
         {"Tue May 31 17:46:55 0800 2011", std::nullopt},
         {"Tue May 31 17:46:55 +0800 2011 junk", std::nullopt},
         {"Tue May 31 17:46", std::nullopt},
+        // The service's own form at the ends of its ranges, and near misses of it, which
+        // the general reader takes as before.
+        {"FRI DEC 31 23:59:60 -2359 9999", 253402387140},
+        {"Fri Dec 31 23:59:59 +2359 0001", -62104147141},
+        {"Tue May 31 17:46:55 +08:0 2011", 1306835215},
+        {"Tue May 31 17:46:55 +0860 2011", std::nullopt},
+        {"Tue May 31 17:46:55 +0800 201x", std::nullopt},
+        {"Tue May 31 17:46:55 +0800  201", -55811254385},
+        {"Tue May  1 17:46:55 +0800 2011", 1304243215},
+        {"Tux May 31 17:46:55 +0800 2011", std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(R::parseServiceTime(QString::fromLatin1(c.text)), c.expected) << c.text;
+    // A letter outside ASCII in the day's name.
+    EXPECT_EQ(R::parseServiceTime(QStringLiteral("T\u00FCe May 31 17:46:55 +0800 2011")), std::nullopt);
 }
 
 TEST(PliroDictionaryAdditions, TimeReaderDefaults) {

@@ -79,6 +79,77 @@ TEST(CompositionTest, ClipsToBoundsWithCornerRadius) {
     EXPECT_TRUE(isColor(pixelUp(spill, 5, 30), 0, 255, 0));
 }
 
+TEST(CompositionTest, RoundedClipsComposeTheSameWithTheirCornersApart) {
+    // Into an image a rounded clip is composed square and its corners again; through a
+    // painter with a view transform (here one that changes nothing) the rounded clip
+    // is used throughout. Both give the same pixels: a picture filling a rounded
+    // window (a video frame, stretched at scale 2), a translucent band and a rounded
+    // box over corners, at whole and fractional places, with and without
+    // antialiasing, in a first frame and a repeated one (a prepared picture).
+    QImage picture(120, 80, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(2 * x, 3 * y, (x * y) % 256));
+    const auto image = std::make_shared<Image>(picture);
+    struct Case {
+        double x, radius, scale;
+        bool antialiased;
+    };
+    for (const Case c : {Case{10, 4, 1, false}, Case{10, 4, 1, true}, Case{7, 9.5, 2, true},
+                         Case{10.5, 4, 1, true}, Case{3, 6, 1.5, false}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.x << " r " << c.radius << " x" << c.scale << " aa " << c.antialiased);
+        const auto scene = [&] {
+            auto root = filled(Rect(0, 0, 140, 100), Qt::white);
+            auto window = filled(Rect(c.x, 10, 120, 80), Qt::black);
+            window->setClipsToBounds(true);
+            window->layer().setCornerRadius(c.radius);
+            auto frame = std::make_shared<View>(window->bounds());
+            frame->setBackgroundColor(Qt::black);
+            frame->layer().setContentsGravity(ContentsGravity::ResizeAspect);
+            window->addSubview(frame);
+            window->addSubview(filled(Rect(-5, 60, 130, 30), QColor(0, 0, 255, 90)));
+            auto box = filled(Rect(90, -6, 40, 30), QColor(255, 0, 0, 200));
+            box->setClipsToBounds(true);
+            box->layer().setCornerRadius(5);
+            box->addSubview(filled(Rect(-4, 20, 60, 20), QColor(0, 255, 0, 160)));
+            window->addSubview(box);
+            root->addSubview(window);
+            root->prepareTreeForComposition();
+            // The player's frame, given after the views were displayed.
+            frame->layer().setContents(image);
+            return root;
+        };
+        const QSize size(int(140 * c.scale), int(100 * c.scale));
+        const auto compose = [&](View &root, bool viewTransform) {
+            QImage img(size, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            if (viewTransform) p.setWindow(img.rect());
+            p.setRenderHint(QPainter::Antialiasing, c.antialiased);
+            DrawingContext::setUpYUp(p, 100, c.scale);
+            Compositor::composeView(p, root);
+            return img;
+        };
+        const auto apart = scene(), whole = scene();
+        for (int frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(frame);
+            const uint64_t before = Compositor::blitCount();
+            const QImage composed = compose(*apart, false);
+            EXPECT_EQ(Compositor::blitCount() - before, 1u);
+            const QImage expected = compose(*whole, true);
+            int diff = 0, fx = -1, fy = -1;
+            for (int yy = 0; yy < size.height(); ++yy)
+                for (int xx = 0; xx < size.width(); ++xx)
+                    if (composed.pixel(xx, yy) != expected.pixel(xx, yy) && !diff++) {
+                        fx = xx;
+                        fy = yy;
+                    }
+            EXPECT_EQ(diff, 0) << "first at " << fx << ", " << fy;
+        }
+    }
+}
+
 TEST(CompositionTest, OpacityHiddenAndTransformApply) {
     HostView host;
     host.resize(40, 40);
