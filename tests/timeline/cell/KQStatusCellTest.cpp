@@ -318,7 +318,7 @@ TEST_F(StatusCellScreen, PressAndMovePastTheThresholdDragsTheRowWithItsLinkAndPi
     toolkit::DragRunner::setRunnerForTests([&](QDrag &drag, Qt::DropActions actions) {
         drags.push_back({drag.mimeData()->urls(), drag.mimeData()->text(), drag.pixmap().size(),
                          drag.hotSpot(), actions});
-        if (drags.size() == 1) uitest::saveTestPicture(drag.pixmap().toImage());
+        if (drags.size() == 1 && drag.mimeData()->hasUrls()) uitest::saveTestPicture(drag.pixmap().toImage());
         return Qt::CopyAction;
     });
     struct Reset {
