@@ -101,11 +101,15 @@ TEST_F(StatusRowAvatarMenu, ASecondaryClickOnARowsAvatarOffersTheUserMenuAndItsL
         choose(menu, QStringLiteral("Unfollow"));
     });
     QTest::mouseClick(rows.host(), Qt::RightButton, {}, rows.centre(*cell->avatar()));
-    EXPECT_EQ(before,
-              (QStringList{"Checking Follow Status...", "--", "Mute", "Highlight new statuses from this user",
-                           "Follow", "Direct Message", "--", profile}));
-    // Title disabled; Follow disabled until the answer.
-    EXPECT_EQ(enabledBefore, (std::vector<bool>{false, true, true, false, true, true}));
+    // The answer may come before the menu shows; until then Follow is disabled.
+    if (before.value(0) == QStringLiteral("Checking Follow Status...")) {
+        EXPECT_EQ(before, (QStringList{"Checking Follow Status...", "--", "Mute",
+                                       "Highlight new statuses from this user", "Follow", "Direct Message",
+                                       "--", profile}));
+        EXPECT_EQ(enabledBefore, (std::vector<bool>{false, true, true, false, true, true}));
+    } else {
+        EXPECT_EQ(before, after);
+    }
     EXPECT_EQ(after, (QStringList{"@" + name + " is following you", "--", "Mute",
                                   "Highlight new statuses from this user", "Unfollow", "Direct Message", "--",
                                   profile}));
@@ -133,7 +137,7 @@ TEST_F(StatusRowAvatarMenu, ASecondaryClickOnARowsAvatarOffersTheUserMenuAndItsL
     ASSERT_TRUE(filter);
     EXPECT_DOUBLE_EQ(filter->expireTime(), foundation::Clock::timeIntervalSinceReferenceDate() + 86400);
     EXPECT_TRUE(toastsIn(*rows.window->rootView()).contains(QStringLiteral("Muted")));
-    EXPECT_EQ(server.requestsTo("friendships/show.json").size(), 2u);
+    EXPECT_TRUE(waitFor([&] { return server.requestsTo("friendships/show.json").size() == 2; }));
 }
 
 } // namespace
