@@ -8,6 +8,7 @@
 #include "PliroHTTPRequest.h"
 #include "Server.h"
 #include "ServiceSettings.h"
+#include "WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -24,16 +25,7 @@
 
 namespace servicetest {
 
-// Runs the event loop until `done` holds; the deadline only guards against a
-// hang and is never what a test checks.
-inline bool waitFor(const std::function<bool()> &done, int guardMs = 20000) {
-    QDeadlineTimer guard(guardMs);
-    while (!done()) {
-        if (guard.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 // Lets queued work run without waiting for anything in particular.
 inline void spin(int turns = 20) {

@@ -11,6 +11,7 @@
 //
 // The seed also comes from PLIRO_SOAK_SEED. Exit code 0 means every check held.
 
+#include "../support/WaitFor.h"
 #include "SoakSchedule.h"
 
 #include "Alert.h"
@@ -110,15 +111,7 @@ void expect(bool ok, const QString &what) {
     if (!ok) fail(what);
 }
 
-// Runs the event loop until `done` holds; the guard only stops a hang.
-bool waitFor(const std::function<bool()> &done, int guardMs = 20000) {
-    QDeadlineTimer guard(guardMs);
-    while (!done()) {
-        if (guard.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 void spin(int turns = 10) {
     for (int i = 0; i < turns; ++i)

@@ -9,6 +9,7 @@
 #include "KQStatusListViewController.h"
 #include "KQStatusTableView.h"
 #include "PUIViewAdditions.h"
+#include "PliroAccount.h"
 #include "PliroBaseStatus+StatusListAdditions.h"
 #include "PliroBaseStatus.h"
 #include "TableViewDataSource.h"
@@ -54,7 +55,7 @@ public:
         cell->setController(controller);
         cell->setColumnIdentifier(PUIViewAdditions::columnIdentifier(table));
         cell->setStatus(s);
-        cell->setAccount(nullptr);
+        cell->setAccount(account.lock());
         cell->setAlwaysShowsControls(false);
         cell->setTimeText(KQDateFormatter::shared().stringForTime(s->createdAt()));
         cell->content()->setAttributedText(PliroBaseStatusStatusListAdditions::attributedText(*s));
@@ -68,6 +69,7 @@ public:
     }
     std::vector<std::shared_ptr<PliroBaseStatus>> statuses;
     std::weak_ptr<KQStatusListViewController> controller;
+    std::weak_ptr<PliroAccount> account; // the rows act for none unless set
 };
 
 // The table fills the window but for a 40 pt strip at the bottom.

@@ -1,14 +1,12 @@
 #include "Crypto.h"
 
-#include "Log.h"
+#include "LazyLibrary.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
-
-#include <dlfcn.h>
 
 #include <memory>
 
@@ -53,28 +51,18 @@ struct CipherLibrary {
     decltype(&::EVP_aes_256_cbc) aes256cbc = nullptr;
 };
 
-template <class F> bool resolve(void *handle, const char *name, F &slot) {
-    slot = reinterpret_cast<F>(dlsym(handle, name));
-    return slot != nullptr;
-}
-
-// Opened once and kept; null (logged once) when it cannot be used.
+// Opened once and kept; null (logged once) when it cannot be used. Never
+// destroyed, as a cipher may still run while the process exits.
 const CipherLibrary *cipherLibrary() {
-    static const CipherLibrary *lib = []() -> const CipherLibrary * {
-        const QByteArray name = "libcrypto.so." + QByteArray::number(OPENSSL_VERSION_MAJOR);
-        void *handle = dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
-        auto *l = new CipherLibrary;
-        if (handle && resolve(handle, "EVP_CIPHER_CTX_new", l->ctxNew) &&
-            resolve(handle, "EVP_CIPHER_CTX_free", l->ctxFree) &&
-            resolve(handle, "EVP_CipherInit_ex", l->init) && resolve(handle, "EVP_CipherUpdate", l->update) &&
-            resolve(handle, "EVP_CipherFinal_ex", l->finish) &&
-            resolve(handle, "EVP_aes_256_cbc", l->aes256cbc))
-            return l;
-        delete l;
-        foundation::log(QStringLiteral("crypto: %1 cannot be used").arg(QString::fromLatin1(name)));
-        return nullptr;
-    }();
-    return lib;
+    static CipherLibrary lib;
+    static auto &library = *new LazyLibrary(
+        "libcrypto.so." + QByteArray::number(OPENSSL_VERSION_MAJOR), QStringLiteral("crypto"),
+        [](LazyLibrary::Symbols &resolve) {
+            return resolve("EVP_CIPHER_CTX_new", lib.ctxNew) && resolve("EVP_CIPHER_CTX_free", lib.ctxFree) &&
+                   resolve("EVP_CipherInit_ex", lib.init) && resolve("EVP_CipherUpdate", lib.update) &&
+                   resolve("EVP_CipherFinal_ex", lib.finish) && resolve("EVP_aes_256_cbc", lib.aes256cbc);
+        });
+    return library.load() ? &lib : nullptr;
 }
 
 struct ContextFree {

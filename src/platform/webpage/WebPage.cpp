@@ -1,7 +1,7 @@
 #include "WebPage.h"
 
 #include "Dispatch.h"
-#include "Log.h"
+#include "LazyLibrary.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,25 +21,23 @@ WebPage::Factory &factorySlot() {
 
 using EngineEntry = void (*)(const QString &, std::shared_ptr<WebPage> &);
 
+QByteArray enginePath() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void *>(&enginePath), &info) || !info.dli_fname) return QByteArray();
+    const QString path = QFileInfo(QString::fromLocal8Bit(info.dli_fname))
+                             .absoluteDir()
+                             .filePath(QStringLiteral(PLIRO_WEBENGINE_MODULE));
+    return QFile::encodeName(path);
+}
+
 // The engine's library beside this one, opened once and kept: QtWebEngine and
 // Chromium are some hundred megabytes of mappings that only a video link needs.
 EngineEntry engineEntry() {
-    static const EngineEntry entry = []() -> EngineEntry {
-        Dl_info info{};
-        if (!dladdr(reinterpret_cast<void *>(&engineEntry), &info) || !info.dli_fname) return nullptr;
-        const QString path = QFileInfo(QString::fromLocal8Bit(info.dli_fname))
-                                 .absoluteDir()
-                                 .filePath(QStringLiteral(PLIRO_WEBENGINE_MODULE));
-        void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            foundation::log(QStringLiteral("web pages: the engine library cannot be opened"));
-            return nullptr;
-        }
-        auto found = reinterpret_cast<EngineEntry>(dlsym(handle, "pliroCreateWebEnginePage"));
-        if (!found) foundation::log(QStringLiteral("web pages: the engine library has no entry"));
-        return found;
-    }();
-    return entry;
+    static EngineEntry entry = nullptr;
+    static auto &library = *new foundation::LazyLibrary(
+        enginePath(), QStringLiteral("web pages"),
+        [](foundation::LazyLibrary::Symbols &resolve) { return resolve("pliroCreateWebEnginePage", entry); });
+    return library.load() ? entry : nullptr;
 }
 
 // Without the engine: a page that loads nothing and answers every evaluation

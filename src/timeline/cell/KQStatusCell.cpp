@@ -3,6 +3,7 @@
 #include "Animator.h"
 #include "AutoresizingMask.h"
 #include "BasicAnimation.h"
+#include "DragRunner.h"
 #include "DrawingContext.h"
 #include "HostView.h"
 #include "KQEventHandler.h"
@@ -33,6 +34,7 @@
 #include <QDrag>
 #include <QMenu>
 #include <QMimeData>
+#include <QPixmap>
 #include <QScreen>
 
 #include <cmath>
@@ -312,14 +314,18 @@ void KQStatusCell::updateViewAnimated() {
 }
 
 void KQStatusCell::forceToTakeMouseOut() {
+    endHover(true);
+}
+
+void KQStatusCell::endHover(bool untilThePointerLeaves) {
     if (!isMouseInside_) return;
     isMouseInside_ = false;
     isMouseInSubView_ = false;
     // With the pointer still on the row, the controls fading out hand it to the
-    // content view and the host reports entries again at once: the hover stays
-    // ended until the pointer has really left the row.
+    // content view and the host reports entries again at once: after a click the
+    // hover stays ended until the pointer has really left the row.
     auto *host = hostView();
-    hoverEndedOnRow_ = host && host->isTrackingPointerInside(*this);
+    hoverEndedOnRow_ = untilThePointerLeaves && host && host->isTrackingPointerInside(*this);
     if (host && !hoverEndedOnRow_) host->dropHoverStateForView(*this);
     updateViewAnimated();
 }
@@ -406,9 +412,15 @@ void KQStatusCell::mouseDragged(const toolkit::Event &e) {
     auto data = dragMimeData();
     if (!host || !data) return;
     dragging_ = true;
+    // The row's picture goes with the pointer, held where it was pressed.
+    const Point pressed = convertPointFromView(*dragOrigin_, nullptr);
+    QImage picture = renderToImage(host->devicePixelRatioF());
+    picture.setDevicePixelRatio(host->devicePixelRatioF());
     auto *drag = new QDrag(host); // owned by Qt once started
     drag->setMimeData(data.release());
-    drag->exec(Qt::CopyAction);
+    drag->setPixmap(QPixmap::fromImage(picture));
+    drag->setHotSpot(QPoint(int(pressed.x), int(bounds().height() - pressed.y)));
+    toolkit::DragRunner::run(drag, Qt::CopyAction, Qt::CopyAction);
 }
 
 void KQStatusCell::mouseUp(const toolkit::Event &e) {
@@ -454,7 +466,9 @@ void KQStatusCell::rightMouseUp(const toolkit::Event &e) {
 }
 
 void KQStatusCell::scrollWheel(const toolkit::Event &e) {
-    forceToTakeMouseOut();
+    // The rows move under a resting pointer: the next move gives the hover to
+    // whichever row is under it then, this one included.
+    endHover(false);
     PUITableViewCell::scrollWheel(e);
 }
 

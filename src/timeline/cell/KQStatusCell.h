@@ -167,6 +167,8 @@ protected:
 private:
     std::shared_ptr<toolkit::Button> makeButton(const QString &image, double left, double right,
                                                 const QString &toolTip, void (KQStatusCell::*action)());
+    // The hover ends; after a click on the row it stays ended until the pointer leaves.
+    void endHover(bool untilThePointerLeaves);
     void buttonHoverChanged(toolkit::View *hovered, const toolkit::Event &event);
     void updateNameText() const;
     void favoriteStateDidChange(const foundation::Notification &n);

@@ -1,7 +1,6 @@
 #include "GlobalHotKeys.h"
+#include "WaitFor.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -14,15 +13,7 @@ namespace {
 
 using desktop::GlobalHotKeys;
 
-// The deadline only guards against a hang; tests wait for what they check.
-bool waitFor(const std::function<bool()> &done, int guardMs = 20000) {
-    QDeadlineTimer guard(guardMs);
-    while (!done()) {
-        if (guard.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 // A virtual X server of the test's own; it names its display once it listens.
 class VirtualXServer : public ::testing::Test {

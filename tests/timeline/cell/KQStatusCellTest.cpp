@@ -1,6 +1,7 @@
 #include "KQStatusCell.h"
 
 #include "Animator.h"
+#include "DragRunner.h"
 #include "DrawingContext.h"
 #include "KQStatusQuoteButton.h"
 #include "Log.h"
@@ -15,6 +16,8 @@
 #include "StatusFixtures.h"
 #include "StatusRowsHost.h"
 
+#include <QApplication>
+#include <QDrag>
 #include <QMimeData>
 #include <QTest>
 #include <QWheelEvent>
@@ -233,6 +236,124 @@ TEST_F(StatusCellScreen, AReplyClickEndsTheHoverUntilThePointerComesBack) {
     animate();
     EXPECT_TRUE(cell->isMouseInside());
     EXPECT_EQ(cell->controls()->alpha(), 1);
+}
+
+// The status cell under a point of the host, if any.
+std::shared_ptr<KQStatusCell> cellAt(toolkit::HostView &host, const QPoint &p) {
+    const foundation::Point w(p.x(), host.height() - p.y());
+    for (auto v = host.rootView()->hitTest(w); v; v = v->superview())
+        if (auto cell = std::dynamic_pointer_cast<KQStatusCell>(v)) return cell;
+    return nullptr;
+}
+
+TEST_F(StatusCellScreen, TheWheelEndsTheHoverAndThePointerBringsItToTheRowNowUnderIt) {
+    std::vector<std::shared_ptr<PliroBaseStatus>> list;
+    for (int i = 0; i < 12; ++i)
+        list.push_back(timed(i % 2 ? kLong : kShort, 0, uint64_t(i + 1)));
+    rows->show(list);
+    auto first = rows->cell(0);
+    ASSERT_TRUE(first);
+    const QPoint at = rows->at(*first, Point(200, first->bounds().height() - 30));
+    move(at);
+    animate();
+    ASSERT_TRUE(first->isMouseInside());
+    ASSERT_EQ(first->controls()->alpha(), 1);
+
+    // A few notches towards the user: the list moves on, the hover ends at the first one.
+    const auto offsetBefore = rows->table->contentOffset();
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent notch(at, rows->host()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(rows->host(), &notch);
+        EXPECT_FALSE(first->isMouseInside()) << "notch " << i;
+    }
+    animate();
+    ASSERT_NE(rows->table->contentOffset(), offsetBefore) << "the wheel scrolls the list";
+    auto under = cellAt(*rows->host(), at);
+    ASSERT_TRUE(under);
+    ASSERT_NE(under, first) << "another row is under the pointer now";
+    for (const auto &cell : rows->table->visibleCells()) {
+        auto c = std::static_pointer_cast<KQStatusCell>(cell);
+        EXPECT_FALSE(c->isMouseInside());
+        EXPECT_EQ(c->controls()->alpha(), 0);
+    }
+
+    // The pointer moves a little: the row under it takes the hover.
+    move(at + QPoint(1, 0));
+    animate();
+    EXPECT_TRUE(under->isMouseInside());
+    EXPECT_EQ(under->controls()->alpha(), 1);
+    EXPECT_FALSE(first->isMouseInside());
+    uitest::saveTestPicture(rows->host()->renderImage());
+
+    // A small precise scroll that leaves the pointer on the same row ends its
+    // hover too; it is back with the next move, without leaving the row first.
+    const QPoint still = at + QPoint(1, 0);
+    QWheelEvent nudge(still, rows->host()->mapToGlobal(still), QPoint(0, -8), QPoint(0, -24), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(rows->host(), &nudge);
+    EXPECT_FALSE(under->isMouseInside());
+    animate();
+    ASSERT_EQ(cellAt(*rows->host(), still), under);
+    EXPECT_EQ(under->controls()->alpha(), 0);
+    move(still + QPoint(1, 0));
+    animate();
+    EXPECT_TRUE(under->isMouseInside());
+    EXPECT_EQ(under->controls()->alpha(), 1);
+}
+
+TEST_F(StatusCellScreen, PressAndMovePastTheThresholdDragsTheRowWithItsLinkAndPicture) {
+    auto linked = timed(kShort, 0, 3800000594066630);
+    auto replied = comment(QStringLiteral("a reply"), false);
+    replied->setCreatedAt(linked->createdAt());
+    rows->show({linked, replied});
+    struct Drag {
+        QList<QUrl> urls;
+        QString text;
+        QSize picture;
+        QPoint hotSpot;
+        Qt::DropActions actions;
+    };
+    std::vector<Drag> drags;
+    toolkit::DragRunner::setRunnerForTests([&](QDrag &drag, Qt::DropActions actions) {
+        drags.push_back({drag.mimeData()->urls(), drag.mimeData()->text(), drag.pixmap().size(),
+                         drag.hotSpot(), actions});
+        if (drags.size() == 1 && drag.mimeData()->hasUrls()) uitest::saveTestPicture(drag.pixmap().toImage());
+        return Qt::CopyAction;
+    });
+    struct Reset {
+        ~Reset() { toolkit::DragRunner::setRunnerForTests({}); }
+    } reset;
+
+    const int threshold = QApplication::startDragDistance();
+    for (qint64 row : {0, 1}) {
+        SCOPED_TRACE(row);
+        auto cell = rows->cell(row);
+        ASSERT_TRUE(cell);
+        const Point local(300, cell->bounds().height() - 50);
+        const QPoint at = rows->at(*cell, local);
+        drags.clear();
+        QTest::mousePress(rows->host(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(rows->host(), at + QPoint(threshold - 2, 0));
+        EXPECT_TRUE(drags.empty()) << "not yet past the threshold";
+        QTest::mouseMove(rows->host(), at + QPoint(threshold + 2, 1));
+        QTest::mouseMove(rows->host(), at + QPoint(threshold + 20, 5));
+        QTest::mouseRelease(rows->host(), Qt::LeftButton, {}, at + QPoint(threshold + 20, 5));
+        ASSERT_EQ(drags.size(), 1u) << "one drag for one press";
+        const Drag &d = drags.front();
+        if (row == 0) {
+            EXPECT_EQ(d.urls, QList<QUrl>{linked->webLink()});
+            EXPECT_EQ(d.text, linked->webLink().toString());
+        } else {
+            EXPECT_TRUE(d.urls.isEmpty());
+            EXPECT_EQ(d.text, QStringLiteral("commenter:a reply"));
+        }
+        EXPECT_EQ(d.actions, Qt::CopyAction);
+        // The row's own picture, held where it was pressed.
+        EXPECT_EQ(d.picture, QSize(int(cell->bounds().width()), int(cell->bounds().height())));
+        EXPECT_EQ(d.hotSpot, QPoint(300, 50));
+        EXPECT_EQ(rows->list->userDetails, 0) << "a drag is no click";
+    }
 }
 
 TEST_F(StatusCellScreen, AvatarClickOpensTheAuthor) {
