@@ -5,6 +5,7 @@
 // STARTUP_PROBE_SET_UP="uid:token:name;…": write the stored files of a restored
 // start (those accounts, and column screens for them) and end, without starting
 // the program. STARTUP_PROBE_SCREENSHOT=FILE saves the reported window as PNG.
+// STARTUP_PROBE_TRACE=1 prints to stderr when each column gets data and is drawn.
 
 #include "Dispatch.h"
 #include "KQStatusCell.h"
@@ -27,6 +28,7 @@
 #include "StartupProbe.h"
 #include "UserDefaults.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -36,6 +38,8 @@
 #include <vector>
 
 namespace {
+
+QElapsedTimer since;
 
 // Status rows on screen, each with its drawing (the loading row does not count).
 bool visibleRowsDrawn(KQStatusStreamViewController &screen) {
@@ -52,15 +56,28 @@ bool visibleRowsDrawn(KQStatusStreamViewController &screen) {
 }
 
 bool restoredAndDrawn(size_t columns) {
+    static std::vector<int> traced;
     auto *delegate = PliroForMacAppDelegate::currentDelegate();
     if (!delegate || !delegate->window() || !delegate->window()->isVisible()) return false;
     auto root = delegate->rootViewController();
     if (!root || root->columns().size() < columns) return false;
+    bool all = true;
+    int i = 0;
+    traced.resize(root->columns().size());
     for (const auto &column : root->columns()) {
         auto screen = std::dynamic_pointer_cast<KQStatusStreamViewController>(column->rootViewController());
-        if (!screen || !visibleRowsDrawn(*screen)) return false;
+        const bool hasData = screen && screen->statusStream() && screen->statusStream()->hasData();
+        const bool ok = screen && visibleRowsDrawn(*screen);
+        const int state = ok ? 2 : hasData ? 1 : 0;
+        if (std::getenv("STARTUP_PROBE_TRACE") && state != traced[i]) {
+            traced[i] = state;
+            std::fprintf(stderr, "trace %lld ms: column %d %s\n", since.elapsed(), i,
+                         state == 2 ? "drawn" : "has data");
+        }
+        if (!ok) all = false;
+        ++i;
     }
-    return true;
+    return all;
 }
 
 // The launch's first steps (keychain name, token key), the accounts as a
@@ -96,6 +113,7 @@ int setUp(const QString &spec) {
 } // namespace
 
 int main(int argc, char **argv) {
+    since.start();
     toolkit::PlatformSelection::preferXcb();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -140,6 +158,7 @@ int main(int argc, char **argv) {
         app.installEventFilter(&reporter);
     }
     if (const auto handedOver = pliroStart(app, app.arguments())) return *handedOver;
+    if (std::getenv("STARTUP_PROBE_TRACE")) std::fprintf(stderr, "trace %lld ms: started\n", since.elapsed());
     const int code = app.exec();
     foundation::dispatch::shutdown();
     return pliroFinish(code);

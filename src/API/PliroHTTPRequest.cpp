@@ -48,7 +48,19 @@ PliroHTTPRequestRef PliroHTTPRequest::requestWithURL(const QUrl &url) {
     return std::make_shared<PliroHTTPRequest>(url);
 }
 
-PliroHTTPRequest::PliroHTTPRequest(QUrl url) : url_(std::move(url)) {}
+namespace {
+thread_local int tUrgentDepth = 0;
+} // namespace
+
+PliroHTTPRequest::UrgentScope::UrgentScope() {
+    ++tUrgentDepth;
+}
+
+PliroHTTPRequest::UrgentScope::~UrgentScope() {
+    --tUrgentDepth;
+}
+
+PliroHTTPRequest::PliroHTTPRequest(QUrl url) : url_(std::move(url)), urgent_(tUrgentDepth > 0) {}
 
 PliroHTTPRequest::~PliroHTTPRequest() {
     if (timeoutTimer_) timeoutTimer_->invalidate();
@@ -86,6 +98,7 @@ void PliroHTTPRequest::startRequest() {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     // The time-out runs on the program's clock (below), not on Qt's timer.
     request.setTransferTimeout(0);
+    if (urgent_) request.setPriority(QNetworkRequest::HighPriority);
     if (!oAuth2Token_.isNull()) request.setRawHeader("Authorization", "OAuth2 " + oAuth2Token_.toUtf8());
 
     QNetworkAccessManager &manager = sharedNetworkManager();

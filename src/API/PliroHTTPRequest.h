@@ -86,6 +86,18 @@ public:
     // The manager every request shares (made on first use, on the main thread).
     static QNetworkAccessManager &sharedNetworkManager();
 
+    // Requests made on this thread while one lives go out ahead of the others
+    // waiting for a connection to the host (there are six): a screen waiting
+    // for its first rows must not queue behind the accounts' background loads.
+    class UrgentScope {
+    public:
+        UrgentScope();
+        ~UrgentScope();
+        UrgentScope(const UrgentScope &) = delete;
+        UrgentScope &operator=(const UrgentScope &) = delete;
+    };
+    bool isUrgent() const { return urgent_; }
+
     QString description() const override;
 
 private:
@@ -107,6 +119,7 @@ private:
     QPointer<QNetworkReply> runningOperation_;
     std::shared_ptr<foundation::Timer> timeoutTimer_;
     double lastActivity_ = 0;
+    bool urgent_ = false;
     bool started_ = false;
     bool completed_ = false;
     bool cancelling_ = false;

@@ -220,6 +220,47 @@ TEST_F(HTTPRequestTest, CancelCallsBackOnceWithCode0OnALaterTurn) {
     EXPECT_EQ(error->code(), 0);
 }
 
+// Six connections to a host at most: with all of them busy, a request made in an
+// urgent scope goes out before one that was waiting already.
+TEST_F(HTTPRequestTest, AnUrgentRequestGoesOutAheadOfThoseWaitingForAConnection) {
+    sandbox::Answer slow;
+    slow.path = "get_uid.json";
+    slow.delayMs = 60000;
+    slow.count = 6;
+    server.setNextAnswers(slow);
+    std::vector<PliroHTTPRequestRef> busy;
+    for (int i = 0; i < 6; ++i) {
+        busy.push_back(makeRequest("/2/account/get_uid.json", std::make_shared<Delivery>()));
+        busy.back()->startRequest();
+    }
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("get_uid.json").size() == 6; }));
+
+    auto waiting = std::make_shared<Delivery>(), urgentDelivery = std::make_shared<Delivery>();
+    auto background = makeRequest("/2/statuses/mentions.json", waiting);
+    background->startRequest();
+    PliroHTTPRequestRef urgent;
+    {
+        PliroHTTPRequest::UrgentScope scope;
+        urgent = makeRequest("/2/statuses/friends_timeline.json", urgentDelivery);
+    }
+    EXPECT_TRUE(urgent->isUrgent());
+    EXPECT_FALSE(background->isUrgent());
+    urgent->startRequest();
+    spin();
+
+    // One connection comes free: the urgent request takes it.
+    busy[0]->cancelRequest();
+    ASSERT_TRUE(waitFor([&] { return urgentDelivery->count() > 0; }));
+    for (auto &request : busy)
+        request->cancelRequest();
+    ASSERT_TRUE(waitFor([&] { return waiting->count() > 0; }));
+    std::vector<std::string> order;
+    for (const auto &r : server.requests())
+        if (r.path.find("get_uid") == std::string::npos) order.push_back(r.path);
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"/2/statuses/friends_timeline.json", "/2/statuses/mentions.json"}));
+}
+
 TEST_F(HTTPRequestTest, DroppedConnectionIsCode0) {
     sandbox::Answer drop;
     drop.path = "get_uid.json";

@@ -19,6 +19,7 @@
 #include "PliroComment.h"
 #include "PliroCommentConversationStream.h"
 #include "PliroConcreteStatusesStream.h"
+#include "PliroHTTPRequest.h"
 #include "PliroRequestError.h"
 #include "PliroStatus.h"
 #include "UserDefaults.h"
@@ -525,6 +526,8 @@ void KQStatusStreamViewController::viewDidAppear(bool animated) {
                 NotificationCenter::defaultCenter().post(StreamViewDidReachTopNotification,
                                                          shared_from_this());
         } else {
+            // Shown and still empty: its first page goes ahead of background loads.
+            PliroHTTPRequest::UrgentScope urgent;
             statusStream_->loadNewer();
         }
     }

@@ -3,7 +3,6 @@
 #include "AnimatableProperty.h"
 #include "Animator.h"
 #include "BasicAnimation.h"
-#include "DrawingContext.h"
 #include "KQPullDownViewDelegate.h"
 #include "PUIListPictures.h"
 #include "ViewAnimation.h"
@@ -51,6 +50,14 @@ KQPullDownView::create(const std::shared_ptr<toolkit::ScrollView> &scrollView) {
         });
     const double w = view->frame().width();
 
+    // A whole column high: its grey and its edge are filled by the compositor
+    // instead of being painted into a bitmap of that size.
+    view->setBackgroundColor(QColor::fromRgbF(0.941, 0.941, 0.941));
+    view->edge_ = std::make_shared<Layer>();
+    view->edge_->setFrame(Rect(0, 0, w, 1));
+    view->edge_->setBackgroundColor(QColor::fromRgbF(0.768, 0.768, 0.768));
+    view->layer().addSublayer(view->edge_);
+
     view->arrowImage_ = std::make_shared<Layer>();
     view->arrowImage_->setFrame(Rect(w / 2 - 11, 11, 23, 53));
     view->arrowImage_->setContentsGravity(toolkit::ContentsGravity::ResizeAspect);
@@ -93,16 +100,10 @@ void KQPullDownView::layoutSubviews() {
     PUIView::layoutSubviews();
     // Stand-alone layers do not follow the view's size: keep them centred.
     const double w = frame().width();
+    edge_->setFrame(Rect(0, 0, w, 1));
     arrowImage_->setFrame(Rect(w / 2 - 11, 11, 23, 53));
     refreshImage_->setFrame(Rect(w / 2 - 24, 16, 48, 38));
     if (!activityView_->isHidden()) activityView_->setFrame(Rect(w / 2 - 10, 26, 20, 20));
-}
-
-void KQPullDownView::drawRect(const Rect &) {
-    auto *ctx = toolkit::DrawingContext::current();
-    const Rect b = bounds();
-    ctx->fillRect(b, QColor::fromRgbF(0.941, 0.941, 0.941));
-    ctx->fillRect(Rect(0, 0, b.width(), 1), QColor::fromRgbF(0.768, 0.768, 0.768));
 }
 
 void KQPullDownView::setInsetTop(double top) {

@@ -59,7 +59,6 @@ public:
     void presentArrowAngle(double radians);
 
     void layoutSubviews() override;
-    void drawRect(const foundation::Rect &dirty) override;
 
 private:
     void setArrowAngle(double radians);
@@ -67,6 +66,7 @@ private:
 
     std::weak_ptr<toolkit::ScrollView> scrollView_;
     int32_t state_ = Idle;
+    std::shared_ptr<toolkit::Layer> edge_;
     std::shared_ptr<toolkit::Layer> arrowImage_;
     std::shared_ptr<toolkit::Layer> refreshImage_;
     std::shared_ptr<toolkit::Spinner> activityView_;
