@@ -14,7 +14,6 @@
 #include "Label.h"
 #include "LocalizedStrings.h"
 #include "PMComposeAttachmentList.h"
-#include "PMComposeWeightedLength.h"
 #include "PMComposition.h"
 #include "Path.h"
 #include "PliroComment.h"
@@ -212,7 +211,7 @@ void KQComposeWindow::setText(const QString &text, foundation::Range selection) 
 
 void KQComposeWindow::updateTextAttribute() {
     textView_->restyle();
-    refreshCountLabelWithCount(PMComposeWeightedLength(textView_->rawText()));
+    refreshCountLabelWithCount(textView_->weightedLength());
 }
 
 void KQComposeWindow::refreshCountLabelWithCount(int64_t total) {
