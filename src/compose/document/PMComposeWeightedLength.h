@@ -8,4 +8,10 @@
 
 #include <cstdint>
 
+#include "PUIAttributedText.h"
+
 int64_t PMComposeWeightedLength(const QString &text);
+
+// What the links among `ranges` (parsed from `text`) add to its weighted length.
+// Links never span a line, so the lines' own amounts add up to the whole text's.
+int64_t PMComposeLinkAdjustment(const QString &text, const PUIActiveTextRangeList &ranges);

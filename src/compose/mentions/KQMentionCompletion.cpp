@@ -69,8 +69,6 @@ KQMentionCompletion::create(const std::shared_ptr<KQComposeWindow> &window, Acco
     std::shared_ptr<KQMentionCompletion> c(new KQMentionCompletion());
     c->window_ = window;
     c->account_ = std::move(account);
-    c->autocompleteWindow_ = KQAutoCompleteWindow::create();
-    c->autocompleteWindow_->setDelegate(std::static_pointer_cast<KQAutoCompleteDelegate>(c));
     if (window) {
         QTextEdit *edit = window->textView()->textEdit();
         KQMentionCompletion *raw = c.get();
@@ -155,8 +153,20 @@ void KQMentionCompletion::autocompleteSuggestionsResponse(const foundation::Obje
     sizeAndPositionAutocompleteWindowWithTextOrigin(origin);
 }
 
+const std::shared_ptr<KQAutoCompleteWindow> &KQMentionCompletion::autocompleteWindow() {
+    if (!autocompleteWindow_) {
+        autocompleteWindow_ = KQAutoCompleteWindow::create();
+        autocompleteWindow_->setDelegate(std::static_pointer_cast<KQAutoCompleteDelegate>(
+            std::static_pointer_cast<KQMentionCompletion>(shared_from_this())));
+        autocompleteWindow_->setAutocompleteType(1);
+    }
+    return autocompleteWindow_;
+}
+
 void KQMentionCompletion::updateAutoCompleteItems() {
-    autocompleteWindow_->setAutocompleteType(1);
+    // No rows and no list yet: nothing to show, and no list to make.
+    if (!autocompleteWindow_ && items_.empty()) return;
+    autocompleteWindow()->setAutocompleteType(1);
     if (sameRows(autocompleteWindow_->autocompleteItems(), items_)) return;
     autocompleteWindow_->setAutocompleteItems(items_);
     tableNeedsReload_ = true;
@@ -168,16 +178,17 @@ void KQMentionCompletion::sizeAndPositionAutocompleteWindowWithTextOrigin(Point 
         cancelAutocomplete();
         return;
     }
+    const auto &list = autocompleteWindow();
     const Rect frame(origin.x, origin.y - h - kGap, kListWidth, h);
     // Every keystroke places the list: move and raise it only when needed.
-    if (!listShown_ || frame != listFrame_) autocompleteWindow_->setFrame(frame, true);
-    if (!listShown_ || !autocompleteWindow_->isVisible()) autocompleteWindow_->orderFront();
+    if (!listShown_ || frame != listFrame_) list->setFrame(frame, true);
+    if (!listShown_ || !list->isVisible()) list->orderFront();
     listFrame_ = frame;
     listShown_ = true;
     // Typing on often keeps the same rows: the table reloads only when they changed.
-    if (tableNeedsReload_) autocompleteWindow_->tableView()->reloadData();
+    if (tableNeedsReload_) list->tableView()->reloadData();
     tableNeedsReload_ = false;
-    autocompleteWindow_->selectFirstItem();
+    list->selectFirstItem();
 }
 
 void KQMentionCompletion::cancelAutocomplete() {
@@ -212,18 +223,18 @@ void KQMentionCompletion::completeWithItem(const PliroAutocompleteResultItemRef 
 void KQMentionCompletion::confirm() {
     std::weak_ptr<KQMentionCompletion> weak =
         std::static_pointer_cast<KQMentionCompletion>(shared_from_this());
-    auto item = autocompleteWindow_->selectedItem();
+    auto item = autocompleteWindow()->selectedItem();
     autocompleteWindow_->flashSelectedItemWithCompletion([weak, item](bool) {
         if (auto self = weak.lock()) self->completeWithItem(item);
     });
 }
 
 void KQMentionCompletion::highlightNext() {
-    autocompleteWindow_->nextItem();
+    autocompleteWindow()->nextItem();
 }
 
 void KQMentionCompletion::highlightPrevious() {
-    autocompleteWindow_->previousItem();
+    autocompleteWindow()->previousItem();
 }
 
 void KQMentionCompletion::autoCompleteTableView(toolkit::TableView &,

@@ -61,7 +61,9 @@ public:
     const QString &autoCompletingText() const { return autoCompletingText_; }
     bool isActive() const { return !autoCompletingText_.isNull(); }
     const std::vector<PliroAutocompleteResultItemRef> &autocompleteItems() const { return items_; }
-    const std::shared_ptr<KQAutoCompleteWindow> &autocompleteWindow() const { return autocompleteWindow_; }
+    // Made the first time it is needed: most windows never show the list.
+    const std::shared_ptr<KQAutoCompleteWindow> &autocompleteWindow();
+    bool hasAutocompleteWindow() const { return bool(autocompleteWindow_); }
     // Whether the list is placed on screen (its frame is not the empty rectangle).
     bool isListShown() const { return listShown_; }
     foundation::Rect listFrame() const { return listFrame_; }

@@ -2,8 +2,10 @@
 
 #include "KQComposeWindow.h"
 #include "KQPasteboardImageReader.h"
+#include "PMComposeWeightedLength.h"
 #include "PUIAttributedText.h"
 #include "PUIColorAdditions.h"
+#include "PliroWeightedTextLength.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDragEnterEvent>
@@ -19,6 +21,15 @@
 
 // Colours each line from the composer's parse; formats live in the layout, so
 // restyling adds no undo steps.
+namespace {
+// What a line's links add to the count, from the parse that coloured it.
+class LineLinks : public QTextBlockUserData {
+public:
+    explicit LineLinks(int64_t adjustment) : adjustment(adjustment) {}
+    const int64_t adjustment;
+};
+} // namespace
+
 class KQComposeTextView::Highlighter : public QSyntaxHighlighter {
 public:
     using QSyntaxHighlighter::QSyntaxHighlighter;
@@ -26,7 +37,11 @@ public:
 
 protected:
     void highlightBlock(const QString &text) override {
-        if (!enabled || text.isEmpty()) return;
+        if (!enabled) return;
+        if (text.isEmpty()) {
+            setCurrentBlockUserData(new LineLinks(0));
+            return;
+        }
         QTextCharFormat normal;
         normal.setForeground(PUIColorAdditions::pui_statusNormalTextColor());
         setFormat(0, int(text.size()), normal);
@@ -34,6 +49,7 @@ protected:
         parsed.setPlainText(text);
         parsed.setParseOptions(PUIAttributedText::kComposerParseOptions);
         const auto ranges = parsed.activeRanges();
+        setCurrentBlockUserData(new LineLinks(ranges ? PMComposeLinkAdjustment(text, *ranges) : 0));
         if (!ranges) return;
         for (const auto &r : *ranges) {
             const foundation::Range range = r->rangeValue();
@@ -175,6 +191,19 @@ double KQComposeTextView::fittingHeight() {
     const double width = editorRect().width();
     if (doc->textWidth() != width) doc->setTextWidth(width);
     return std::ceil(doc->size().height());
+}
+
+int64_t KQComposeTextView::weightedLength() {
+    const QString raw = rawText();
+    if (!highlighter_ || !highlighter_->enabled) return PMComposeWeightedLength(raw);
+    int64_t links = 0;
+    for (QTextBlock b = textEdit()->document()->begin(); b.isValid(); b = b.next()) {
+        const auto *line = dynamic_cast<const LineLinks *>(b.userData());
+        // A line not styled yet: counted from the whole text.
+        if (!line) return PMComposeWeightedLength(raw);
+        links += line->adjustment;
+    }
+    return PliroWeightedTextLength(raw) + links;
 }
 
 void KQComposeTextView::scrollToBeginning() {

@@ -36,6 +36,9 @@ public:
     void restyle();
     // The height the text needs at the view's width.
     double fittingHeight();
+    // The count against the limit (PMComposeWeightedLength of rawText()), from
+    // the lines' parses the highlighter keeps once it is on.
+    int64_t weightedLength();
     void scrollToBeginning();
 
     // Called by the editor.

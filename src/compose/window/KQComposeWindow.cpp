@@ -14,7 +14,6 @@
 #include "Label.h"
 #include "LocalizedStrings.h"
 #include "PMComposeAttachmentList.h"
-#include "PMComposeWeightedLength.h"
 #include "PMComposition.h"
 #include "Path.h"
 #include "PliroComment.h"
@@ -212,7 +211,7 @@ void KQComposeWindow::setText(const QString &text, foundation::Range selection) 
 
 void KQComposeWindow::updateTextAttribute() {
     textView_->restyle();
-    refreshCountLabelWithCount(PMComposeWeightedLength(textView_->rawText()));
+    refreshCountLabelWithCount(textView_->weightedLength());
 }
 
 void KQComposeWindow::refreshCountLabelWithCount(int64_t total) {
@@ -220,14 +219,13 @@ void KQComposeWindow::refreshCountLabelWithCount(int64_t total) {
     auto composition = c ? c->composition() : nullptr;
     const int64_t limit = composition ? composition->characterLimit() : 140;
     const int64_t remaining = limit - total;
-    countLabel_->setText(QString::number(remaining));
-    if (remaining < 0) {
-        countLabel_->setTextColor(QColor(252, 212, 215));
-        postButton_->setEnabled(false);
-    } else {
-        countLabel_->setTextColor(white(0.88));
-        postButton_->setEnabled(true);
-    }
+    // The big number is drawn again only when it or its colour changes: half the
+    // keys typed leave the count where it was.
+    const QString number = QString::number(remaining);
+    if (countLabel_->text() != number) countLabel_->setText(number);
+    const QColor colour = remaining < 0 ? QColor(252, 212, 215) : white(0.88);
+    if (countLabel_->style().color != colour) countLabel_->setTextColor(colour);
+    postButton_->setEnabled(remaining >= 0);
     if (total == 0 && (!composition || composition->requiresUserInput())) postButton_->setEnabled(false);
 }
 

@@ -84,8 +84,10 @@ void KQComposeWindowController::windowDidResignKey() {
         auto self = weak.lock();
         auto w = self ? self->composeWindow() : nullptr;
         if (!w || w->isKeyWindow() || !self->mentionCompletion_) return;
-        QWidget *list = self->mentionCompletion_->autocompleteWindow()->widget();
-        if (QApplication::activeWindow() == list) return;
+        const auto &completion = self->mentionCompletion_;
+        if (completion->hasAutocompleteWindow() &&
+            QApplication::activeWindow() == completion->autocompleteWindow()->widget())
+            return;
         self->cancelAutocomplete();
     });
 }

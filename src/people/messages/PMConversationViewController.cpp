@@ -86,6 +86,8 @@ void PMConversationViewController::viewDidLoad() {
     v->setDrawingClosure([](toolkit::View &, toolkit::DrawingContext &ctx, const Rect &dirty) {
         PUIFillRectWithHexColor(ctx, 0xEFEFEF, 1, dirty);
     });
+    // The fill covers every pixel: its bitmap is copied, not blended.
+    v->setOpaque(true);
     auto table = tableView();
     table->setBackgroundColor(Qt::transparent);
     table->setOpaque(false);

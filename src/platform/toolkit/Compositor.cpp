@@ -102,6 +102,9 @@ constexpr double kMaxPreparedPixels = 4096.0 * 4096.0;
 // the same way the direct drawing is (same fraction of a pixel, hints and
 // opacity), so the frame stays the same. Answers false to draw directly.
 bool blitPrepared(QPainter &p, const Layer &layer, const ImageRef &contents, const QRectF &r) {
+    // A bitmap made for its frame (rounded up to whole pixels) is copied one to
+    // one by the direct drawing: nothing to prepare, and nothing stretched.
+    if (p.opacity() >= 1 && exactBlitRect(p.transform(), r, contents->qimage())) return false;
     QTransform m = p.transform();
     m.translate(r.x(), r.y() + r.height());
     m.scale(1, -1);

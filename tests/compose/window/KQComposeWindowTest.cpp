@@ -13,6 +13,7 @@
 #include "KQComposeWindowController.h"
 #include "KQComposerButton.h"
 #include "Label.h"
+#include "PMComposeWeightedLength.h"
 #include "PMComposition.h"
 #include "PUIColorAdditions.h"
 #include "PliroComment.h"
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTextLayout>
 
@@ -198,6 +200,34 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     QString(), QStringLiteral("300"), false, false}),
     [](const ::testing::TestParamInfo<CounterCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ComposeWindowTest, TheCountFollowsEditsThatSplitAndJoinLinesAndLinks) {
+    // Counted line by line from the highlighter's parses: after every edit it is
+    // what the whole text counts.
+    open();
+    const QString longLink = QStringLiteral("http://example.com/") + QString(150, QLatin1Char('x'));
+    editor()->insertPlainText(QStringLiteral("a http://t.cn/abc b\n\n") + longLink + QStringLiteral(" 中文"));
+    const auto expected = [&] {
+        return QString::number(140 - PMComposeWeightedLength(window->textView()->rawText()));
+    };
+    EXPECT_EQ(counter(), expected());
+    QTextCursor c(editor()->document());
+    c.setPosition(8); // inside the short link: the line splits it
+    c.insertText(QStringLiteral("\n"));
+    EXPECT_EQ(counter(), expected());
+    c.deletePreviousChar(); // joined again
+    EXPECT_EQ(counter(), expected());
+    c.movePosition(QTextCursor::NextBlock);
+    c.movePosition(QTextCursor::NextBlock);
+    c.deletePreviousChar(); // the empty line goes: the long link joins its neighbour
+    c.deletePreviousChar();
+    EXPECT_EQ(counter(), expected());
+    editor()->undo();
+    EXPECT_EQ(counter(), expected());
+    window->setText(QStringLiteral("x\nhttp://t.cn/z"), foundation::Range(0, 0));
+    EXPECT_EQ(counter(), expected());
+    EXPECT_EQ(counter(), QStringLiteral("129"));
+}
 
 TEST_F(ComposeWindowTest, TypingColoursLinksMentionsAndTopics) {
     open();

@@ -469,6 +469,25 @@ TEST(CompositionTest, StretchedOrFadedContentsDrawTheSameFromTheirPreparedPictur
     }
 }
 
+TEST(CompositionTest, ARowOfFractionalHeightIsCopiedTheSameOnEveryFrame) {
+    // Its bitmap is a fraction of a pixel taller than its frame: copied one to one
+    // on the first frame, and on the next ones too, never through a stretched picture.
+    HostView host;
+    host.resize(40, 60);
+    host.rootView()->setBackgroundColor(Qt::white);
+    auto row = std::make_shared<View>(Rect(0, 10.25, 40, 20.4));
+    row->setOpaque(true);
+    row->setDrawingClosure([](View &v, DrawingContext &ctx, const Rect &) {
+        ctx.fillRect(v.bounds(), Qt::blue);
+        ctx.fillRect(Rect(0, 0, 40, 1), Qt::red);
+    });
+    host.rootView()->addSubview(row);
+    const QImage first = host.renderImage();
+    EXPECT_EQ(host.renderImage(), first);
+    EXPECT_EQ(host.renderImage(), first);
+    EXPECT_TRUE(row->layer().preparedContents().image.isNull());
+}
+
 TEST(CompositionTest, LayerTreeRendersIntoAnImageAtAScale) {
     auto v = filled(Rect(0, 0, 10, 10), Qt::white);
     auto sub = std::make_shared<Layer>();
