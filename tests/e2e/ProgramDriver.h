@@ -83,6 +83,18 @@ struct Desk {
     QString settings;
 };
 
+inline QRectF frameOf(const QJsonValue &view) {
+    const QJsonArray f = view.toObject().value("frame").toArray();
+    if (f.size() != 4) return {};
+    return QRectF(f.at(0).toDouble(), f.at(1).toDouble(), f.at(2).toDouble(), f.at(3).toDouble());
+}
+inline QPointF centre(const QJsonValue &view) {
+    return frameOf(view).center();
+}
+inline QJsonObject info(const QJsonValue &view) {
+    return view.toObject().value("info").toObject();
+}
+
 class Program {
 public:
     explicit Program(const Desk &desk) : desk_(desk) {}
@@ -134,6 +146,9 @@ public:
 
     QJsonObject send(QJsonObject command) {
         command["id"] = ++lastId_;
+        // What a person types in secret stays out of the test's own messages.
+        QJsonObject shown = command;
+        if (shown.value("secret").toBool()) shown["text"] = QStringLiteral("(hidden)");
         socket_.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
         socket_.flush();
         QElapsedTimer guard;
@@ -143,7 +158,7 @@ public:
                 const QJsonObject answer = QJsonDocument::fromJson(socket_.readLine()).object();
                 if (answer.value("id").toInt() == lastId_) {
                     EXPECT_TRUE(answer.value("ok").toBool())
-                        << QJsonDocument(command).toJson().toStdString() << " → "
+                        << QJsonDocument(shown).toJson().toStdString() << " → "
                         << QJsonDocument(answer).toJson().toStdString();
                     return answer;
                 }
@@ -151,7 +166,7 @@ public:
             if (socket_.state() != QLocalSocket::ConnectedState) break;
             socket_.waitForReadyRead(1000);
         }
-        ADD_FAILURE() << "no answer to " << QJsonDocument(command).toJson().toStdString();
+        ADD_FAILURE() << "no answer to " << QJsonDocument(shown).toJson().toStdString();
         return {};
     }
 
@@ -166,6 +181,20 @@ public:
         }
         return 0;
     }
+    // The first visible window whose object name is `name` (0 when none).
+    int windowNamed(const QString &name) {
+        for (const auto &w : windows()) {
+            const QJsonObject o = w.toObject();
+            if (o.value("name").toString() == name && o.value("visible").toBool())
+                return o.value("id").toInt();
+        }
+        return 0;
+    }
+    QRectF windowFrame(int window) {
+        for (const auto &w : windows())
+            if (w.toObject().value("id").toInt() == window) return frameOf(w);
+        return {};
+    }
     bool isKey(int window) {
         for (const auto &w : windows())
             if (w.toObject().value("id").toInt() == window) return w.toObject().value("key").toBool();
@@ -176,6 +205,12 @@ public:
         return send({{"cmd", "views"}, {"window", window}, {"class", className}}).value("views").toArray();
     }
     QJsonObject columns() { return send({{"cmd", "columns"}}); }
+    // The shown widgets of a Qt widget window (of one class, or all).
+    QJsonArray widgets(int window, const QString &className = {}) {
+        return send({{"cmd", "widgets"}, {"window", window}, {"class", className}})
+            .value("widgets")
+            .toArray();
+    }
     void click(int window, QPointF p, QJsonArray modifiers = {}, const QString &type = "click") {
         send({{"cmd", "mouse"},
               {"window", window},
@@ -192,6 +227,10 @@ public:
     }
     void type(int window, const QString &text) {
         send({{"cmd", "type"}, {"window", window}, {"text", text}});
+    }
+    // Typing into a field that hides what it shows (a password).
+    void typeSecret(int window, const QString &text) {
+        send({{"cmd", "type"}, {"window", window}, {"text", text}, {"secret", true}});
     }
     void png(int window, const QString &name) {
         QDir().mkpath("test-output/e2e");
@@ -219,17 +258,5 @@ private:
     QLocalSocket socket_;
     int lastId_ = 0;
 };
-
-inline QRectF frameOf(const QJsonValue &view) {
-    const QJsonArray f = view.toObject().value("frame").toArray();
-    if (f.size() != 4) return {};
-    return QRectF(f.at(0).toDouble(), f.at(1).toDouble(), f.at(2).toDouble(), f.at(3).toDouble());
-}
-inline QPointF centre(const QJsonValue &view) {
-    return frameOf(view).center();
-}
-inline QJsonObject info(const QJsonValue &view) {
-    return view.toObject().value("info").toObject();
-}
 
 } // namespace e2e

@@ -104,6 +104,25 @@ protected:
             }
         return false;
     }
+    // The first shown widget of a Qt window that `match` accepts (undefined when none).
+    QJsonValue widgetWhere(Program &program, int window,
+                           const std::function<bool(const QJsonObject &)> &match) {
+        for (const auto &w : program.widgets(window))
+            if (match(w.toObject())) return w;
+        return {};
+    }
+    // A side-bar row chosen by a click (the first click into a window that is not key only
+    // makes it key; the choice makes its screen 10 ms later).
+    void chooseSideBarRow(Program &program, int row, const QString &screen) {
+        const int main = mainWindow(program);
+        ASSERT_TRUE(program.until([&] {
+            if (topOfFirstColumn(program) == screen) return true;
+            program.click(main, centre(sideBarRow(program, row)));
+            program.advance(0.2);
+            return topOfFirstColumn(program) == screen;
+        })) << topOfFirstColumn(program).toStdString();
+        program.advance(1.0); // the slide ends
+    }
     // The back arrow of the first column's toolbar.
     void goBack(Program &program) {
         const int main = mainWindow(program);
@@ -316,6 +335,7 @@ TEST_F(ProgramRoad, ADayWithTheProgram) {
     p.png(main, "14-two-columns");
     p.png(p.window("PMSatelliteWindow"), "15-satellite");
     const QJsonArray columnsBefore = p.columns().value("columns").toArray();
+    const QRectF frameBefore = p.windowFrame(main);
 
     // --- A reading position a few rows down, then quit.
     for (int i = 0; i < 3; ++i)
@@ -337,10 +357,127 @@ TEST_F(ProgramRoad, ADayWithTheProgram) {
     q.advance(1.0);
     q.png(mainWindow(q), "16-restarted");
     EXPECT_EQ(q.columns().value("columns").toArray(), columnsBefore);
+    // The window is as wide as it was with its two columns, where it was.
+    EXPECT_EQ(q.windowFrame(mainWindow(q)), frameBefore);
     // Satellite windows are not restored at the next launch.
     EXPECT_TRUE(q.columns().value("satellites").toArray().isEmpty());
     EXPECT_EQ(info(firstColumnCells(q).first()).value("statusID").toString(), readingAt);
     EXPECT_NEAR(frameOf(firstColumnCells(q).first()).y(), readingY, 1.0);
+    const int qMain = mainWindow(q);
+    // --- Direct messages need the privileged grant: the Account pane's password sheet.
+    q.key(qMain, "Ctrl+,");
+    int prefs = 0;
+    ASSERT_TRUE(q.until([&] { return (prefs = q.windowNamed("PreferencesWindow")) != 0; }));
+    const QJsonValue accountTab = widgetWhere(
+        q, prefs, [](const QJsonObject &w) { return w.value("action").toString() == "AccountPreferences"; });
+    ASSERT_FALSE(accountTab.isUndefined());
+    q.click(prefs, centre(accountTab));
+    QJsonValue accountRow;
+    ASSERT_TRUE(q.until([&] {
+        const QJsonValue table = widgetWhere(
+            q, prefs, [](const QJsonObject &w) { return w.value("name").toString() == "accountsTableView"; });
+        for (const auto &row : table.toObject().value("rows").toArray())
+            if (row.toObject().value("text").toString() == "pliro_demo") accountRow = row;
+        return !accountRow.isUndefined();
+    }));
+    q.click(prefs, centre(accountRow));
+    const auto superpowerButton = [&] {
+        return widgetWhere(
+                   q, prefs,
+                   [](const QJsonObject &w) { return w.value("name").toString() == "superpowerButton"; })
+            .toObject();
+    };
+    ASSERT_TRUE(q.until([&] { return superpowerButton().value("enabled").toBool(); }));
+    EXPECT_EQ(superpowerButton().value("text").toString(), "Authorize Superpower");
+    q.png(prefs, "24-account-pane");
+    q.click(prefs, centre(superpowerButton()));
+    int sheet = 0;
+    ASSERT_TRUE(q.until([&] { return (sheet = q.windowNamed("superpowerPanel")) != 0; }));
+    const auto sheetField = [&](const QString &name) {
+        return widgetWhere(q, sheet, [&](const QJsonObject &w) { return w.value("name").toString() == name; })
+            .toObject();
+    };
+    // The focus starts in the user name; the password field shows nothing of what it holds.
+    EXPECT_TRUE(sheetField("superpowerUsername").value("focus").toBool());
+    q.type(sheet, "pliro_demo");
+    q.click(sheet, centre(sheetField("superpowerPassword")));
+    ASSERT_TRUE(q.until([&] { return sheetField("superpowerPassword").value("focus").toBool(); }));
+    q.typeSecret(sheet, "sandbox");
+    ASSERT_TRUE(q.until([&] { return !sheetField("superpowerPassword").value("empty").toBool(); }));
+    EXPECT_FALSE(sheetField("superpowerPassword").contains("text"));
+    const auto authorizeButton = [&] {
+        return widgetWhere(q, sheet,
+                           [](const QJsonObject &w) {
+                               return w.value("class").toString() == "QPushButton" &&
+                                      w.value("text").toString() == "Authorize";
+                           })
+            .toObject();
+    };
+    ASSERT_TRUE(authorizeButton().value("enabled").toBool());
+    q.png(sheet, "25-password-sheet");
+    q.click(sheet, centre(authorizeButton()));
+    ASSERT_TRUE(q.until([&] { return q.windowNamed("superpowerPanel") == 0; }));
+    ASSERT_EQ(server.requestsTo("oauth2/access_token").size(), 1u);
+    ASSERT_TRUE(q.until([&] { return superpowerButton().value("text").toString() == "Superpower Enabled"; }));
+    q.png(prefs, "26-superpower-enabled");
+    q.send({{"cmd", "close"}, {"window", prefs}});
+    ASSERT_TRUE(q.until([&] { return q.windowNamed("PreferencesWindow") == 0; }));
+
+    // --- The messages from the side bar; a conversation; an answer through its reply button.
+    chooseSideBarRow(q, 3, "PMMessagesViewController");
+    // The top conversation on show, once the list has loaded.
+    QJsonValue conversation;
+    ASSERT_TRUE(q.until([&] {
+        conversation = QJsonValue(QJsonValue::Undefined);
+        for (const auto &c : q.views(qMain, "PMConversationCell"))
+            if (c.toObject().value("onScreen").toBool() &&
+                !info(c).value("screenName").toString().isEmpty() &&
+                (conversation.isUndefined() || frameOf(c).y() < frameOf(conversation).y()))
+                conversation = c;
+        return !conversation.isUndefined();
+    }));
+    q.advance(0.5);
+    q.png(qMain, "27-messages");
+    const QString correspondent = info(conversation).value("screenName").toString();
+    q.click(qMain, centre(conversation));
+    ASSERT_TRUE(q.until([&] { return topOfFirstColumn(q) == "PMConversationViewController"; }));
+    ASSERT_TRUE(q.until([&] { return !q.views(qMain, "PMMessageCell").isEmpty(); }));
+    q.advance(1.0); // the slide ends
+    q.png(qMain, "28-conversation");
+    // The reply button: the right-most button of the first column's toolbar.
+    QJsonValue replyButton;
+    for (const auto &b : q.views(qMain, "PUIToolbarButton"))
+        if (frameOf(b).y() < 40 && frameOf(b).right() <= frameOf(conversation).right() &&
+            (replyButton.isUndefined() || frameOf(b).x() > frameOf(replyButton).x()))
+            replyButton = b;
+    ASSERT_FALSE(replyButton.isUndefined());
+    q.click(qMain, centre(replyButton));
+    ASSERT_TRUE(q.until([&] { return (compose = q.window("KQComposeWindow")) != 0; }));
+    const QString answer = QString::fromUtf8("see you at 8 & bring a+b 😀");
+    q.type(compose, answer);
+    ASSERT_TRUE(q.until([&] { return composeText(q, compose) == answer; }));
+    q.png(compose, "29-answer");
+    q.key(compose, "Ctrl+Return");
+    ASSERT_TRUE(q.until([&] { return !server.requestsTo("direct_messages/new.json").empty(); }));
+    const auto message = server.requestsTo("direct_messages/new.json").back();
+    EXPECT_EQ(field(message, "text"), answer);
+    EXPECT_TRUE(field(message, "screen_name") == correspondent ||
+                field(message, "uid") == QString::number(server.userId(correspondent.toStdString())))
+        << field(message, "screen_name").toStdString() << " " << field(message, "uid").toStdString();
+    ASSERT_TRUE(q.until([&] { return q.window("KQComposeWindow") == 0; }));
+    // It shows at the bottom of the conversation, as the account's own.
+    ASSERT_TRUE(q.until(
+        [&] {
+            for (const auto &m : q.views(qMain, "PMMessageCell"))
+                if (info(m).value("text").toString() == answer && info(m).value("mine").toBool() &&
+                    m.toObject().value("onScreen").toBool())
+                    return true;
+            return false;
+        },
+        0.5));
+    q.advance(1.0);
+    q.png(qMain, "30-answered");
+
     q.key(mainWindow(q), "Ctrl+Q");
     EXPECT_TRUE(q.waitForExit());
 }

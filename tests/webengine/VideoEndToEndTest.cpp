@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using foundation::Point;
 using foundation::Rect;
 using webenginetest::waitUntil;
@@ -118,22 +120,32 @@ protected:
         });
         return found;
     }
+    // The row's first link button in the host widget's coordinates (null when it has none).
+    std::optional<QPoint> videoButtonPoint(KQStatusCell &cell) {
+        auto renderer = cell.content();
+        auto view = renderer ? renderer->view() : nullptr;
+        auto text = renderer ? renderer->attributedString() : nullptr;
+        if (!view || !text || text->attachments().empty()) return std::nullopt;
+        const auto rects =
+            renderer->rectsForCharacterRange(foundation::Range(text->attachments().front().first, 1));
+        if (rects.empty()) return std::nullopt;
+        return rows->at(*view, Point(rects.front().midX(), rects.front().midY()));
+    }
     // A left click through the window's host on the row's first link button.
     void clickVideoButton(KQStatusCell &cell) {
-        auto renderer = cell.content();
-        auto view = renderer->view();
-        ASSERT_TRUE(view);
-        const auto attachments = renderer->attributedString()->attachments();
-        ASSERT_FALSE(attachments.empty());
-        const auto rects = renderer->rectsForCharacterRange(foundation::Range(attachments.front().first, 1));
-        ASSERT_FALSE(rects.empty());
-        const QPoint at = rows->at(*view, Point(rects.front().midX(), rects.front().midY()));
         // A click into a window that is not key only makes it key; the other test
         // windows may hold the key when this one's click comes.
         rows->window->makeKeyAndOrderFront();
         ASSERT_TRUE(rows->window->isKeyWindow());
-        QTest::mouseMove(rows->host(), at);
-        QTest::mouseClick(rows->host(), Qt::LeftButton, {}, at);
+        auto at = videoButtonPoint(cell);
+        ASSERT_TRUE(at);
+        // QTest's move runs the event loop, in which a reload (a picture or another
+        // link arriving) may move the row: the point is taken again after it, and
+        // press and release go in without running the loop.
+        QTest::mouseMove(rows->host(), *at);
+        at = videoButtonPoint(cell);
+        ASSERT_TRUE(at);
+        QTest::mouseClick(rows->host(), Qt::LeftButton, {}, *at);
     }
     // A click on a video button of a text: the renderer hands it to the installed hook.
     void clickVideoLink(const std::shared_ptr<PliroExpandedURL> &url, Point at) {
@@ -231,14 +243,14 @@ TEST_F(VideoEndToEnd, ClickOnARowsVideoButtonPlaysTheClipAndAHostilePageGetsNoth
 }
 
 TEST_F(VideoEndToEnd, PageWithoutVideoOpensTheShortLinkAfterTheTimeOut) {
-    // The row's button is clicked through the host in the test above; here the
-    // link goes straight to the renderer, so only the page's time-out is timed.
     server->seedVideoStatuses();
+    showHomeTimeline();
+    auto row = rowWithVideo(QStringLiteral("http://t.pliro.example/vnever1"));
+    ASSERT_TRUE(row);
     QElapsedTimer timer;
     timer.start();
-    clickVideoLink(link("/_video/never.html", QStringLiteral("http://t.pliro.example/vnever1")),
-                   Point(20, 20));
-    EXPECT_EQ(loaders(), 1u);
+    clickVideoButton(*row);
+    EXPECT_EQ(rowLoaders(), 1u);
     ASSERT_TRUE(waitUntil([&] { return !browser.opened.isEmpty(); }, 20));
     EXPECT_GE(timer.elapsed(), 10000);
     EXPECT_EQ(browser.opened, QStringList{QStringLiteral("http://t.pliro.example/vnever1")});

@@ -72,7 +72,10 @@ void PMMessagesViewController::viewDidLoad() {
         center.addObserver(PliroDirectMessageStreamFinishedLoadingNotification, nullptr,
                            on(&PMMessagesViewController::conversationStreamFinishedLoading)));
     if (auto m = manager()) m->initialzeConversationsIfNeeded();
-    if (!account_ || !account_->superpowerAuthorized()) reloadData();
+    // Without the grant this shows the guide; with it the table takes the conversations
+    // the manager may hold already (loaded when the grant came), as no further load
+    // would reload it.
+    reloadData();
 }
 
 qint64 PMMessagesViewController::numberOfRowsInSection(toolkit::TableView &, qint64 section) {

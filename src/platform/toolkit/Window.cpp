@@ -153,6 +153,13 @@ void Window::setFrame(const Rect &frame, bool display) {
     widget_->setGeometry(QRect(int(std::round(q.x())) + m.left(), int(std::round(q.y())) + m.top(),
                                int(std::round(q.width())) - m.left() - m.right(),
                                int(std::round(q.height())) - m.top() - m.bottom()));
+    if (!widget_->isVisible() && host_) {
+        // A hidden widget lays out its children only when it shows, but views are laid
+        // out before that (columns restored at launch size themselves from the root
+        // view): the host and its root take the content size now.
+        host_->setGeometry(widget_->contentsRect());
+        if (auto root = host_->rootView()) root->setFrame(Rect(0, 0, host_->width(), host_->height()));
+    }
     if (display && widget_->isVisible()) widget_->repaint();
 }
 

@@ -9,11 +9,15 @@
 #include "KQStatusCell.h"
 #include "Log.h"
 #include "PMColumnViewController.h"
+#include "PMConversationCell.h"
+#include "PMMessageCell.h"
 #include "PMRootViewController.h"
 #include "PMSatelliteWindow.h"
 #include "PMSideBarItemView.h"
 #include "PMStatusAvatarView.h"
 #include "PliroBaseStatus.h"
+#include "PliroDirectMessage.h"
+#include "PliroDirectMessageConversation.h"
 #include "PliroForMacAppDelegate.h"
 #include "PliroUser.h"
 #include "QtEventTranslator.h"
@@ -22,6 +26,9 @@
 #include "View.h"
 #include "Window.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
@@ -31,10 +38,13 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
@@ -143,6 +153,15 @@ QJsonObject infoOf(const std::shared_ptr<toolkit::View> &view, const toolkit::Ho
         }
         info["parts"] = parts;
     }
+    if (auto cell = std::dynamic_pointer_cast<PMConversationCell>(view); cell && cell->conversation()) {
+        if (auto user = cell->conversation()->correspondent()) info["screenName"] = user->screenName();
+        if (auto last = cell->conversation()->mostRecentMessage()) info["text"] = last->text();
+    }
+    if (auto cell = std::dynamic_pointer_cast<PMMessageCell>(view); cell && cell->message()) {
+        info["messageID"] = QString::number(cell->message()->messageID());
+        info["text"] = cell->message()->text();
+        info["mine"] = cell->message()->isMine();
+    }
     if (auto item = std::dynamic_pointer_cast<PMSideBarItemView>(view)) {
         info["section"] = double(item->indexPath().section);
         info["row"] = double(item->indexPath().row);
@@ -173,6 +192,60 @@ void collect(const std::shared_ptr<toolkit::View> &view, const QString &classNam
         collect(sub, className, host, out);
 }
 
+// What a person sees of a Qt widget window: its shown widgets with their frames in
+// the window, texts and state. A field that hides its text (a password) tells only
+// whether it is empty.
+void collectWidgets(QWidget *window, QWidget *widget, const QString &className, QJsonArray &out) {
+    for (QObject *child : widget->children()) {
+        auto *w = qobject_cast<QWidget *>(child);
+        if (!w || w->isWindow() || !w->isVisible()) continue;
+        const QString cls = QString::fromLatin1(w->metaObject()->className());
+        if (className.isEmpty() || cls == className) {
+            const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+            QJsonObject entry{{"class", cls},
+                              {"name", w->objectName()},
+                              {"frame", rectArray(QRectF(r))},
+                              {"enabled", w->isEnabled()},
+                              {"focus", window->focusWidget() == w}};
+            if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+                if (edit->echoMode() == QLineEdit::Normal)
+                    entry["text"] = edit->text();
+                else
+                    entry["empty"] = edit->text().isEmpty();
+            } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+                entry["text"] = button->text();
+                if (auto *tool = qobject_cast<QToolButton *>(w); tool && tool->defaultAction())
+                    entry["action"] = tool->defaultAction()->objectName();
+            } else if (auto *label = qobject_cast<QLabel *>(w)) {
+                entry["text"] = label->text();
+            } else if (auto *list = qobject_cast<QAbstractItemView *>(w); list && list->model()) {
+                // The rows of its first column that show, with their rectangles in the window.
+                QJsonArray rows;
+                for (int row = 0; row < list->model()->rowCount(); ++row) {
+                    for (int column = 0; column < list->model()->columnCount(); ++column) {
+                        const QModelIndex index = list->model()->index(row, column);
+                        const QString text = index.data(Qt::DisplayRole).toString();
+                        if (text.isEmpty()) continue;
+                        const QRect cell = list->visualRect(index);
+                        if (cell.isEmpty()) continue;
+                        rows.append(QJsonObject{
+                            {"row", row},
+                            {"text", text},
+                            {"frame", rectArray(QRectF(QRect(list->viewport()->mapTo(window, cell.topLeft()),
+                                                             cell.size())))},
+                            {"selected",
+                             list->selectionModel() && list->selectionModel()->isSelected(index)}});
+                        break;
+                    }
+                }
+                entry["rows"] = rows;
+            }
+            out.append(entry);
+        }
+        collectWidgets(window, w, className, out);
+    }
+}
+
 QJsonObject stackOf(const std::shared_ptr<PMColumnViewController> &column) {
     QJsonArray stack;
     if (column)
@@ -182,7 +255,16 @@ QJsonObject stackOf(const std::shared_ptr<PMColumnViewController> &column) {
 }
 
 void sendMouse(QWidget *target, QEvent::Type type, QPointF p, Qt::MouseButton button,
-               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, bool focusByClick) {
+    // In a Qt widget window a press from the window system focuses the first widget up
+    // the chain that takes the focus by click; a synthetic one does not, so it is done
+    // here. (A toolkit window's host keeps its own first responder.)
+    if (focusByClick && type == QEvent::MouseButtonPress)
+        for (QWidget *w = target; w; w = w->isWindow() ? nullptr : w->parentWidget())
+            if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+                w->setFocus(Qt::MouseFocusReason);
+                break;
+            }
     QMouseEvent e(type, p, target->mapToGlobal(p), button, buttons, modifiers);
     QApplication::sendEvent(target, &e);
 }
@@ -327,6 +409,18 @@ QJsonObject PliroTestDriver::perform(const QJsonObject &c, std::function<void()>
         if (!host) return failure(QStringLiteral("not a toolkit window"));
         return views(window, c.value("class").toString());
     }
+    if (command == "close") {
+        // The window's close button.
+        deferred = [windowGuard] {
+            if (windowGuard) windowGuard->close();
+        };
+        return {{"ok", true}};
+    }
+    if (command == "widgets") {
+        QJsonArray found;
+        collectWidgets(window, window, c.value("class").toString(), found);
+        return {{"ok", true}, {"widgets", found}};
+    }
     if (command == "png") {
         // The window's widgets as shown: the composed view tree and embedded editors.
         QImage image = window->grab().toImage();
@@ -358,14 +452,16 @@ QJsonObject PliroTestDriver::perform(const QJsonObject &c, std::function<void()>
         }
         const QString type = c.value("type").toString("click");
         const Qt::MouseButton button = buttonOf(c);
-        deferred = [guard, local, type, button, modifiers] {
-            // The keys held during the click, for code that asks the keyboard rather than the event.
+        const bool focusByClick = !host;
+        deferred = [guard, local, type, button, modifiers, focusByClick] {
+            // The keys held during the click (those it names, no others), for code that asks
+            // the keyboard rather than the event.
             toolkit::Event::setCurrentModifierFlagsForTesting(
-                modifiers ? int64_t(toolkit::QtEventTranslator::modifierFlags(modifiers)) : -1);
+                int64_t(toolkit::QtEventTranslator::modifierFlags(modifiers)));
             auto send = [&](QEvent::Type t, Qt::MouseButtons held) {
                 if (guard)
                     sendMouse(guard, t, local, t == QEvent::MouseMove ? Qt::NoButton : button, held,
-                              modifiers);
+                              modifiers, focusByClick);
             };
             if (type == "move")
                 send(QEvent::MouseMove, Qt::NoButton);
@@ -417,8 +513,28 @@ QJsonObject PliroTestDriver::perform(const QJsonObject &c, std::function<void()>
             if (!guard) return;
             QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(), text);
             QApplication::sendEvent(guard, &press);
+            // The press may have closed its window (a send): the keys still come up, where
+            // the focus is now, so the application's idea of the modifiers held (which clicks
+            // consult) ends with none, as with a keyboard.
+            QPointer<QWidget> to = guard;
+            if (!to) to = QApplication::focusWidget();
+            if (!to) to = QApplication::activeWindow();
+            if (!to && !QApplication::topLevelWidgets().isEmpty())
+                to = QApplication::topLevelWidgets().first();
+            if (!to) return;
             QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers(), text);
-            if (guard) QApplication::sendEvent(guard, &release);
+            QApplication::sendEvent(to, &release);
+            Qt::KeyboardModifiers held = combination.keyboardModifiers();
+            const std::pair<Qt::KeyboardModifier, Qt::Key> keys[] = {{Qt::ControlModifier, Qt::Key_Control},
+                                                                     {Qt::AltModifier, Qt::Key_Alt},
+                                                                     {Qt::ShiftModifier, Qt::Key_Shift},
+                                                                     {Qt::MetaModifier, Qt::Key_Meta}};
+            for (const auto &[modifier, key] : keys) {
+                if (!(held & modifier) || !to) continue;
+                held &= ~modifier;
+                QKeyEvent up(QEvent::KeyRelease, key, held);
+                QApplication::sendEvent(to, &up);
+            }
         };
         return {{"ok", true}};
     }
@@ -435,6 +551,7 @@ QJsonObject PliroTestDriver::windows() const {
             {"id", idOf(w)},
             {"class", window ? classOf(*window) : QString::fromLatin1(w->metaObject()->className())},
             {"title", w->windowTitle()},
+            {"name", w->objectName()},
             {"frame", rectArray(QRectF(w->geometry()))},
             {"visible", w->isVisible()},
             {"active", w->isActiveWindow()},

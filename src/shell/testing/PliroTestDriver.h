@@ -4,7 +4,8 @@
 // Only when PLIRO_TEST_DRIVER names a local socket path: the program then
 // runs on a virtual clock and answers line-delimited JSON commands on that
 // socket (windows, clock, synthetic input to a window's host widget, pictures
-// of windows, and a few read-only queries of the view tree). Without the
+// of windows, and a few read-only queries of the view tree and of Qt widget
+// windows, which never answer what a password field holds). Without the
 // variable none of this exists.
 
 #include <QByteArray>

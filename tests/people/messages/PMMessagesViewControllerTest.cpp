@@ -93,6 +93,19 @@ TEST_F(PMMessagesViewControllerTest, TheGuideShowsAtOnceAndTheGrantAndItsWithdra
     EXPECT_FALSE(manager->isStreaming());
 }
 
+TEST_F(PMMessagesViewControllerTest, AListOpenedAfterTheGrantShowsTheConversationsLoadedMeanwhile) {
+    // The grant loads the conversations at once; the list opened later starts with them.
+    authorizeWithPassword();
+    waitForConversations();
+    auto s = openList();
+    EXPECT_FALSE(s->guideViewController());
+    ASSERT_GE(correspondents().size(), 3u);
+    EXPECT_EQ(s->tableView()->numberOfRowsInSection(0), qint64(correspondents().size()));
+    auto first = rowOf(*s, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->conversation()->correspondent()->userID(), correspondents()[0]);
+}
+
 TEST_F(PMMessagesViewControllerTest, UpdatesDuringOneLoadReloadOnceAtItsEndKeepingTheTopRowInPlace) {
     const auto fans = server->addGeneratedUsers(12, "pen", demo, demo);
     for (const auto id : fans)

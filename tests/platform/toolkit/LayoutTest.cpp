@@ -1,5 +1,6 @@
 #include "ToolkitTestSupport.h"
 #include "View.h"
+#include "Window.h"
 
 using namespace toolkit;
 using foundation::Rect;
@@ -81,6 +82,21 @@ TEST(LayoutTest, SizeToFitUsesSizeThatFits) {
     v->setFrame(Rect(3, 4, 1, 1));
     v->sizeToFit();
     EXPECT_EQ(v->frame(), Rect(3, 4, 42, 7));
+}
+
+// Views are laid out before their window first shows (columns restored at launch
+// size themselves from the root view): a hidden window's root has its content size.
+TEST(WindowLayoutTest, AHiddenWindowsRootViewHasTheContentSizeAtOnce) {
+    auto window = Window::create(Rect(100, 100, 380, 500), Window::Titled);
+    ASSERT_FALSE(window->isVisible());
+    auto root = std::make_shared<View>(Rect());
+    window->setRootView(root);
+    EXPECT_EQ(root->bounds().size, Size(380, 500));
+    window->setFrame(Rect(100, 100, 696, 520), false);
+    EXPECT_EQ(root->bounds().size, Size(696, 520));
+    window->makeKeyAndOrderFront();
+    EXPECT_EQ(root->bounds().size, Size(696, 520));
+    window->close();
 }
 
 } // namespace

@@ -11,6 +11,7 @@ namespace {
 using namespace roottest;
 using foundation::KeyedArchiver;
 using foundation::ObjectRef;
+using foundation::Rect;
 
 QByteArray readBytes(const QString &path) {
     QFile f(path);
@@ -66,7 +67,8 @@ TEST_F(ColumnFile, ThreeColumnsComeBackAfterARestart) {
     root->addColumnWithViewController(std::make_shared<RowScreen>(first, 5));
     // Pushed screens are not saved: only roots.
     root->columns()[2]->pushViewController(std::make_shared<RowScreen>(first, 1), false);
-    ASSERT_GT(delegate->window()->frame().width(), singleWidth);
+    const Rect threeColumns = delegate->window()->frame();
+    ASSERT_GT(threeColumns.width(), singleWidth);
     root.reset();
     quit();
 
@@ -86,6 +88,8 @@ TEST_F(ColumnFile, ThreeColumnsComeBackAfterARestart) {
     EXPECT_EQ(roots[1], std::make_pair(first, 5));
     EXPECT_EQ(again->columns()[2]->viewControllers().size(), 1u);
     EXPECT_EQ(firstRoot(again)->row, 0);
+    // Restored before the window shows, the columns still take their old width.
+    EXPECT_EQ(delegate->window()->frame(), threeColumns);
 }
 
 TEST_F(ColumnFile, UndecodableItemsAreSkippedAndRestoringWritesNothing) {
