@@ -793,10 +793,15 @@ private:
                  .arg(streamErrors)
                  .arg(codes)
                  .arg(absorbed)));
-        expect(streamErrors == streamFaults,
-               QString("each stream fault answered by the stream's error: %1 faults, %2 errors")
+        // A cut whose request came again in the same heartbeat may have been re-sent by
+        // the network layer (no error) or asked again by the program after its error: each
+        // such cut allows one error, the others need exactly one.
+        expect(streamErrors >= streamFaults && streamErrors <= streamFaults + absorbed,
+               QString("each stream fault answered by the stream's error: %1 faults (%3 more perhaps "
+                       "re-sent), %2 errors")
                    .arg(streamFaults)
-                   .arg(streamErrors));
+                   .arg(streamErrors)
+                   .arg(absorbed));
         int injectedTokens = injected_[Fault::TokenExpire];
         say((QString("token faults: %1 answer bodies met, %2 user expiries; %3 expiry notices, %4 stream "
                      "token errors, %5 new sign-ins\n")
