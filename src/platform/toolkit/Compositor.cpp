@@ -206,12 +206,7 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
         if (radius > 0 && (!corner || !corner->isEmpty())) {
             p.setClipPath(rounded, Qt::IntersectClip);
             // Cut after the rounded clip, which is then the same as in one pass.
-            if (corner) {
-                const QTransform t = p.transform();
-                p.setTransform(QTransform());
-                p.setClipRect(*corner, Qt::IntersectClip);
-                p.setTransform(t);
-            }
+            if (corner) clipToPixels(p, QRectF(*corner));
         } else
             p.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
     }
