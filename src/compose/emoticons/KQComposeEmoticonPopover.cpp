@@ -14,11 +14,6 @@ std::shared_ptr<KQComposeEmoticonPopover>
 KQComposeEmoticonPopover::create(const std::shared_ptr<KQComposeWindow> &window) {
     std::shared_ptr<KQComposeEmoticonPopover> p(new KQComposeEmoticonPopover());
     p->window_ = window;
-    p->popover_ = std::make_shared<toolkit::Popover>();
-    std::weak_ptr<KQComposeEmoticonPopover> weak = p;
-    p->popover_->setDidClose([weak] {
-        if (auto self = weak.lock()) self->didClose();
-    });
     return p;
 }
 
@@ -30,16 +25,24 @@ KQComposeEmoticonPopover::~KQComposeEmoticonPopover() {
 }
 
 bool KQComposeEmoticonPopover::isShown() const {
-    return popover_->isShown();
+    return popover_ && popover_->isShown();
 }
 
 void KQComposeEmoticonPopover::toggle() {
-    if (popover_->isShown()) {
+    if (isShown()) {
         popover_->close();
         return;
     }
     auto window = window_.lock();
     if (!window) return;
+    // Made on the first opening: most windows are sent without an emoticon.
+    if (!popover_) {
+        popover_ = std::make_shared<toolkit::Popover>();
+        std::weak_ptr<KQComposeEmoticonPopover> weak = weak_from_this();
+        popover_->setDidClose([weak] {
+            if (auto self = weak.lock()) self->didClose();
+        });
+    }
     const auto &button = window->emojiButton();
     picker_ = PUIEmoticonPickerViewController::create();
     picker_->setDelegate(weak_from_this());
@@ -60,7 +63,8 @@ void KQComposeEmoticonPopover::emoticonPickerDidPickEmoticon(PUIEmoticonPickerVi
     cursor.insertText(emoticon->phrase());
     edit->setTextCursor(cursor);
     const uint64_t held = toolkit::Event::currentModifierFlags();
-    if (!(held & (toolkit::Event::CommandKeyMask | toolkit::Event::ShiftKeyMask))) popover_->close();
+    if (!(held & (toolkit::Event::CommandKeyMask | toolkit::Event::ShiftKeyMask)) && popover_)
+        popover_->close();
 }
 
 void KQComposeEmoticonPopover::didClose() {

@@ -4,11 +4,12 @@
 #include "Event.h"
 
 void KQButton::mouseDown(const toolkit::Event &e) {
-    if (hasAction_ || !menu_) {
+    const auto shown = hasAction_ ? nullptr : menu();
+    if (!shown) {
         toolkit::Button::mouseDown(e);
         return;
     }
     // Items validate themselves (their enabled state follows their owner).
-    emit menu_->aboutToShow();
-    toolkit::ContextMenuPresenter::popUpMenu(menu_, *this, foundation::Point(0, 0));
+    emit shown->aboutToShow();
+    toolkit::ContextMenuPresenter::popUpMenu(shown, *this, foundation::Point(0, 0));
 }

@@ -6,14 +6,27 @@
 
 #include <QMenu>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 class KQButton : public toolkit::Button {
 public:
     explicit KQButton(const foundation::Rect &frame = foundation::Rect()) : toolkit::Button(frame) {}
 
-    std::shared_ptr<QMenu> menu() const { return menu_; }
-    void setMenu(std::shared_ptr<QMenu> menu) { menu_ = std::move(menu); }
+    // The menu, made by the factory the first time it is needed.
+    std::shared_ptr<QMenu> menu() const {
+        if (!menu_ && menuFactory_) menu_ = std::exchange(menuFactory_, nullptr)();
+        return menu_;
+    }
+    void setMenu(std::shared_ptr<QMenu> menu) {
+        menu_ = std::move(menu);
+        menuFactory_ = nullptr;
+    }
+    void setMenuFactory(std::function<std::shared_ptr<QMenu>()> factory) {
+        menu_.reset();
+        menuFactory_ = std::move(factory);
+    }
     // Whether a press sends an action (else the menu pops up).
     bool hasAction() const { return hasAction_; }
     void setHasAction(bool a) { hasAction_ = a; }
@@ -26,6 +39,7 @@ public:
 
 private:
     QString toolTip_;
-    std::shared_ptr<QMenu> menu_;
+    mutable std::shared_ptr<QMenu> menu_;
+    mutable std::function<std::shared_ptr<QMenu>()> menuFactory_;
     bool hasAction_ = true;
 };

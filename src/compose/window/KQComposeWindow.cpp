@@ -8,6 +8,7 @@
 #include "ImageView.h"
 #include "KQComposeArtwork.h"
 #include "KQComposeAvatarView.h"
+#include "KQComposeBackground.h"
 #include "KQComposeBackgroundView.h"
 #include "KQComposeWindowController.h"
 #include "KQComposerButton.h"
@@ -15,7 +16,6 @@
 #include "LocalizedStrings.h"
 #include "PMComposeAttachmentList.h"
 #include "PMComposition.h"
-#include "Path.h"
 #include "PliroComment.h"
 #include "PliroStatus.h"
 #include "PliroUser.h"
@@ -137,30 +137,33 @@ void KQComposeWindow::build(const Rect &contentRect) {
     addButton_ = makeBarButton(Rect(W - 127, 10, 30, 26));
     addButton_->setImage(KQComposeArtwork::image(QStringLiteral("composer-add.png")));
     addButton_->setHasAction(false);
-    auto addMenu = std::make_shared<QMenu>();
-    addMenu->setObjectName(QStringLiteral("addMenu"));
-    QAction *captureItem = addMenu->addAction(foundation::localized("Capture Screen"));
-    captureItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    QObject::connect(captureItem, &QAction::triggered, captureItem, [weak] {
-        if (auto self = weak.lock()) self->capture();
+    // The menu is made when it first pops up: most windows never show it.
+    addButton_->setMenuFactory([weak] {
+        auto addMenu = std::make_shared<QMenu>();
+        addMenu->setObjectName(QStringLiteral("addMenu"));
+        QAction *captureItem = addMenu->addAction(foundation::localized("Capture Screen"));
+        captureItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+        QObject::connect(captureItem, &QAction::triggered, captureItem, [weak] {
+            if (auto self = weak.lock()) self->capture();
+        });
+        QAction *selectItem = addMenu->addAction(foundation::localized("Select Image"));
+        selectItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+        QObject::connect(selectItem, &QAction::triggered, selectItem, [weak] {
+            if (auto self = weak.lock()) self->selectLocalImage();
+        });
+        // Items are enabled while the composition can take pictures.
+        QObject::connect(addMenu.get(), &QMenu::aboutToShow, addMenu.get(), [weak, captureItem, selectItem] {
+            auto self = weak.lock();
+            auto c = self ? self->controller() : nullptr;
+            const bool can = c && c->canSendImage();
+            // Without an installed capture tool the item stays off and says which to install.
+            captureItem->setEnabled(can && c->canCaptureScreen());
+            captureItem->setToolTip(c ? c->captureScreenToolTip() : QString());
+            selectItem->setEnabled(can);
+        });
+        addMenu->setToolTipsVisible(true);
+        return addMenu;
     });
-    QAction *selectItem = addMenu->addAction(foundation::localized("Select Image"));
-    selectItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    QObject::connect(selectItem, &QAction::triggered, selectItem, [weak] {
-        if (auto self = weak.lock()) self->selectLocalImage();
-    });
-    // Items are enabled while the composition can take pictures.
-    QObject::connect(addMenu.get(), &QMenu::aboutToShow, addMenu.get(), [weak, captureItem, selectItem] {
-        auto self = weak.lock();
-        auto c = self ? self->controller() : nullptr;
-        const bool can = c && c->canSendImage();
-        // Without an installed capture tool the item stays off and says which to install.
-        captureItem->setEnabled(can && c->canCaptureScreen());
-        captureItem->setToolTip(c ? c->captureScreenToolTip() : QString());
-        selectItem->setEnabled(can);
-    });
-    addMenu->setToolTipsVisible(true);
-    addButton_->setMenu(addMenu);
 
     emojiButton_ = makeBarButton(Rect(W - 163, 10, 30, 26));
     emojiButton_->setImage(KQComposeArtwork::image(QStringLiteral("composer-emoji")));
@@ -482,18 +485,5 @@ void KQComposeWindow::textViewDidChange(toolkit::TextView &textView) {
 
 void KQComposeWindow::drawBackground(toolkit::DrawingContext &ctx, const Rect &) {
     const Rect content = contentRectInWindow();
-    const double W = content.width(), H = content.height();
-    ctx.save();
-    ctx.clipToPath(toolkit::Path::roundedRect(Rect(0, 0, W, H), 10));
-    ctx.save();
-    ctx.clipToRect(Rect(0, 0, W, 44));
-    ctx.drawLinearGradient(white(55 / 255.0, 0.95), white(30 / 255.0, 0.95), Point(0, 44), Point(0, 0));
-    ctx.restore();
-    ctx.fillRect(Rect(0, 45, W, 1), QColor(0, 0, 0, int(0.95 * 255)));
-    ctx.fillRect(Rect(0, 44, W, 1), white(120 / 255.0, 0.9));
-    ctx.save();
-    ctx.clipToRect(Rect(0, 46, W, H - 46));
-    ctx.drawLinearGradient(white(252 / 255.0), white(237 / 255.0), Point(0, H), Point(0, 46));
-    ctx.restore();
-    ctx.restore();
+    KQComposeBackground::draw(ctx, content.width(), content.height());
 }

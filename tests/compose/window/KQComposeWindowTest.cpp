@@ -8,8 +8,10 @@
 #include "Clock.h"
 #include "Dispatch.h"
 #include "DocumentController.h"
+#include "DrawingContext.h"
 #include "HostView.h"
 #include "KQComposeAvatarView.h"
+#include "KQComposeBackground.h"
 #include "KQComposeWindowController.h"
 #include "KQComposerButton.h"
 #include "Label.h"
@@ -25,6 +27,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -477,6 +480,50 @@ TEST_F(ComposeWindowTest, SendButtonIsBlueOnlyWhileEnabled) {
     EXPECT_GT(blue.blue(), 200);
     EXPECT_LT(blue.red(), 60);
     uitest::saveTestPicture(picture());
+}
+
+TEST_F(ComposeWindowTest, TheBackgroundCopyIsTheDrawnBackground) {
+    open();
+    const Rect content = window->contentRectInWindow();
+    const auto paint = [&](double scale, bool direct) {
+        QImage image(int(std::ceil(content.width() * scale)), int(std::ceil(content.height() * scale)),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        toolkit::DrawingContext::setUpYUp(p, content.height(), scale);
+        toolkit::DrawingContext ctx(p, scale);
+        if (direct)
+            KQComposeBackground::drawDirectly(ctx, content.width(), content.height());
+        else
+            window->drawBackground(ctx, content);
+        return image;
+    };
+    for (double scale : {1.0, 2.0, 1.5, 1.0}) {
+        SCOPED_TRACE(scale);
+        const QImage drawn = paint(scale, true);
+        EXPECT_EQ(paint(scale, false), drawn); // made
+        EXPECT_EQ(paint(scale, false), drawn); // copied
+    }
+    // A grown window gets a new copy.
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(editor(), Qt::Key_Return);
+    ASSERT_GT(window->contentRectInWindow().height(), content.height());
+    const QImage grown = window->hostView()->renderImage();
+    QImage direct(grown.size(), QImage::Format_ARGB32_Premultiplied);
+    direct.fill(Qt::transparent);
+    {
+        QPainter p(&direct);
+        p.setRenderHint(QPainter::Antialiasing);
+        toolkit::DrawingContext::setUpYUp(p, grown.height(), 1.0);
+        toolkit::DrawingContext ctx(p, 1.0);
+        KQComposeBackground::drawDirectly(ctx, grown.width(), grown.height());
+    }
+    // The bar at the bottom and the top row show the background as drawn.
+    for (const Point at : {Point(5, 5), Point(160, 40), Point(300, grown.height() - 2.0)})
+        EXPECT_EQ(uitest::pixelUp(grown, int(at.x), int(at.y)),
+                  uitest::pixelUp(direct, int(at.x), int(at.y)));
+    uitest::saveTestPicture(grown);
 }
 
 } // namespace
