@@ -36,6 +36,9 @@ foreach(flag -Wl,--as-needed -Wl,-Bsymbolic-functions -Wl,-z,pack-relative-reloc
   endif()
 endforeach()
 
+set(PLIRO_PROGRAM_LINK_FLAGS ${PLIRO_LIBRARY_LINK_FLAGS})
+list(REMOVE_ITEM PLIRO_PROGRAM_LINK_FLAGS -Wl,-Bsymbolic-functions)
+
 function(pliro_settings target)
   target_compile_options(${target} PRIVATE ${PLIRO_WARNINGS} ${PLIRO_SANITIZER_FLAGS} ${PLIRO_FUZZ_COMPILE_FLAGS})
   target_link_options(${target} PRIVATE ${PLIRO_SANITIZER_FLAGS})
@@ -59,6 +62,8 @@ function(pliro_library name)
     list(APPEND srcs ${dir_srcs})
   endforeach()
   # A layer whose folders hold nothing yet links straight through to the ones below.
+  set_property(GLOBAL APPEND PROPERTY PLIRO_LAYERS ${name})
+  set_property(GLOBAL PROPERTY PLIRO_LAYER_LIBS_${name} ${ARG_LIBS})
   if(NOT srcs)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_LIBS})
@@ -71,6 +76,58 @@ function(pliro_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   pliro_settings(${name})
   pliro_pch(${name} ${PLIRO_PCH_HEADERS})
+endfunction()
+
+# The layers a program keeps as shared libraries: the web engine's page, a module
+# opened at the first page, links them, and a second copy inside the program would
+# split their singletons.
+set(PLIRO_SHARED_IN_PROGRAM pliro_foundation pliro_webpage)
+
+# pliro_program(TARGET LAYER): links LAYER and the layers below it into the program
+# itself, from the objects their libraries are built of (the same objects, so tests
+# of a layer test what the program runs). A program loads no symbol and relocation
+# tables for them at start, which were half of what the layers cost in memory at
+# the first window; only the layers in PLIRO_SHARED_IN_PROGRAM stay shared.
+function(pliro_program target top)
+  get_property(layers GLOBAL PROPERTY PLIRO_LAYERS)
+  set(pending ${top})
+  set(seen)
+  set(objects)
+  set(libs)
+  set(includes)
+  while(pending)
+    list(POP_FRONT pending layer)
+    if(layer IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${layer})
+    if(layer IN_LIST PLIRO_SHARED_IN_PROGRAM)
+      list(APPEND libs ${layer})
+      continue()
+    endif()
+    get_target_property(type ${layer} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+      list(APPEND objects $<TARGET_OBJECTS:${layer}>)
+      get_target_property(dirs ${layer} INTERFACE_INCLUDE_DIRECTORIES)
+      list(APPEND includes ${dirs})
+    endif()
+    get_property(below GLOBAL PROPERTY PLIRO_LAYER_LIBS_${layer})
+    foreach(lib ${below})
+      if(lib IN_LIST layers)
+        list(APPEND pending ${lib})
+      else()
+        list(APPEND libs ${lib})
+      endif()
+    endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES libs)
+  list(REMOVE_DUPLICATES includes)
+  target_sources(${target} PRIVATE ${objects})
+  target_include_directories(${target} PRIVATE ${includes})
+  target_link_libraries(${target} PRIVATE ${libs})
+  target_link_options(${target} PRIVATE ${PLIRO_PROGRAM_LINK_FLAGS})
+  # The libraries build the objects; the program is linked once they are.
+  add_dependencies(${target} ${top})
 endfunction()
 
 # pliro_test(NAME DIRS dir... LIBS lib...): one test executable per layer; each

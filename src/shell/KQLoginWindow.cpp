@@ -17,6 +17,12 @@ std::shared_ptr<KQLoginWindow> KQLoginWindow::create(PliroForMacAppDelegate &del
     auto *dialog = new QDialog(nullptr); // lives until the process ends
     Ui::KQLoginWindow ui;
     ui.setupUi(dialog);
+    // A font, not a style sheet: one style sheet anywhere puts every widget of the
+    // window under the style-sheet style, whose rule engine the first window need not load.
+    QFont title = ui.titleLabel->font();
+    title.setPixelSize(20);
+    title.setBold(true);
+    ui.titleLabel->setFont(title);
     dialog->setModal(false);
     login->window_ = dialog;
     login->signInButton_ = ui.signInButton;

@@ -2,7 +2,15 @@
 
 #include "SQLiteStatement.h"
 
-#include <sqlite3.h>
+#include "SQLiteLibrary.h"
+
+namespace {
+// Bound at the first database; a connection or statement exists only once it is.
+const SQLiteLibrary *sqlite() {
+    static const SQLiteLibrary *lib = SQLiteLibrary::shared();
+    return lib;
+}
+} // namespace
 
 const QVariant *SQLiteDatabase::Row::value(const QString &name) const {
     const qsizetype index = names_ ? names_->indexOf(name) : -1;
@@ -21,19 +29,24 @@ int64_t SQLiteDatabase::Row::longLongForColumn(const QString &name) const {
 }
 
 std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(const QString &path, QString *error) {
+    if (!sqlite()) {
+        if (error) *error = QStringLiteral("the SQLite library cannot be opened");
+        return nullptr;
+    }
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc =
+        sqlite()->open_v2(path.toUtf8().constData(), &db,
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        if (error) *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close_v2(db);
+        if (error) *error = QString::fromUtf8(db ? sqlite()->errmsg(db) : sqlite()->errstr(rc));
+        sqlite()->close_v2(db);
         return nullptr;
     }
     // A busy file waits a moment instead of failing at once.
-    sqlite3_busy_timeout(db, 2000);
+    sqlite()->busy_timeout(db, 2000);
     // Room for the pages of a table of many thousand rows and its indexes, so that
     // repeated queries read from memory.
-    sqlite3_exec(db, "pragma cache_size = -16384", nullptr, nullptr, nullptr);
+    sqlite()->exec(db, "pragma cache_size = -16384", nullptr, nullptr, nullptr);
     return std::unique_ptr<SQLiteDatabase>(new SQLiteDatabase(db));
 }
 
@@ -41,7 +54,7 @@ SQLiteDatabase::SQLiteDatabase(sqlite3 *db) : db_(db) {}
 
 SQLiteDatabase::~SQLiteDatabase() {
     statements_.clear(); // finalized before the connection closes
-    sqlite3_close_v2(db_);
+    sqlite()->close_v2(db_);
 }
 
 SQLiteStatement *SQLiteDatabase::cachedStatement(const QString &sql) {
@@ -132,13 +145,13 @@ bool SQLiteDatabase::rollback() {
     return executeUpdate(QStringLiteral("rollback transaction"));
 }
 bool SQLiteDatabase::inTransaction() const {
-    return db_ && !sqlite3_get_autocommit(db_);
+    return db_ && !sqlite()->get_autocommit(db_);
 }
 
 bool SQLiteDatabase::executeScript(const QString &script) {
-    return sqlite3_exec(db_, script.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite()->exec(db_, script.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 QString SQLiteDatabase::lastErrorMessage() const {
-    return QString::fromUtf8(sqlite3_errmsg(db_));
+    return QString::fromUtf8(sqlite()->errmsg(db_));
 }

@@ -27,7 +27,9 @@ void ClassRegistry::registerClass(const QString &name, Factory factory) {
     if (name.isEmpty() || !factory) return;
     auto &r = registry();
     std::lock_guard lock(r.mutex);
-    r.factories.insert(name, std::move(factory));
+    // Moved in, never copied: a copy calls the factory's manager, code that lies
+    // beside its class, and every registration at start would touch those pages.
+    r.factories.emplace(name, std::move(factory));
 }
 
 ObjectRef ClassRegistry::make(const QString &name) {
