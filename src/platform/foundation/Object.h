@@ -7,9 +7,8 @@
 #include <QVariant>
 
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 #include <variant>
+#include <vector>
 
 namespace foundation {
 
@@ -45,8 +44,15 @@ public:
     }
 
 private:
-    mutable std::mutex attachmentsMutex_;
-    std::unordered_map<const AttachmentKey *, std::variant<ObjectRef, WeakObjectRef>> attachments_;
+    struct Attachment {
+        const AttachmentKey *key;
+        std::variant<ObjectRef, WeakObjectRef> value;
+        std::unique_ptr<Attachment> next;
+    };
+    // Every model, styled text and row layout is an Object and few carry more than
+    // one attachment, so they are a list made on first use, guarded by one of a
+    // few locks shared by address: no lock or table inline in every object.
+    std::unique_ptr<Attachment> attachments_;
 };
 
 // A plain value that must travel as an object.
@@ -85,7 +91,9 @@ private:
 };
 
 // Objects inside QVariant (notification user info and the like).
-inline QVariant toVariant(ObjectRef o) { return QVariant::fromValue(std::move(o)); }
+inline QVariant toVariant(ObjectRef o) {
+    return QVariant::fromValue(std::move(o));
+}
 inline ObjectRef fromVariant(const QVariant &v) {
     return v.canConvert<ObjectRef>() ? v.value<ObjectRef>() : ObjectRef();
 }
