@@ -12,35 +12,35 @@ using R = PliroDictionaryAdditions;
 bool PliroUser::updateWithJSONDictionary(const QJsonObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
     const QString empty(QLatin1String(""));
-    userID_ = uint64_t(R::longlongForKey(d, "id", 0));
-    screenName_ = R::stringForKey(d, "screen_name", empty);
-    name_ = R::stringForKey(d, "name", empty);
-    remark_ = R::stringForKey(d, "remark", QString());
-    province_ = empty;
-    city_ = empty;
-    location_ = R::stringForKey(d, "location", empty);
-    description_ = R::stringForKey(d, "description", empty);
-    url_ = R::stringForKey(d, "url", empty);
-    profileImageUrl_ = R::stringForKey(d, "profile_image_url", empty);
-    profileLargeImageUrl_ = R::stringForKey(d, "avatar_large", QString());
-    domain_ = R::stringForKey(d, "domain", empty);
+    shown_.userID = uint64_t(R::longlongForKey(d, "id", 0));
+    shown_.screenName = R::stringForKey(d, "screen_name", empty);
+    shown_.name = R::stringForKey(d, "name", empty);
+    shown_.remark = R::stringForKey(d, "remark", QString());
+    shown_.province = empty;
+    shown_.city = empty;
+    shown_.location = R::stringForKey(d, "location", empty);
+    shown_.description = R::stringForKey(d, "description", empty);
+    shown_.url = R::stringForKey(d, "url", empty);
+    shown_.profileImageUrl = R::stringForKey(d, "profile_image_url", empty);
+    shown_.profileLargeImageUrl = R::stringForKey(d, "avatar_large", QString());
+    shown_.domain = R::stringForKey(d, "domain", empty);
     const QString gender = R::stringForKey(d, "gender", QString());
-    gender_ = gender == u"m" ? 1 : gender == u"f" ? 2 : 0;
-    followersCount_ = R::intForKey(d, "followers_count", 0);
-    friendsCount_ = R::intForKey(d, "friends_count", 0);
-    statusesCount_ = R::intForKey(d, "statuses_count", 0);
-    favouritesCount_ = R::intForKey(d, "favourites_count", 0);
-    createAt_ = R::timeForKey(d, "create_at", 0);
-    following_ = R::boolForKey(d, "following", false);
-    followMe_ = R::boolForKey(d, "follow_me", false);
+    shown_.gender = gender == u"m" ? 1 : gender == u"f" ? 2 : 0;
+    unshown_.followersCount = R::intForKey(d, "followers_count", 0);
+    unshown_.friendsCount = R::intForKey(d, "friends_count", 0);
+    unshown_.statusesCount = R::intForKey(d, "statuses_count", 0);
+    unshown_.favouritesCount = R::intForKey(d, "favourites_count", 0);
+    shown_.createAt = R::timeForKey(d, "create_at", 0);
+    shown_.following = R::boolForKey(d, "following", false);
+    shown_.followMe = R::boolForKey(d, "follow_me", false);
     // Missing and null both mean "not verified": the generic reader would answer 0
     // for a missing member, which is a verified kind.
     const QJsonValue verifiedType = d.value(QLatin1StringView("verified_type"));
-    verifiedType_ = verifiedType.isUndefined() ? -1 : R::longlongValue(verifiedType, -1);
-    verifiedReason_ = R::stringForKey(d, "verified_reason", QString());
+    shown_.verifiedType = verifiedType.isUndefined() ? -1 : R::longlongValue(verifiedType, -1);
+    shown_.verifiedReason = R::stringForKey(d, "verified_reason", QString());
     const auto status = d.constFind(QLatin1StringView("status"));
     if (status != d.constEnd())
-        status_ = PliroModel::objectWithJSONObject<PliroStatus>(status.value(), weakAccount());
+        unshown_.status = PliroModel::objectWithJSONObject<PliroStatus>(status.value(), weakAccount());
     return true;
 }
 
@@ -53,7 +53,15 @@ bool PliroUser::isMine() const {
 bool PliroUser::isEqual(const foundation::Object *other) const {
     if (other == this) return true;
     auto user = dynamic_cast<const PliroUser *>(other);
-    return user && user->userID_ == userID_;
+    return user && user->shown_.userID == shown_.userID;
+}
+
+bool PliroUser::showsSameAs(const PliroUser &other) const {
+    // A field declared beside the two groups would be left out of the comparison:
+    // put it in Shown or Unshown instead.
+    static_assert(sizeof(PliroUser) == sizeof(PliroModel) + sizeof(Shown) + sizeof(Unshown),
+                  "every field of PliroUser belongs in Shown or Unshown");
+    return shown_ == other.shown_ && weakAccount().lock() == other.weakAccount().lock();
 }
 
 const QStringList &PliroUser::archiveKeys() {
@@ -85,56 +93,57 @@ const QStringList &PliroUser::archiveKeys() {
 }
 
 void PliroUser::encodeWithCoder(foundation::KeyedArchiver &c) const {
-    c.encodeUInt64(userID_, QStringLiteral("user-id"));
-    c.encodeString(screenName_, QStringLiteral("screenname"));
-    c.encodeString(remark_, QStringLiteral("remark"));
-    c.encodeString(profileImageUrl_, QStringLiteral("profile-image-url"));
-    c.encodeString(profileLargeImageUrl_, QStringLiteral("profile-large-image-url"));
-    if (simplifiedCoding_) return;
-    c.encodeString(name_, QStringLiteral("name"));
-    c.encodeString(province_, QStringLiteral("province"));
-    c.encodeString(city_, QStringLiteral("city"));
-    c.encodeString(location_, QStringLiteral("location"));
-    c.encodeString(description_, QStringLiteral("description"));
-    c.encodeString(url_, QStringLiteral("url"));
-    c.encodeString(domain_, QStringLiteral("domain"));
-    c.encodeInt64(gender_, QStringLiteral("gender"));
-    c.encodeInt32(followersCount_, QStringLiteral("followers-count"));
-    c.encodeInt32(friendsCount_, QStringLiteral("friends-count"));
-    c.encodeInt32(statusesCount_, QStringLiteral("statuses-count"));
-    c.encodeInt32(favouritesCount_, QStringLiteral("favourites-count"));
+    c.encodeUInt64(shown_.userID, QStringLiteral("user-id"));
+    c.encodeString(shown_.screenName, QStringLiteral("screenname"));
+    c.encodeString(shown_.remark, QStringLiteral("remark"));
+    c.encodeString(shown_.profileImageUrl, QStringLiteral("profile-image-url"));
+    c.encodeString(shown_.profileLargeImageUrl, QStringLiteral("profile-large-image-url"));
+    if (unshown_.simplifiedCoding) return;
+    c.encodeString(shown_.name, QStringLiteral("name"));
+    c.encodeString(shown_.province, QStringLiteral("province"));
+    c.encodeString(shown_.city, QStringLiteral("city"));
+    c.encodeString(shown_.location, QStringLiteral("location"));
+    c.encodeString(shown_.description, QStringLiteral("description"));
+    c.encodeString(shown_.url, QStringLiteral("url"));
+    c.encodeString(shown_.domain, QStringLiteral("domain"));
+    c.encodeInt64(shown_.gender, QStringLiteral("gender"));
+    c.encodeInt32(unshown_.followersCount, QStringLiteral("followers-count"));
+    c.encodeInt32(unshown_.friendsCount, QStringLiteral("friends-count"));
+    c.encodeInt32(unshown_.statusesCount, QStringLiteral("statuses-count"));
+    c.encodeInt32(unshown_.favouritesCount, QStringLiteral("favourites-count"));
     // The archive keeps the low 32 bits of the creation time.
-    c.encodeInt32(int32_t(uint32_t(uint64_t(createAt_))), QStringLiteral("create-at"));
-    c.encodeBool(following_, QStringLiteral("following"));
-    c.encodeBool(followMe_, QStringLiteral("follow-me"));
-    c.encodeInt64(verifiedType_, QStringLiteral("verified-type"));
-    c.encodeString(verifiedReason_, QStringLiteral("verified-reason"));
+    c.encodeInt32(int32_t(uint32_t(uint64_t(shown_.createAt))), QStringLiteral("create-at"));
+    c.encodeBool(shown_.following, QStringLiteral("following"));
+    c.encodeBool(shown_.followMe, QStringLiteral("follow-me"));
+    c.encodeInt64(shown_.verifiedType, QStringLiteral("verified-type"));
+    c.encodeString(shown_.verifiedReason, QStringLiteral("verified-reason"));
 }
 
 foundation::ObjectRef PliroUser::initWithCoder(foundation::KeyedUnarchiver &c, foundation::ObjectRef self) {
-    userID_ = c.decodeUInt64(QStringLiteral("user-id"));
-    screenName_ = c.decodeString(QStringLiteral("screenname"));
-    remark_ = c.decodeString(QStringLiteral("remark"));
-    profileImageUrl_ = c.decodeString(QStringLiteral("profile-image-url"));
-    profileLargeImageUrl_ = c.decodeString(QStringLiteral("profile-large-image-url"));
-    name_ = c.decodeString(QStringLiteral("name"));
-    province_ = c.decodeString(QStringLiteral("province"));
-    city_ = c.decodeString(QStringLiteral("city"));
-    location_ = c.decodeString(QStringLiteral("location"));
-    description_ = c.decodeString(QStringLiteral("description"));
-    url_ = c.decodeString(QStringLiteral("url"));
-    domain_ = c.decodeString(QStringLiteral("domain"));
-    gender_ = int32_t(std::clamp<int64_t>(c.decodeInt64(QStringLiteral("gender")), INT32_MIN, INT32_MAX));
-    followersCount_ = c.decodeInt32(QStringLiteral("followers-count"));
-    friendsCount_ = c.decodeInt32(QStringLiteral("friends-count"));
-    statusesCount_ = c.decodeInt32(QStringLiteral("statuses-count"));
-    favouritesCount_ = c.decodeInt32(QStringLiteral("favourites-count"));
-    createAt_ = int64_t(c.decodeInt32(QStringLiteral("create-at")));
-    following_ = c.decodeBool(QStringLiteral("following"));
-    followMe_ = c.decodeBool(QStringLiteral("follow-me"));
+    shown_.userID = c.decodeUInt64(QStringLiteral("user-id"));
+    shown_.screenName = c.decodeString(QStringLiteral("screenname"));
+    shown_.remark = c.decodeString(QStringLiteral("remark"));
+    shown_.profileImageUrl = c.decodeString(QStringLiteral("profile-image-url"));
+    shown_.profileLargeImageUrl = c.decodeString(QStringLiteral("profile-large-image-url"));
+    shown_.name = c.decodeString(QStringLiteral("name"));
+    shown_.province = c.decodeString(QStringLiteral("province"));
+    shown_.city = c.decodeString(QStringLiteral("city"));
+    shown_.location = c.decodeString(QStringLiteral("location"));
+    shown_.description = c.decodeString(QStringLiteral("description"));
+    shown_.url = c.decodeString(QStringLiteral("url"));
+    shown_.domain = c.decodeString(QStringLiteral("domain"));
+    shown_.gender =
+        int32_t(std::clamp<int64_t>(c.decodeInt64(QStringLiteral("gender")), INT32_MIN, INT32_MAX));
+    unshown_.followersCount = c.decodeInt32(QStringLiteral("followers-count"));
+    unshown_.friendsCount = c.decodeInt32(QStringLiteral("friends-count"));
+    unshown_.statusesCount = c.decodeInt32(QStringLiteral("statuses-count"));
+    unshown_.favouritesCount = c.decodeInt32(QStringLiteral("favourites-count"));
+    shown_.createAt = int64_t(c.decodeInt32(QStringLiteral("create-at")));
+    shown_.following = c.decodeBool(QStringLiteral("following"));
+    shown_.followMe = c.decodeBool(QStringLiteral("follow-me"));
     // A reduced archive has no verification kind: the user stays "not verified".
     if (c.containsKey(QStringLiteral("verified-type")))
-        verifiedType_ = c.decodeInt64(QStringLiteral("verified-type"));
-    verifiedReason_ = c.decodeString(QStringLiteral("verified-reason"));
+        shown_.verifiedType = c.decodeInt64(QStringLiteral("verified-type"));
+    shown_.verifiedReason = c.decodeString(QStringLiteral("verified-reason"));
     return self;
 }

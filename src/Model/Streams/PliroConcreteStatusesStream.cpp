@@ -277,18 +277,9 @@ void PliroConcreteStatusesStream::markStatusWithIDAsRead(uint64_t statusID) {
 
 namespace {
 
-// The same person as rows show them: everything but the counts, which every new
-// status of the author changes and no row shows.
+// The same person as rows show them; a user carrying its latest status keeps it.
 bool sameShownAuthor(const PliroUser &a, const PliroUser &b) {
-    return a.userID() == b.userID() && a.screenName() == b.screenName() && a.name() == b.name() &&
-           a.remark() == b.remark() && a.province() == b.province() && a.city() == b.city() &&
-           a.location() == b.location() && a.description() == b.description() && a.url() == b.url() &&
-           a.profileImageUrl() == b.profileImageUrl() &&
-           a.profileLargeImageUrl() == b.profileLargeImageUrl() && a.domain() == b.domain() &&
-           a.gender() == b.gender() && a.createAt() == b.createAt() && a.following() == b.following() &&
-           a.followMe() == b.followMe() && a.verifiedType() == b.verifiedType() &&
-           a.verifiedReason() == b.verifiedReason() && !a.status() && !b.status() &&
-           a.weakAccount().lock() == b.weakAccount().lock();
+    return !a.status() && !b.status() && a.showsSameAs(b);
 }
 
 // The list is never trimmed, so every status would keep its own copy of its

@@ -1,7 +1,10 @@
 #include "PliroUser.h"
 #include "KeyedArchiver.h"
 #include "ModelTestSupport.h"
+#include "PliroAccount.h"
 #include "PliroStatus.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +96,55 @@ TEST(PliroUser, EqualityByUserID) {
     status.setSid(5);
     EXPECT_FALSE(a->isEqual(&status));
     EXPECT_FALSE(a->isEqual(foundation::ObjectRef()));
+}
+
+// Every setter once: the shown ones make a user show differently, the counts and
+// bookkeeping do not.
+TEST(PliroUser, ShowsTheSameAsAnotherCopyButForCountsAndBookkeeping) {
+    struct Change {
+        const char *field;
+        std::function<void(PliroUser &)> apply;
+        bool shown;
+    };
+    const QString x = QStringLiteral("x");
+    const auto account = std::make_shared<PliroAccount>();
+    const Change changes[] = {
+        {"userID", [](PliroUser &u) { u.setUserID(2); }, true},
+        {"screenName", [&](PliroUser &u) { u.setScreenName(x); }, true},
+        {"name", [&](PliroUser &u) { u.setName(x); }, true},
+        {"remark", [&](PliroUser &u) { u.setRemark(x); }, true},
+        {"province", [&](PliroUser &u) { u.setProvince(x); }, true},
+        {"city", [&](PliroUser &u) { u.setCity(x); }, true},
+        {"location", [&](PliroUser &u) { u.setLocation(x); }, true},
+        {"description", [&](PliroUser &u) { u.setDescription(x); }, true},
+        {"url", [&](PliroUser &u) { u.setUrl(x); }, true},
+        {"profileImageUrl", [&](PliroUser &u) { u.setProfileImageUrl(x); }, true},
+        {"profileLargeImageUrl", [&](PliroUser &u) { u.setProfileLargeImageUrl(x); }, true},
+        {"domain", [&](PliroUser &u) { u.setDomain(x); }, true},
+        {"gender", [](PliroUser &u) { u.setGender(1); }, true},
+        {"createAt", [](PliroUser &u) { u.setCreateAt(7); }, true},
+        {"following", [](PliroUser &u) { u.setFollowing(true); }, true},
+        {"followMe", [](PliroUser &u) { u.setFollowMe(true); }, true},
+        {"verifiedType", [](PliroUser &u) { u.setVerifiedType(0); }, true},
+        {"verifiedReason", [&](PliroUser &u) { u.setVerifiedReason(x); }, true},
+        {"account", [&](PliroUser &u) { u.setAccount(account); }, true},
+        {"followersCount", [](PliroUser &u) { u.setFollowersCount(9); }, false},
+        {"friendsCount", [](PliroUser &u) { u.setFriendsCount(9); }, false},
+        {"statusesCount", [](PliroUser &u) { u.setStatusesCount(9); }, false},
+        {"favouritesCount", [](PliroUser &u) { u.setFavouritesCount(9); }, false},
+        {"status", [](PliroUser &u) { u.setStatus(std::make_shared<PliroStatus>()); }, false},
+        {"cacheTime", [](PliroUser &u) { u.setCacheTime(9); }, false},
+        {"simplifiedCoding", [](PliroUser &u) { u.setSimplifiedCoding(true); }, false},
+    };
+    const auto base = user(R"({"id": 1, "screen_name": "s", "name": "n"})");
+    EXPECT_TRUE(base->showsSameAs(*user(R"({"id": 1, "screen_name": "s", "name": "n"})")));
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.field);
+        auto changed = user(R"({"id": 1, "screen_name": "s", "name": "n"})");
+        c.apply(*changed);
+        EXPECT_EQ(changed->showsSameAs(*base), !c.shown);
+        EXPECT_EQ(base->showsSameAs(*changed), !c.shown);
+    }
 }
 
 TEST(PliroUser, LatestStatusIsKeptWithoutTheMember) {
