@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -91,9 +92,17 @@ double startOnce(const QString &program, const std::string &name, bool restored 
     }
     QProcess process;
     process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
+    // A traced start shows its trace.
+    process.setProcessChannelMode(env.contains("STARTUP_PROBE_TRACE") ? QProcess::ForwardedErrorChannel
+                                                                      : QProcess::SeparateChannels);
     QElapsedTimer clock;
     clock.start();
+    {
+        timespec t0;
+        clock_gettime(CLOCK_MONOTONIC, &t0);
+        env.insert("STARTUP_PROBE_T0", QString::number(qint64(t0.tv_sec) * 1000000000 + t0.tv_nsec));
+        process.setProcessEnvironment(env);
+    }
     process.start(program, {});
     QByteArray out;
     double seconds = -1;

@@ -5,7 +5,9 @@
 // STARTUP_PROBE_SET_UP="uid:token:name;…": write the stored files of a restored
 // start (those accounts, and column screens for them) and end, without starting
 // the program. STARTUP_PROBE_SCREENSHOT=FILE saves the reported window as PNG.
-// STARTUP_PROBE_TRACE=1 prints to stderr when each column gets data and is drawn.
+// STARTUP_PROBE_TRACE=1 prints to stderr the start's steps (process start from the
+// benchmark's STARTUP_PROBE_T0, main, first window and paint) and when each column
+// gets data and is drawn.
 
 #include "Dispatch.h"
 #include "KQStatusCell.h"
@@ -28,10 +30,11 @@
 #include "StartupProbe.h"
 #include "UserDefaults.h"
 
-#include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+
+#include <ctime>
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,7 +42,40 @@
 
 namespace {
 
-QElapsedTimer since;
+// STARTUP_PROBE_TRACE: a line on stderr per step, in ms since the benchmark
+// started the process (STARTUP_PROBE_T0, CLOCK_MONOTONIC ns), else since main.
+long long monotonicNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+void ptrace(const char *what) {
+    static const bool on = std::getenv("STARTUP_PROBE_TRACE") != nullptr;
+    static const long long start = [] {
+        const char *t0 = std::getenv("STARTUP_PROBE_T0");
+        return t0 ? std::atoll(t0) : monotonicNs();
+    }();
+    if (on) std::fprintf(stderr, "trace %7.1f ms: %s\n", double(monotonicNs() - start) / 1e6, what);
+}
+
+// The first window's appearance and the first paint, for the trace.
+class PaintTracer : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (!shown_ && event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow()) {
+            shown_ = true;
+            ptrace("first window shown");
+        } else if (!painted_ && event->type() == QEvent::Paint) {
+            painted_ = true;
+            ptrace("first paint");
+        }
+        return false;
+    }
+
+private:
+    bool shown_ = false, painted_ = false;
+};
 
 // Status rows on screen, each with its drawing (the loading row does not count).
 bool visibleRowsDrawn(KQStatusStreamViewController &screen) {
@@ -71,8 +107,9 @@ bool restoredAndDrawn(size_t columns) {
         const int state = ok ? 2 : hasData ? 1 : 0;
         if (std::getenv("STARTUP_PROBE_TRACE") && state != traced[i]) {
             traced[i] = state;
-            std::fprintf(stderr, "trace %lld ms: column %d %s\n", since.elapsed(), i,
-                         state == 2 ? "drawn" : "has data");
+            char line[64];
+            std::snprintf(line, sizeof line, "column %d %s", i, state == 2 ? "drawn" : "has data");
+            ptrace(line);
         }
         if (!ok) all = false;
         ++i;
@@ -113,12 +150,15 @@ int setUp(const QString &spec) {
 } // namespace
 
 int main(int argc, char **argv) {
-    since.start();
+    ptrace("main");
     toolkit::PlatformSelection::preferXcb();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pliro");
     QGuiApplication::setDesktopFileName("pliro");
+    ptrace("QApplication made");
+    PaintTracer paintTracer;
+    if (std::getenv("STARTUP_PROBE_TRACE")) app.installEventFilter(&paintTracer);
     if (const char *spec = std::getenv("STARTUP_PROBE_SET_UP")) {
         const int code = setUp(QString::fromUtf8(spec));
         foundation::dispatch::shutdown();
@@ -158,7 +198,7 @@ int main(int argc, char **argv) {
         app.installEventFilter(&reporter);
     }
     if (const auto handedOver = pliroStart(app, app.arguments())) return *handedOver;
-    if (std::getenv("STARTUP_PROBE_TRACE")) std::fprintf(stderr, "trace %lld ms: started\n", since.elapsed());
+    ptrace("launch queued");
     const int code = app.exec();
     foundation::dispatch::shutdown();
     return pliroFinish(code);

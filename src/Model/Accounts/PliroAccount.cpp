@@ -173,7 +173,11 @@ ObjectRef PliroAccount::initWithCoder(foundation::KeyedUnarchiver &coder, Object
     notificationOptions_ =
         versionNotificationOptions(coder.decodeInt64(QStringLiteral("notification-options")));
     setUser(coder.decodeObjectOf<PliroUser>(QStringLiteral("user")));
-    const QImage avatar = QImage::fromData(coder.decodeBytes(QStringLiteral("profile-image")));
+    // Stored as PNG (see encodeWithCoder): naming the format spares the start
+    // loading every image plug-in to guess it; anything else is still guessed.
+    const QByteArray avatarData = coder.decodeBytes(QStringLiteral("profile-image"));
+    QImage avatar = QImage::fromData(avatarData, "PNG");
+    if (avatar.isNull() && !avatarData.isEmpty()) avatar = QImage::fromData(avatarData);
     if (!avatar.isNull()) {
         QImage shown = avatar;
         shown.setDevicePixelRatio(std::max(shown.width(), shown.height()) / kAvatarDisplaySide);
