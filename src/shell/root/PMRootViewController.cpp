@@ -221,12 +221,7 @@ void PMRootViewController::viewDidLoad() {
 
 void PMRootViewController::viewDidAppear(bool animated) {
     PUIViewController::viewDidAppear(animated);
-    // The launch's choice fills the empty first column: nothing to slide over,
-    // and the screen's first page (asked for once it has appeared) must not wait
-    // for a slide that the start's busy main thread stretches.
-    appearing_ = true;
     accountTimeline();
-    appearing_ = false;
 }
 
 Rect PMRootViewController::layoutArea() {
@@ -645,14 +640,13 @@ void PMRootViewController::sidebarViewDidSelectRow(PMSideBarView *, int64_t row)
     if (sideBar_) sideBar_->reloadData();
     updateCurrentAccountUserID();
     const bool shortcut = performingShortcut_;
-    const bool animated = !appearing_;
     std::weak_ptr<PMRootViewController> weak = sharedRoot();
-    foundation::dispatch::after(kRowScreenDelay, [weak, row, shortcut, animated] {
+    foundation::dispatch::after(kRowScreenDelay, [weak, row, shortcut] {
         auto root = weak.lock();
         if (!root) return;
         auto screen = root->viewControllerForSidebarRow(row);
         if (auto column = root->firstColumn(); column && screen)
-            column->setRootViewController(screen, animated, !shortcut);
+            column->setRootViewController(screen, true, !shortcut);
     });
 }
 

@@ -232,7 +232,6 @@ private:
     toolkit::IndexPath selectedIndexPath_{0, 0};
     uint64_t currentAccountUserID_ = 0;
     bool performingShortcut_ = false;
-    bool appearing_ = false;
     bool restoringSnappingColumns_ = false;
     bool terminatingSnappingColumns_ = false;
     std::vector<foundation::ObserverToken> observers_;
