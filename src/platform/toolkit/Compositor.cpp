@@ -648,6 +648,36 @@ private:
     bool saved_ = false;
 };
 
+// A leaf that draws only its bitmap, copied one to one, shows the part of it left
+// by the occluders as a copy of that part of the bitmap: the same pixels as a copy
+// through a clip to the part's whole pixels, without setting that clip. `p` maps the
+// leaf's frame coordinates to the device. Answers false to draw it the usual way.
+bool copyLeafPart(QPainter &p, const View &view, const Rect &f, const QRectF &part) {
+    const Layer &l = view.layer();
+    const ImageRef c = l.contents();
+    const QColor bg = view.presentationBackgroundColor();
+    if (!c || (bg.isValid() && bg.alpha() > 0) || l.crossfadeFrom() || !l.sublayers().empty() ||
+        l.cornerRadius() > 0 || l.masksToBounds() || l.contentsGravity() != ContentsGravity::Resize ||
+        p.opacity() < 1)
+        return false;
+    const QImage &q = c->qimage();
+    const QTransform saved = p.transform();
+    const auto exact = exactBlitRect(saved, QRectF(0, 0, f.width(), f.height()), q);
+    if (!exact) return false;
+    const int x1 = int(std::floor(part.left())), y1 = int(std::floor(part.top()));
+    const QRect target =
+        *exact & QRect(x1, y1, int(std::ceil(part.right())) - x1, int(std::ceil(part.bottom())) - y1);
+    if (!target.isEmpty()) {
+        p.setTransform(QTransform());
+        p.drawImage(target.topLeft(), q,
+                    QRect(target.x() - exact->x(), q.height() - exact->height() + target.y() - exact->y(),
+                          target.width(), target.height()));
+        p.setTransform(saved);
+    }
+    ++gBlits;
+    return true;
+}
+
 void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF> reach) {
     if (view.isHidden()) return;
     const Layer &layer = view.layer();
@@ -671,7 +701,7 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
             // panel) paints the two parts.
             if (const auto parts = leaf ? splitAround(vis, occ.occluders) : std::nullopt) {
                 for (const QRectF &part : {parts->first, parts->second}) {
-                    if (part.isEmpty()) continue;
+                    if (part.isEmpty() || copyLeafPart(p, view, f, part)) continue;
                     p.save();
                     clipToPixels(p, part);
                     composeBodyIn(p, view, occ, part);
@@ -680,6 +710,7 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
                 return;
             }
             if (vis != *reach) {
+                if (leaf && copyLeafPart(p, view, f, vis)) return;
                 state.willClip();
                 clipToPixels(p, vis);
                 reach = vis;
