@@ -577,7 +577,8 @@ bool composeGroup(QPainter &p, View &view) {
         for (const auto &sub : view.subviews())
             gatherOccluders(*sub, inside, clip, kOccluderDepth, covered, kMaxOccludersPerLevel);
         QRect opaque;
-        for (const QRectF &c : covered) {
+        // Rows stacked edge to edge count as one block.
+        for (const QRectF &c : joinedRuns(QRectF(box), covered)) {
             const QRect r = c.toAlignedRect().translated(-box.left(), -box.top()) & img.rect();
             if (double(r.width()) * r.height() > double(opaque.width()) * opaque.height()) opaque = r;
         }
