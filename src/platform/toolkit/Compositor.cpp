@@ -24,6 +24,9 @@ std::atomic<uint64_t> gBlits{0};
 // Set while the corners of a rounded clip are composed again (see
 // composeWithCornerPieces): those repeats count no blit and prepare no picture.
 thread_local int gCornerPass = 0;
+// Set while a moving subtree is composed into its picture (see composeGroup):
+// nothing inside it is flattened on its own.
+thread_local int gGroupPass = 0;
 
 bool axisAligned(const QTransform &t) {
     return t.type() <= QTransform::TxScale;
@@ -470,6 +473,145 @@ bool composeWithCornerPieces(QPainter &p, View &view, Occlusion &occ, const std:
     return true;
 }
 
+// Where a layer's stand-alone sublayers and theirs can paint, in its coordinates.
+QRectF sublayersExtent(const Layer &l) {
+    QRectF r;
+    for (const auto &sub : l.sublayers()) {
+        if (sub->isHidden()) continue;
+        const Rect f = sub->frame();
+        r |= placed(QTransform(), f, *sub)
+                 .mapRect(QRectF(0, 0, f.width(), f.height()) | sublayersExtent(*sub));
+    }
+    return r;
+}
+
+// Where a view and its subtree can paint, in its frame's coordinates (before its
+// own placement): its frame, what its contents and sublayers reach beyond it, and
+// its subviews' reach, unless it clips.
+QRectF subtreeExtent(const View &v) {
+    const Layer &l = v.layer();
+    const Rect f = v.presentationFrame();
+    QRectF r(0, 0, f.width(), f.height());
+    if (l.masksToBounds()) return r;
+    for (const ImageRef &c : {l.contents(), l.crossfadeFrom()})
+        if (c)
+            r |= gravityRect(l.contentsGravity(), QSizeF(c->size().width, c->size().height), f.width(),
+                             f.height());
+    r |= sublayersExtent(l);
+    const Rect b = v.bounds();
+    const QTransform shift = QTransform::fromTranslate(-b.x(), -b.y());
+    for (const auto &s : v.subviews()) {
+        if (s->isHidden() || s->layer().presentationOpacity() <= 0) continue;
+        r |= placed(shift, s->presentationFrame(), s->layer()).mapRect(subtreeExtent(*s));
+    }
+    return r;
+}
+
+// A view with subviews that moves as a whole (a screen sliding in, a row's preview
+// following the fingers) while nothing inside it changes is composed once into a
+// picture of its device pixels, and that picture is copied on the next frames in
+// place of walking and culling the subtree again. It is made at the fraction of a
+// device pixel the view stood at and copied to the whole pixel nearest to where it
+// stands, so a frame at other fractions is off by less than half a pixel; at whole
+// pixels it is used only when it was made there too, so a view at rest is composed
+// exactly. Any change inside (a redraw, a subview, a frame, hiding, an opacity)
+// drops it, and so does a frame where the view did not move. `p` maps the view's
+// frame coordinates to the device. Answers false to compose the usual way.
+bool composeGroup(QPainter &p, View &view) {
+    if (gCornerPass || gGroupPass || view.subviews().empty()) return false;
+    Layer::GroupContents &g = view.layer().groupContents();
+    const QTransform t = p.transform();
+    const uint64_t changes = view.subtreeChangeCount();
+    const bool eligible = p.opacity() >= 1 && t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() < 0 &&
+                          p.compositionMode() == QPainter::CompositionMode_SourceOver;
+    const bool moved = eligible && g.seen && g.changes == changes && g.transform.m11() == t.m11() &&
+                       g.transform.m22() == t.m22() &&
+                       (g.transform.dx() != t.dx() || g.transform.dy() != t.dy());
+    g.seen = eligible;
+    g.changes = changes;
+    g.transform = t;
+    if (!moved) {
+        g.image = QImage();
+        return false;
+    }
+    const double ix = std::floor(t.dx()), iy = std::floor(t.dy());
+    const QPointF fraction(t.dx() - ix, t.dy() - iy);
+    if (!g.image.isNull()) {
+        // At whole pixels only a picture made at whole pixels is the same as composing.
+        const auto whole = [](double v) { return std::abs(v) < 1e-9; };
+        if ((whole(fraction.x()) && !whole(g.fraction.x())) ||
+            (whole(fraction.y()) && !whole(g.fraction.y()))) {
+            g.image = QImage();
+            return false;
+        }
+    }
+    if (g.image.isNull()) {
+        const QTransform made = t * QTransform::fromTranslate(-ix, -iy);
+        const QRectF reach = made.mapRect(subtreeExtent(view));
+        const QRect box(QPoint(int(std::floor(reach.left())), int(std::floor(reach.top()))),
+                        QPoint(int(std::ceil(reach.right())) - 1, int(std::ceil(reach.bottom())) - 1));
+        if (box.isEmpty() || double(box.width()) * box.height() > kMaxPreparedPixels) return false;
+        QImage img(box.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter q(&img);
+        q.setRenderHints(p.renderHints());
+        q.setTransform(made * QTransform::fromTranslate(-box.left(), -box.top()));
+        Occlusion occ;
+        ++gGroupPass;
+        composeBodyIn(q, view, occ, QRectF(img.rect()));
+        --gGroupPass;
+        q.end();
+        // What is opaque for sure (its own opaque background, or the largest of what
+        // its subviews cover) is copied; nothing drawn over an opaque pixel clears it.
+        std::vector<QRectF> covered;
+        const Rect f = view.presentationFrame();
+        const QColor bg = view.presentationBackgroundColor();
+        if (bg.isValid() && bg.alpha() == 255 && view.layer().cornerRadius() <= 0)
+            covered.push_back(innerPixels(made.mapRect(QRectF(0, 0, f.width(), f.height()))));
+        const Rect b = view.bounds();
+        const QTransform inside = QTransform::fromTranslate(-b.x(), -b.y()) * made;
+        const std::optional<QRectF> clip =
+            view.layer().masksToBounds()
+                ? std::optional<QRectF>(made.mapRect(QRectF(0, 0, f.width(), f.height())))
+                : std::nullopt;
+        for (const auto &sub : view.subviews())
+            gatherOccluders(*sub, inside, clip, kOccluderDepth, covered, kMaxOccludersPerLevel);
+        QRect opaque;
+        // Rows stacked edge to edge count as one block.
+        for (const QRectF &c : joinedRuns(QRectF(box), covered)) {
+            const QRect r = c.toAlignedRect().translated(-box.left(), -box.top()) & img.rect();
+            if (double(r.width()) * r.height() > double(opaque.width()) * opaque.height()) opaque = r;
+        }
+        g.image = std::move(img);
+        g.fraction = fraction;
+        g.box = box;
+        g.opaque = opaque;
+    }
+    // The whole pixel that puts the picture nearest to where the view stands.
+    const QPoint at(int(std::floor(t.dx() - g.fraction.x() + 0.5)) + g.box.left(),
+                    int(std::floor(t.dy() - g.fraction.y() + 0.5)) + g.box.top());
+    p.setTransform(QTransform());
+    const QRect all = g.image.rect(), o = g.opaque;
+    if (o.isEmpty()) {
+        p.drawImage(at, g.image);
+    } else {
+        // The opaque part is a copy; the rest (a shadow beside it) is blended.
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(at + o.topLeft(), g.image, o);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const std::array<QRect, 4> rest = {
+            QRect(QPoint(0, 0), QPoint(o.left() - 1, all.bottom())),
+            QRect(QPoint(o.right() + 1, 0), all.bottomRight()),
+            QRect(QPoint(o.left(), 0), QPoint(o.right(), o.top() - 1)),
+            QRect(QPoint(o.left(), o.bottom() + 1), QPoint(o.right(), all.bottom()))};
+        for (const QRect &r : rest)
+            if (!r.isEmpty()) p.drawImage(at + r.topLeft(), g.image, r);
+    }
+    p.setTransform(t);
+    ++gBlits;
+    return true;
+}
+
 // Restores what composing a view changes: only its transform and opacity, unless
 // it clips, which takes a full save of the painter.
 class ViewState {
@@ -507,6 +649,36 @@ private:
     bool saved_ = false;
 };
 
+// A leaf that draws only its bitmap, copied one to one, shows the part of it left
+// by the occluders as a copy of that part of the bitmap: the same pixels as a copy
+// through a clip to the part's whole pixels, without setting that clip. `p` maps the
+// leaf's frame coordinates to the device. Answers false to draw it the usual way.
+bool copyLeafPart(QPainter &p, const View &view, const Rect &f, const QRectF &part) {
+    const Layer &l = view.layer();
+    const ImageRef c = l.contents();
+    const QColor bg = view.presentationBackgroundColor();
+    if (!c || (bg.isValid() && bg.alpha() > 0) || l.crossfadeFrom() || !l.sublayers().empty() ||
+        l.cornerRadius() > 0 || l.masksToBounds() || l.contentsGravity() != ContentsGravity::Resize ||
+        p.opacity() < 1)
+        return false;
+    const QImage &q = c->qimage();
+    const QTransform saved = p.transform();
+    const auto exact = exactBlitRect(saved, QRectF(0, 0, f.width(), f.height()), q);
+    if (!exact) return false;
+    const int x1 = int(std::floor(part.left())), y1 = int(std::floor(part.top()));
+    const QRect target =
+        *exact & QRect(x1, y1, int(std::ceil(part.right())) - x1, int(std::ceil(part.bottom())) - y1);
+    if (!target.isEmpty()) {
+        p.setTransform(QTransform());
+        p.drawImage(target.topLeft(), q,
+                    QRect(target.x() - exact->x(), q.height() - exact->height() + target.y() - exact->y(),
+                          target.width(), target.height()));
+        p.setTransform(saved);
+    }
+    ++gBlits;
+    return true;
+}
+
 void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF> reach) {
     if (view.isHidden()) return;
     const Layer &layer = view.layer();
@@ -530,7 +702,7 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
             // panel) paints the two parts.
             if (const auto parts = leaf ? splitAround(vis, occ.occluders) : std::nullopt) {
                 for (const QRectF &part : {parts->first, parts->second}) {
-                    if (part.isEmpty()) continue;
+                    if (part.isEmpty() || copyLeafPart(p, view, f, part)) continue;
                     p.save();
                     clipToPixels(p, part);
                     composeBodyIn(p, view, occ, part);
@@ -539,6 +711,7 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
                 return;
             }
             if (vis != *reach) {
+                if (leaf && copyLeafPart(p, view, f, vis)) return;
                 state.willClip();
                 clipToPixels(p, vis);
                 reach = vis;
@@ -548,6 +721,7 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
         reach.reset();
     }
     if (composeWithCornerPieces(p, view, occ, reach)) return;
+    if (composeGroup(p, view)) return;
     composeBodyIn(p, view, occ, reach);
 }
 

@@ -16,6 +16,14 @@ void Layer::setNeedsComposite() const {
     if (auto s = superlayer()) s->setNeedsComposite();
 }
 
+void Layer::setNeedsPlacementComposite() const {
+    if (auto v = delegate()) {
+        v->setNeedsPlacementComposite();
+        return;
+    }
+    if (auto s = superlayer()) s->setNeedsComposite();
+}
+
 void Layer::setContents(ImageRef image) {
     contents_ = std::move(image);
     prepared_ = PreparedContents();
@@ -45,7 +53,7 @@ void Layer::setOpacity(double o) {
                               });
     }
     opacity_ = o;
-    setNeedsComposite();
+    setNeedsPlacementComposite();
 }
 
 void Layer::setTransform(const Transform &t) {
@@ -62,12 +70,12 @@ void Layer::setTransform(const Transform &t) {
             });
     }
     transform_ = t;
-    setNeedsComposite();
+    setNeedsPlacementComposite();
 }
 
 void Layer::setAnchorPoint(foundation::Point p) {
     anchor_ = p;
-    setNeedsComposite();
+    setNeedsPlacementComposite();
 }
 
 void Layer::setCornerRadius(double r) {
@@ -82,7 +90,7 @@ void Layer::setMasksToBounds(bool m) {
 
 void Layer::setZPosition(double z) {
     zPosition_ = z;
-    setNeedsComposite();
+    setNeedsPlacementComposite();
 }
 
 void Layer::setFrame(const foundation::Rect &r) {
@@ -120,12 +128,12 @@ void Layer::removeFromSuperlayer() {
 
 void Layer::setPresentedOpacity(std::optional<double> o) {
     presentedOpacity_ = o;
-    setNeedsComposite();
+    setNeedsPlacementComposite();
 }
 
 void Layer::setPresentedTransform(std::optional<Transform> t) {
     presentedTransform_ = t;
-    setNeedsComposite();
+    setNeedsPlacementComposite();
 }
 
 void Layer::setCrossfade(ImageRef from, double progress) {

@@ -82,6 +82,9 @@ public:
 
     // Asks the host that shows this layer to compose again.
     void setNeedsComposite() const;
+    // The same for a change of where a view's layer is placed in its superview
+    // (opacity, transform, anchor, z-position): a change of the superview's subtree.
+    void setNeedsPlacementComposite() const;
 
     // The contents as the compositor last drew them when that took more than a
     // copy (stretched to their device size, or faded by the opacity): made once the
@@ -94,6 +97,19 @@ public:
         QImage image; // empty until the drawing repeats
     };
     PreparedContents &preparedContents() const { return prepared_; }
+
+    // A view's subtree flattened into one picture while it moves as a whole (see
+    // the compositor), with what the compositor saw of it on the last frame.
+    struct GroupContents {
+        bool seen = false;    // composed on the last frame as a candidate
+        uint64_t changes = 0; // the view's subtree change count then
+        QTransform transform; // the device transform then
+        QImage image;         // empty unless the subtree moved unchanged
+        QPointF fraction;     // the fraction of a device pixel it was made at
+        QRect box;            // where the image lies, less the whole part of the translation
+        QRect opaque;         // the part of the image that is opaque for sure
+    };
+    GroupContents &groupContents() const { return group_; }
 
 private:
     ImageRef contents_;
@@ -116,6 +132,7 @@ private:
     ImageRef crossfadeFrom_;
     double crossfadeProgress_ = 1.0;
     mutable PreparedContents prepared_;
+    mutable GroupContents group_;
 };
 
 } // namespace toolkit

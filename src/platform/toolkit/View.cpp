@@ -201,15 +201,17 @@ void View::setFrame(const Rect &frame) {
         setNeedsLayout();
         setNeedsDisplay();
     }
-    if (auto sup = superview())
-        sup->setNeedsComposite();
-    else
-        setNeedsComposite();
+    setNeedsPlacementComposite();
 }
 
 void View::setPresentedFrame(std::optional<Rect> f) {
+    // A presented size is drawn by the view itself (its background fills it).
+    const bool resized = presentationFrame().size != f.value_or(frame_).size;
     presentedFrame_ = f;
-    setNeedsComposite();
+    if (resized)
+        setNeedsComposite();
+    else
+        setNeedsPlacementComposite();
 }
 
 void View::setBounds(const Rect &b) {
@@ -534,7 +536,20 @@ bool View::isWindowKey() const {
 }
 
 void View::setNeedsComposite() const {
-    if (auto *h = hostView()) h->setNeedsComposite();
+    const View *v = this;
+    ++v->subtreeChanges_;
+    while (auto sup = v->superview_.lock()) {
+        v = sup.get();
+        ++v->subtreeChanges_;
+    }
+    if (auto *h = v->host_.data()) h->setNeedsComposite();
+}
+
+void View::setNeedsPlacementComposite() const {
+    if (auto sup = superview())
+        sup->setNeedsComposite();
+    else
+        setNeedsComposite();
 }
 
 // --- Events

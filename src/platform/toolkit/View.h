@@ -232,8 +232,15 @@ public:
     // ranges and attachments; null for none. The host asks along the hit chain.
     virtual std::shared_ptr<TextRenderer> textRendererAtPoint(foundation::Point point) { return nullptr; }
 
-    // Change notification to the host (compose again).
+    // Change notification to the host (compose again). It counts a change of this
+    // view's subtree, and of every ancestor's.
     void setNeedsComposite() const;
+    // A change of where this view is shown in its superview (origin, transform,
+    // opacity), not of what its subtree shows: counted from the superview up.
+    void setNeedsPlacementComposite() const;
+    // Counts every change of what this view and its subviews show, their own
+    // placements inside it included (the compositor keys flattened subtrees on it).
+    uint64_t subtreeChangeCount() const { return subtreeChanges_; }
 
 protected:
     virtual void resizeSubviewsWithOldSize(foundation::Size oldSize);
@@ -272,6 +279,7 @@ private:
     bool redrawsOnKeyChange_ = false;
     std::weak_ptr<ViewDelegate> delegate_;
     QString toolTip_;
+    mutable uint64_t subtreeChanges_ = 0;
 };
 
 using ViewRef = std::shared_ptr<View>;

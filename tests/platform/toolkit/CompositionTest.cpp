@@ -419,6 +419,83 @@ TEST(CompositionTest, ACulledFrameEqualsOneWithEveryViewPainted) {
     }
 }
 
+// A column with a still screen and a screen sliding over it, as a push shows them:
+// the front screen has a translucent shadow beside it and a clipping box inside.
+struct SlideScene {
+    HostView host;
+    std::shared_ptr<View> front, box;
+    SlideScene(double x, bool changed) {
+        host.resize(200, 120);
+        auto column = filled(Rect(0, 0, 200, 120), Qt::gray);
+        column->setClipsToBounds(true);
+        host.rootView()->addSubview(column);
+        column->addSubview(rowsScreen(Rect(0, 0, 200, 120), 1));
+        front = rowsScreen(Rect(x, 0, 200, 120), 2);
+        auto shadow = std::make_shared<View>(Rect(-30, 0, 30, 120));
+        shadow->setAlpha(0.75);
+        shadow->setDrawingClosure([](View &v, DrawingContext &ctx, const Rect &) {
+            ctx.clearRect(v.bounds());
+            for (int i = 0; i < 30; ++i)
+                ctx.fillRect(Rect(i, 0, 1, v.bounds().height()), QColor(0, 0, 0, 8 * i));
+        });
+        front->addSubview(shadow);
+        box = std::make_shared<View>(Rect(20.5, 70, 60, 30));
+        box->setClipsToBounds(true);
+        box->addSubview(filled(Rect(-10.5, 5, 50, 40), changed ? Qt::green : Qt::red));
+        front->addSubview(box);
+        column->addSubview(front);
+    }
+};
+
+// Pixels further apart than a channel step or two (rounding of blended fills).
+int differingPixels(const QImage &a, const QImage &b) {
+    if (a.size() != b.size()) return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (!isColor(a.pixelColor(x, y), b.pixelColor(x, y).red(), b.pixelColor(x, y).green(),
+                         b.pixelColor(x, y).blue(), 2) ||
+                std::abs(a.pixelColor(x, y).alpha() - b.pixelColor(x, y).alpha()) > 2)
+                ++n;
+    return n;
+}
+
+TEST(CompositionTest, AScreenSlidingUnchangedIsCopiedFromOnePictureOfItself) {
+    // Frame by frame across whole and fractional device pixels: from the second
+    // moving frame the front screen is one picture, made at the fraction it stood at
+    // then. Each frame equals a fresh scene composed directly with the screen where
+    // the picture puts it (within half a pixel of where it stands; exactly there at
+    // whole pixels, where only a picture made at whole pixels serves). A change
+    // inside it during the slide shows on the next frame.
+    for (double scale : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        const std::vector<double> xs = {60, 45.25, 30.5, 20, 10.75, 6.5, 0};
+        SlideScene moving(xs[0], false);
+        double madeAt = -1; // the device fraction the picture was made at
+        for (size_t i = 0; i < xs.size(); ++i) {
+            SCOPED_TRACE(xs[i]);
+            const bool changed = i >= 5;
+            if (i == 5) moving.box->subviews()[0]->setBackgroundColor(Qt::green);
+            moving.front->setFrame(Rect(xs[i], 0, 200, 120));
+            const bool hadPicture = madeAt >= 0;
+            const QImage frame = moving.host.renderImage(scale);
+            const Layer::GroupContents &g = moving.front->layer().groupContents();
+            const double dx = xs[i] * scale, fraction = dx - std::floor(dx);
+            // Moved unchanged since the frame before: a picture, except at whole
+            // pixels when the one it has was made at a fraction.
+            const bool pictured = i >= 1 && i != 5 && !(fraction == 0 && hadPicture && madeAt != 0);
+            EXPECT_EQ(!g.image.isNull(), pictured);
+            if (g.image.isNull())
+                madeAt = -1;
+            else if (!hadPicture)
+                madeAt = fraction;
+            const double shown = pictured ? (std::floor(dx - madeAt + 0.5) + madeAt) / scale : xs[i];
+            SlideScene still(shown, changed);
+            EXPECT_EQ(differingPixels(frame, still.host.renderImage(scale)), 0) << "shown at " << shown;
+        }
+    }
+}
+
 TEST(CompositionTest, StretchedOrFadedContentsDrawTheSameFromTheirPreparedPicture) {
     // A narrow translucent strip widened to a panel (a pinch's shadow) and a faded
     // picture at its size (a column's shadow), over rows, at whole and fractional
