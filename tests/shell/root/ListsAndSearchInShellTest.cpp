@@ -10,6 +10,8 @@
 #include "PMListsViewController.h"
 #include "PMUserSearchViewController.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 class ListsAndSearchInShell : public roottest::RootLive {
@@ -18,10 +20,14 @@ protected:
         RootLive::SetUp();
         PMScreenMakers::resetForTests(); // the built-in makers, not the test rows
     }
+    // Bounded by time, not by turns: a turn with nothing pending returns at once,
+    // so a count of turns ran out before a busy machine's sandbox had answered.
     void waitFor(const std::function<bool()> &done) {
-        for (int i = 0; i < 400 && !done(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            foundation::dispatch::drainForTests(1);
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 30000) {
+            foundation::dispatch::drainForTests(0.02);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
         }
         ASSERT_TRUE(done());
     }
