@@ -331,6 +331,18 @@ void paintEveryView(QPainter &p, View &v) {
     p.restore();
 }
 
+// The translucent shadow beside a sliding screen's left edge.
+std::shared_ptr<View> fadedShadow() {
+    auto shadow = std::make_shared<View>(Rect(-30, 0, 30, 120));
+    shadow->setAlpha(0.75);
+    shadow->setDrawingClosure([](View &v, DrawingContext &ctx, const Rect &) {
+        ctx.clearRect(v.bounds());
+        for (int i = 0; i < 30; ++i)
+            ctx.fillRect(Rect(i, 0, 1, v.bounds().height()), QColor(0, 0, 0, 8 * i));
+    });
+    return shadow;
+}
+
 // A screen of opaque drawn rows on a background, as a list screen is.
 std::shared_ptr<View> rowsScreen(const Rect &frame, int seed) {
     auto screen = filled(frame, Qt::white);
@@ -376,13 +388,7 @@ TEST(CompositionTest, ACulledFrameEqualsOneWithEveryViewPainted) {
         back->addSubview(cut);
         column->addSubview(back);
         auto front = rowsScreen(Rect(x, 0, 200, 120), 2);
-        auto shadow = std::make_shared<View>(Rect(-30, 0, 30, 120));
-        shadow->setAlpha(0.75);
-        shadow->setDrawingClosure([](View &v, DrawingContext &ctx, const Rect &) {
-            ctx.clearRect(v.bounds());
-            for (int i = 0; i < 30; ++i)
-                ctx.fillRect(Rect(i, 0, 1, v.bounds().height()), QColor(0, 0, 0, 8 * i));
-        });
+        auto shadow = fadedShadow();
         front->addSubview(shadow);
         auto turned = filled(Rect(120, 20, 30, 30), QColor(0, 0, 255, 180));
         turned->setTransform(Transform::rotation(0.3));
@@ -431,13 +437,7 @@ struct SlideScene {
         host.rootView()->addSubview(column);
         column->addSubview(rowsScreen(Rect(0, 0, 200, 120), 1));
         front = rowsScreen(Rect(x, 0, 200, 120), 2);
-        auto shadow = std::make_shared<View>(Rect(-30, 0, 30, 120));
-        shadow->setAlpha(0.75);
-        shadow->setDrawingClosure([](View &v, DrawingContext &ctx, const Rect &) {
-            ctx.clearRect(v.bounds());
-            for (int i = 0; i < 30; ++i)
-                ctx.fillRect(Rect(i, 0, 1, v.bounds().height()), QColor(0, 0, 0, 8 * i));
-        });
+        auto shadow = fadedShadow();
         front->addSubview(shadow);
         box = std::make_shared<View>(Rect(20.5, 70, 60, 30));
         box->setClipsToBounds(true);
