@@ -39,6 +39,29 @@ endforeach()
 set(PLIRO_PROGRAM_LINK_FLAGS ${PLIRO_LIBRARY_LINK_FLAGS})
 list(REMOVE_ITEM PLIRO_PROGRAM_LINK_FLAGS -Wl,-Bsymbolic-functions)
 
+# A start runs a few hundred of the program's functions, scattered over all of its
+# code, and each one it reaches maps the pages around it. lld (15 or later: packed
+# relative relocations that glibc accepts) places the code named in
+# cmake/startup-order.txt (scripts/startup-order writes it) side by side: inline
+# and template functions one by one, other functions with the rest of their
+# source file; static constructors and cold code keep groups of their own.
+# Without such an lld the program is linked as before.
+set(PLIRO_STARTUP_ORDER ${CMAKE_CURRENT_LIST_DIR}/startup-order.txt)
+set(PLIRO_PROGRAM_ORDER_FLAGS)
+if(NOT PLIRO_SANITIZE)
+  find_program(PLIRO_LLD NAMES ld.lld-19 ld.lld-18 ld.lld-17 ld.lld-16 ld.lld-15)
+  if(PLIRO_LLD)
+    get_filename_component(lld_path ${PLIRO_LLD} REALPATH)
+    get_filename_component(lld_dir ${lld_path} DIRECTORY)
+    set(lld_flags -fuse-ld=lld -B${lld_dir} -Wl,-z,pack-relative-relocs -Wl,-z,keep-text-section-prefix
+                  -Wl,--symbol-ordering-file=${PLIRO_STARTUP_ORDER} -Wl,--no-warn-symbol-ordering)
+    check_linker_flag(CXX "${lld_flags}" PLIRO_LINKER_HAS_LLD_ORDERING)
+    if(PLIRO_LINKER_HAS_LLD_ORDERING)
+      set(PLIRO_PROGRAM_ORDER_FLAGS ${lld_flags})
+    endif()
+  endif()
+endif()
+
 function(pliro_settings target)
   target_compile_options(${target} PRIVATE ${PLIRO_WARNINGS} ${PLIRO_SANITIZER_FLAGS} ${PLIRO_FUZZ_COMPILE_FLAGS})
   target_link_options(${target} PRIVATE ${PLIRO_SANITIZER_FLAGS})
@@ -126,6 +149,10 @@ function(pliro_program target top)
   target_include_directories(${target} PRIVATE ${includes})
   target_link_libraries(${target} PRIVATE ${libs})
   target_link_options(${target} PRIVATE ${PLIRO_PROGRAM_LINK_FLAGS})
+  if(PLIRO_PROGRAM_ORDER_FLAGS)
+    target_link_options(${target} PRIVATE ${PLIRO_PROGRAM_ORDER_FLAGS})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PLIRO_STARTUP_ORDER})
+  endif()
   # The libraries build the objects; the program is linked once they are.
   add_dependencies(${target} ${top})
 endfunction()

@@ -176,9 +176,11 @@ bool PliroCrashReporter::install(const QString &build) {
     std::memcpy(gBuild, buildText.constData(), size_t(buildText.size()));
     gBuild[buildText.size()] = '\0';
 
-    // The first backtrace loads what it needs; inside a handler it must not.
+    // The first backtrace loads the unwinder; inside a handler it must not. Asking
+    // for no frame loads it without unwinding, which would map pages of the
+    // program's unwind tables at every start.
     void *frame[1];
-    ::backtrace(frame, 1);
+    ::backtrace(frame, 0);
 
     // A stack overflow leaves no stack to run the handler on.
     static const size_t stackSize = std::max<size_t>(size_t(SIGSTKSZ), 64 * 1024);
