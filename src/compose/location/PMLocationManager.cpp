@@ -2,10 +2,17 @@
 
 #include "Alert.h"
 #include "Clock.h"
+#include "DesktopEntry.h"
 #include "Error.h"
+#include "LazyLibrary.h"
 #include "LocalizedStrings.h"
+#include "Log.h"
 #include "NotificationCenter.h"
-#include "QtLocationSource.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <dlfcn.h>
 
 const QString PMLocationManagerDidStartUpdatingNotification =
     QStringLiteral("PMLocationManagerDidStartUpdatingNotification");
@@ -22,6 +29,39 @@ namespace {
 constexpr double kMaximumFixAge = 7.5;
 constexpr double kGoodEnoughAccuracy = 400;
 constexpr int kFixesBeforeGivingUp = 4;
+
+using SourceEntry = void (*)(const QString &desktopId, std::shared_ptr<LocationSource> &source);
+
+// The module lies beside the layers' shared libraries (pliro_foundation's folder).
+QByteArray modulePath() {
+    Dl_info info{};
+    const auto anchor = static_cast<void (*)(const QString &)>(&foundation::log);
+    if (!dladdr(reinterpret_cast<void *>(anchor), &info) || !info.dli_fname) return QByteArray();
+    return QFile::encodeName(QFileInfo(QString::fromLocal8Bit(info.dli_fname))
+                                 .absoluteDir()
+                                 .filePath(QStringLiteral(PLIRO_LOCATION_MODULE)));
+}
+
+// Without the module: no positioning at all, which the manager reports as such.
+class UnavailableLocationSource : public LocationSource {
+public:
+    bool servicesEnabled() const override { return false; }
+    void startUpdating() override {}
+    void stopUpdating() override {}
+};
+
+// Qt Positioning's source from its own library, opened once and kept.
+std::shared_ptr<LocationSource> makeDesktopSource() {
+    static SourceEntry entry = nullptr;
+    static auto &library = *new foundation::LazyLibrary(
+        modulePath(), QStringLiteral("positioning"), [](foundation::LazyLibrary::Symbols &resolve) {
+            return resolve("pliroCreateQtLocationSource", entry);
+        });
+    std::shared_ptr<LocationSource> source;
+    if (library.load()) entry(desktop::desktopFileId(), source);
+    if (!source) source = std::make_shared<UnavailableLocationSource>();
+    return source;
+}
 } // namespace
 
 const std::shared_ptr<PMLocationManager> &PMLocationManager::sharedManager() {
@@ -49,7 +89,7 @@ void PMLocationManager::setSource(std::shared_ptr<LocationSource> source) {
 }
 
 LocationSource &PMLocationManager::source() {
-    if (!source_) setSource(std::make_shared<QtLocationSource>());
+    if (!source_) setSource(makeDesktopSource());
     return *source_;
 }
 

@@ -1,13 +1,11 @@
 #include "QtLocationSource.h"
 
-#include "DesktopEntry.h"
-
 #include <QGeoPositionInfoSource>
 
 #include <limits>
 
-QtLocationSource::QtLocationSource() {
-    QVariantMap params{{QStringLiteral("desktopId"), desktop::desktopFileId()}};
+QtLocationSource::QtLocationSource(const QString &desktopId) {
+    QVariantMap params{{QStringLiteral("desktopId"), desktopId}};
     source_ = QGeoPositionInfoSource::createSource(QStringLiteral("geoclue2"), params, nullptr);
     if (!source_) source_ = QGeoPositionInfoSource::createDefaultSource(nullptr);
     if (!source_) return;
@@ -45,4 +43,10 @@ void QtLocationSource::startUpdating() {
 
 void QtLocationSource::stopUpdating() {
     if (source_) source_->stopUpdates();
+}
+
+// The entry point PMLocationManager looks up when it opens this library.
+extern "C" Q_DECL_EXPORT void pliroCreateQtLocationSource(const QString &desktopId,
+                                                          std::shared_ptr<LocationSource> &source) {
+    source = std::make_shared<QtLocationSource>(desktopId);
 }
