@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+#include <dlfcn.h>
+
 namespace {
 
 class FakeSource : public LocationSource {
@@ -189,3 +191,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+// Without a source of its own the manager opens Qt Positioning's library at the
+// first start, not before; whether the machine has positioning or not, the start
+// either runs or fails as "no positioning", never silently.
+TEST(LocationLibrary, OpensAtTheFirstStartAndGivesASource) {
+    const QByteArray module = QByteArrayLiteral(PLIRO_LOCATION_MODULE_PATH);
+    ASSERT_EQ(dlopen(module.constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    auto manager = std::make_shared<PMLocationManager>();
+    int64_t code = -1;
+    auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+        PMLocationManagerDidFailedToUpdateNotification, manager, [&](const foundation::Notification &n) {
+            auto e = foundation::fromVariantAs<foundation::Error>(
+                n.userInfo.value(PMLocationManagerNotificationErrorKey));
+            if (e) code = e->code();
+        });
+    manager->startUpdatingLocation();
+    void *opened = dlopen(module.constData(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(opened, nullptr);
+    if (opened) dlclose(opened);
+    EXPECT_TRUE(manager->isUpdating() || code == 1) << code;
+    manager->stopUpdatingLocation();
+    if (auto alert = manager->failureAlert()) alert->answer(toolkit::Alert::DefaultReturn);
+    foundation::dispatch::drainForTests(5);
+}
