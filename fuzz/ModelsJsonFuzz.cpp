@@ -78,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     const auto document = PliroJSONDocument::fromJson(bytes);
     if ((qtError.error == QJsonParseError::NoError) != (document != nullptr)) std::abort();
-    if (document) compareRoutes(bytes, json);
+    if (document) {
+        if (document->root().toJsonValue() != json) std::abort();
+        compareRoutes(bytes, json);
+    }
 
     parseBoth<PliroStatus>(json);
     parseBoth<PliroComment>(json);
