@@ -4,6 +4,7 @@
 
 #include "AllocationCounter.h"
 #include "Dispatch.h"
+#include "PliroJSONDocument.h"
 #include "PliroStatus.h"
 #include "TimelinePageGenerator.h"
 
@@ -35,11 +36,14 @@ void BM_PlainJsonParse(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
+// The program's path from an answer's bytes to its models: the answer is read
+// once into a PliroJSONDocument (PliroHTTPResponse) and the statuses step builds
+// the models from it.
 void BM_StatusModels(benchmark::State &state) {
     const QByteArray &bytes = pageOf(int(state.range(0)));
     for (auto _ : state) {
-        const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-        auto statuses = PliroModel::objectsWithJSONObject<PliroStatus>(QJsonValue(doc.object()), {});
+        const auto document = PliroJSONDocument::fromJson(bytes);
+        auto statuses = PliroModel::objectsWithJSONObject<PliroStatus>(document->root(), {});
         benchmark::DoNotOptimize(statuses);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
@@ -52,18 +56,25 @@ double threadCpuMicroseconds() {
 }
 
 // Where the model path's time goes, per status (CPU us): the parse, building the
-// models, freeing them, freeing the document.
+// models, freeing them, freeing the document; beside the plain parse and its
+// freeing in the same loop.
 void BM_StatusModelPhases(benchmark::State &state) {
     const QByteArray &bytes = pageOf(int(state.range(0)));
-    double parse = 0, build = 0, freeModels = 0, freeDocument = 0;
+    double plain = 0, parse = 0, build = 0, freeModels = 0, freeDocument = 0;
     int64_t parseAllocations = 0, modelAllocations = 0;
     for (auto _ : state) {
+        const double p0 = threadCpuMicroseconds();
+        {
+            QJsonDocument plainDocument = QJsonDocument::fromJson(bytes);
+            benchmark::DoNotOptimize(plainDocument);
+        }
+        plain += threadCpuMicroseconds() - p0;
         const int64_t a0 = allocationcounter::count();
         const double t0 = threadCpuMicroseconds();
-        std::optional<QJsonDocument> doc = QJsonDocument::fromJson(bytes);
+        std::shared_ptr<const PliroJSONDocument> doc = PliroJSONDocument::fromJson(bytes);
         const double t1 = threadCpuMicroseconds();
         const int64_t a1 = allocationcounter::count();
-        auto statuses = PliroModel::objectsWithJSONObject<PliroStatus>(QJsonValue(doc->object()), {});
+        auto statuses = PliroModel::objectsWithJSONObject<PliroStatus>(doc->root(), {});
         const double t2 = threadCpuMicroseconds();
         const int64_t a2 = allocationcounter::count();
         parseAllocations += a1 - a0;
@@ -78,6 +89,7 @@ void BM_StatusModelPhases(benchmark::State &state) {
         freeDocument += t4 - t3;
     }
     const double n = double(state.iterations()) * double(state.range(0));
+    state.counters["0_plain"] = plain / n;
     state.counters["1_parse"] = parse / n;
     state.counters["2_models"] = build / n;
     state.counters["3_freeModels"] = freeModels / n;
@@ -118,9 +130,10 @@ public:
                     const auto it = run.counters.find(name);
                     return it == run.counters.end() ? 0.0 : double(it->second);
                 };
-                const double plain = at("1_parse") + at("4_freeDoc");
+                const double plain = at("0_plain");
                 if (plain > 0)
-                    interleaved[run.run_name.args] = (plain + at("2_models") + at("3_freeModels")) / plain;
+                    interleaved[run.run_name.args] =
+                        (at("1_parse") + at("2_models") + at("3_freeModels") + at("4_freeDoc")) / plain;
             }
         }
         ConsoleReporter::ReportRuns(runs);

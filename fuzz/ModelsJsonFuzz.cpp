@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes through the JSON reader into the factories of the
 // service models, then through their derived answers and an archive round trip.
+// The answer's own reader must accept and refuse what QJsonDocument does, read
+// the same values, and give the same models.
 
 #include "KeyedArchiver.h"
 #include "PliroComment.h"
@@ -7,6 +9,7 @@
 #include "PliroDirectMessage.h"
 #include "PliroDirectMessageConversation.h"
 #include "PliroFavoriteStatus.h"
+#include "PliroJSONDocument.h"
 #include "PliroLikeStatus.h"
 #include "PliroList.h"
 #include "PliroPicture.h"
@@ -19,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -51,12 +55,33 @@ template <class T> void parseBoth(const QJsonValue &json) {
     roundTrip(object);
 }
 
+// Both routes to the statuses give the same archives.
+void compareRoutes(const QByteArray &bytes, const QJsonValue &json) {
+    const auto direct = PliroModel::objectsWithJSONData<PliroStatus>(bytes, {});
+    const auto converted = PliroModel::objectsWithJSONObject<PliroStatus>(json, {});
+    if ((direct == nullptr) != (converted == nullptr)) std::abort();
+    if (!direct) return;
+    if (direct->size() != converted->size()) std::abort();
+    for (size_t i = 0; i < direct->size(); ++i)
+        if (foundation::KeyedArchiver::archivedData(direct->at(i)) !=
+            foundation::KeyedArchiver::archivedData(converted->at(i)))
+            std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    QJsonParseError qtError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &qtError);
     const QJsonValue json = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+
+    const auto document = PliroJSONDocument::fromJson(bytes);
+    if ((qtError.error == QJsonParseError::NoError) != (document != nullptr)) std::abort();
+    if (document) {
+        if (document->root().toJsonValue() != json) std::abort();
+        compareRoutes(bytes, json);
+    }
 
     parseBoth<PliroStatus>(json);
     parseBoth<PliroComment>(json);

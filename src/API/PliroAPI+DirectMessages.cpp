@@ -66,13 +66,13 @@ void PliroAPIDirectMessages::sendDirectMessage(const QString &text, uint64_t toU
 }
 
 void PliroAPIDirectMessages::directMessagesResponse(const ObjectRef &result, const ObjectRef &) {
-    PliroModel::parseObjectsWithJSONObject<PliroDirectMessage>(
-        PliroAPI::jsonValue(result), api().authenticateWithAccount(), api().responseCallback());
+    PliroModel::parseObjectsWithJSONDocument<PliroDirectMessage>(
+        PliroAPI::jsonDocument(result), api().authenticateWithAccount(), QString(), api().responseCallback());
 }
 
 void PliroAPIDirectMessages::directMessageConversationResponse(const ObjectRef &result, const ObjectRef &) {
-    PliroModel::parseObjectsWithJSONObject<PliroDirectMessageConversation>(
-        PliroAPI::jsonValue(result), api().authenticateWithAccount(), api().responseCallback());
+    PliroModel::parseObjectsWithJSONDocument<PliroDirectMessageConversation>(
+        PliroAPI::jsonDocument(result), api().authenticateWithAccount(), QString(), api().responseCallback());
 }
 
 void PliroAPIDirectMessages::directMessageSendResponse(const ObjectRef &result, const ObjectRef &) {

@@ -204,8 +204,8 @@ void PliroAPIStatusMethods::likeListForStautsID(uint64_t statusID, int64_t page,
     PliroCallbackRef caller = self.responseCallback();
     self.GET(QStringLiteral("attitudes/show.json"), p,
              PliroCallbackForBlock([account, caller](const ObjectRef &result, const ObjectRef &) {
-                 PliroModel::parseObjectsWithJSONObject<PliroLikeStatus>(PliroAPI::jsonValue(result), account,
-                                                                         caller);
+                 PliroModel::parseObjectsWithJSONDocument<PliroLikeStatus>(PliroAPI::jsonDocument(result),
+                                                                           account, QString(), caller);
              }));
 }
 
@@ -381,25 +381,25 @@ void PliroAPIStatusMethods::hotStatusesForPage(int64_t) {
 // --- response steps ---------------------------------------------------------------------------
 
 void PliroAPIStatusMethods::statusesResponse(const ObjectRef &result, const ObjectRef &info) {
-    PliroModel::parseObjectsWithJSONObject<PliroStatus>(PliroAPI::jsonValue(result),
-                                                        api().authenticateWithAccount(), rootKeyOf(info),
-                                                        api().responseCallback());
+    PliroModel::parseObjectsWithJSONDocument<PliroStatus>(PliroAPI::jsonDocument(result),
+                                                          api().authenticateWithAccount(), rootKeyOf(info),
+                                                          api().responseCallback());
 }
 
 void PliroAPIStatusMethods::commentsResponse(const ObjectRef &result, const ObjectRef &) {
-    PliroModel::parseObjectsWithJSONObject<PliroComment>(
-        PliroAPI::jsonValue(result), api().authenticateWithAccount(), api().responseCallback());
+    PliroModel::parseObjectsWithJSONDocument<PliroComment>(
+        PliroAPI::jsonDocument(result), api().authenticateWithAccount(), QString(), api().responseCallback());
 }
 
 void PliroAPIStatusMethods::commentArrayResponse(const ObjectRef &result, const ObjectRef &info) {
-    PliroModel::parseObjectsWithJSONObject<PliroComment>(PliroAPI::jsonValue(result),
-                                                         api().authenticateWithAccount(), rootKeyOf(info),
-                                                         api().responseCallback());
+    PliroModel::parseObjectsWithJSONDocument<PliroComment>(PliroAPI::jsonDocument(result),
+                                                           api().authenticateWithAccount(), rootKeyOf(info),
+                                                           api().responseCallback());
 }
 
 void PliroAPIStatusMethods::favoritesResponse(const ObjectRef &result, const ObjectRef &) {
-    PliroModel::parseObjectsWithJSONObject<PliroFavoriteStatus>(
-        PliroAPI::jsonValue(result), api().authenticateWithAccount(), api().responseCallback());
+    PliroModel::parseObjectsWithJSONDocument<PliroFavoriteStatus>(
+        PliroAPI::jsonDocument(result), api().authenticateWithAccount(), QString(), api().responseCallback());
 }
 
 void PliroAPIStatusMethods::favoriteActionResponse(const ObjectRef &result, const ObjectRef &) {

@@ -87,8 +87,8 @@ void PliroAPIUserMethods::myUserIDResponse(const ObjectRef &result, const Object
 }
 
 void PliroAPIUserMethods::verifyCredentialsResponse(const ObjectRef &result, const ObjectRef &) {
-    PliroModel::parseObjectWithJSONObject<PliroUser>(
-        PliroAPI::jsonValue(result), api().authenticateWithAccount(), api().responseCallback());
+    PliroModel::parseObjectWithJSONDocument<PliroUser>(
+        PliroAPI::jsonDocument(result), api().authenticateWithAccount(), QString(), api().responseCallback());
 }
 
 void PliroAPIUserMethods::userWithID(uint64_t userID) {
@@ -246,8 +246,8 @@ void PliroAPIUserMethods::resetUnreadWithType(uint64_t type) {
 }
 
 void PliroAPIUserMethods::unreadCountResponse(const ObjectRef &result, const ObjectRef &) {
-    PliroModel::parseObjectWithJSONObject<PliroUnread>(
-        PliroAPI::jsonValue(result), api().authenticateWithAccount(), api().responseCallback());
+    PliroModel::parseObjectWithJSONDocument<PliroUnread>(
+        PliroAPI::jsonDocument(result), api().authenticateWithAccount(), QString(), api().responseCallback());
 }
 
 void PliroAPIUserMethods::resetUnreadResponse(const ObjectRef &, const ObjectRef &) {
@@ -270,21 +270,21 @@ void PliroAPIUserMethods::expandShortURLs(const QStringList &shortURLs) {
     PliroCallbackRef caller = api().responseCallback();
     api().GET(QStringLiteral("short_url/expand.json"), p,
               PliroCallbackForBlock([account, caller](const ObjectRef &result, const ObjectRef &) {
-                  PliroModel::parseObjectsWithJSONObject<PliroExpandedURL>(PliroAPI::jsonValue(result),
-                                                                           account, caller);
+                  PliroModel::parseObjectsWithJSONDocument<PliroExpandedURL>(PliroAPI::jsonDocument(result),
+                                                                             account, QString(), caller);
               }));
 }
 
 // --- response steps --------------------------------------------------------------------------
 
 void PliroAPIUserMethods::userResponse(const ObjectRef &result, const ObjectRef &) {
-    PliroModel::parseObjectWithJSONObject<PliroUser>(
-        PliroAPI::jsonValue(result), api().authenticateWithAccount(), api().responseCallback());
+    PliroModel::parseObjectWithJSONDocument<PliroUser>(
+        PliroAPI::jsonDocument(result), api().authenticateWithAccount(), QString(), api().responseCallback());
 }
 
 void PliroAPIUserMethods::userlistResponse(const ObjectRef &result, const ObjectRef &) {
-    PliroModel::parseObjectsWithJSONObject<PliroUser>(
-        PliroAPI::jsonValue(result), api().authenticateWithAccount(), api().responseCallback());
+    PliroModel::parseObjectsWithJSONDocument<PliroUser>(
+        PliroAPI::jsonDocument(result), api().authenticateWithAccount(), QString(), api().responseCallback());
 }
 
 PliroCallbackRef PliroAPIUserMethods::userlistResponseCallback() {

@@ -5,6 +5,7 @@
 #include "NotificationCenter.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
+#include "PliroJSONAnswer.h"
 #include "PliroRequestError.h"
 #include "ServiceSettings.h"
 
@@ -158,8 +159,16 @@ void PliroAPI::deliverRequestError(const std::shared_ptr<PliroRequestError> &err
 }
 
 QJsonValue PliroAPI::jsonValue(const ObjectRef &result) {
+    if (auto answer = std::dynamic_pointer_cast<PliroJSONAnswer>(result)) return answer->value();
     if (auto box = std::dynamic_pointer_cast<foundation::Box<QJsonValue>>(result)) return box->value();
     return QJsonValue(QJsonValue::Undefined);
+}
+
+std::shared_ptr<const PliroJSONDocument> PliroAPI::jsonDocument(const ObjectRef &result) {
+    if (auto answer = std::dynamic_pointer_cast<PliroJSONAnswer>(result)) return answer->document();
+    if (auto box = std::dynamic_pointer_cast<foundation::Box<QJsonValue>>(result))
+        return PliroJSONDocument::fromJsonValue(box->value());
+    return nullptr;
 }
 
 QString PliroAPI::description() const {

@@ -47,6 +47,7 @@
 #include <optional>
 
 class PliroAccount;
+class PliroJSONDocument;
 class PliroRequestError;
 
 class PliroAPI;
@@ -141,6 +142,8 @@ public:
     void deliverRequestError(const std::shared_ptr<PliroRequestError> &error);
     // The JSON value of a successful answer (undefined when the result is not one).
     static QJsonValue jsonValue(const foundation::ObjectRef &result);
+    // The same as the parsed document the model factories read (null when not one).
+    static std::shared_ptr<const PliroJSONDocument> jsonDocument(const foundation::ObjectRef &result);
 
     QString description() const override;
 

@@ -1,6 +1,7 @@
 #include "PliroHTTPResponse.h"
 
 #include "Error.h"
+#include "PliroJSONAnswer.h"
 #include "PliroRequestError.h"
 
 #include <QJsonArray>
@@ -22,13 +23,10 @@ bool isFailureWithoutAnswer(QNetworkReply::NetworkError error) {
     return (code >= 1 && code <= 99) || (code >= 101 && code <= 199);
 }
 
-std::optional<QJsonValue> readJSON(const QByteArray &body) {
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError) return std::nullopt;
-    if (document.isArray()) return QJsonValue(document.array());
-    if (document.isObject()) return QJsonValue(document.object());
-    return std::nullopt;
+// Read once into the form the model factories walk; accepts and refuses what
+// QJsonDocument does.
+std::shared_ptr<const PliroJSONDocument> readJSON(const QByteArray &body) {
+    return PliroJSONDocument::fromJson(body);
 }
 
 // A status-200 answer that is not JSON (a captive portal's page, a cut-off
@@ -61,12 +59,12 @@ std::shared_ptr<PliroHTTPResponse> PliroHTTPResponse::responseWith(int64_t statu
     response->responseData_ = body;
     response->responseString_ = QString::fromUtf8(body);
 
-    std::optional<QJsonValue> json;
+    std::shared_ptr<const PliroJSONDocument> json;
     if (parsesJSON && isAcceptedJSONContentType(contentType)) json = readJSON(body);
     if (!parsesJSON)
         response->responseObject_ = foundation::Box<QByteArray>::make(body);
     else if (json)
-        response->responseObject_ = foundation::Box<QJsonValue>::make(*json);
+        response->responseObject_ = std::make_shared<PliroJSONAnswer>(json);
 
     if (statusCode != 200)
         response->error_ = PliroRequestError::errorWithResponseString(response->responseString_, statusCode);

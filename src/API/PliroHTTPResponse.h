@@ -17,7 +17,7 @@ class PliroRequestError;
 class PliroHTTPResponse : public foundation::Object {
 public:
     // Builds the outcome of a finished reply. With `parsesJSON` the body is read
-    // as JSON (a boxed QJsonValue), else the raw bytes are the result (a boxed QByteArray).
+    // as JSON (a PliroJSONAnswer), else the raw bytes are the result (a boxed QByteArray).
     static std::shared_ptr<PliroHTTPResponse> responseWithRequestOperation(QNetworkReply &reply,
                                                                            bool parsesJSON);
 

@@ -115,9 +115,7 @@ void PMUserOptionsMenuController::followStatus(const foundation::ObjectRef &resu
         setTitle(localized("Failed Check Follow Status"));
         return;
     }
-    QJsonObject target;
-    if (auto box = std::dynamic_pointer_cast<foundation::Box<QJsonValue>>(result))
-        target = box->value().toObject();
+    const QJsonObject target = PliroAPI::jsonValue(result).toObject();
     // A missing member counts as false.
     const bool a = target.value(QStringLiteral("followed_by")).toBool(false);
     const bool b = target.value(QStringLiteral("following")).toBool(false);

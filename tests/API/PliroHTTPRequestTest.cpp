@@ -1,4 +1,5 @@
 #include "PliroHTTPRequest.h"
+#include "PliroAPI.h"
 
 #include "Clock.h"
 #include "NotificationCenter.h"
@@ -38,8 +39,7 @@ protected:
 };
 
 QJsonValue json(const foundation::ObjectRef &result) {
-    auto box = std::dynamic_pointer_cast<Box<QJsonValue>>(result);
-    return box ? box->value() : QJsonValue(QJsonValue::Undefined);
+    return PliroAPI::jsonValue(result);
 }
 
 sandbox::Answer answerWith(const std::string &path, int status, std::string body, std::string contentType) {

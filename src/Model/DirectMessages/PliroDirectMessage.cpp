@@ -13,16 +13,16 @@ PliroDirectMessage::PliroDirectMessage() : text_(QLatin1String("")) {}
 
 PliroDirectMessage::~PliroDirectMessage() = default;
 
-bool PliroDirectMessage::updateWithJSONDictionary(const QJsonObject &d) {
+bool PliroDirectMessage::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
     messageID_ = R::longlongForKey(d, "id", 0);
     date_ = R::timeForKey(d, "created_at", 0);
     text_ = R::stringForKey(d, "text", QLatin1String(""));
     senderID_ = uint64_t(R::longlongForKey(d, "sender_id", 0));
     recipientID_ = uint64_t(R::longlongForKey(d, "recipient_id", 0));
-    const QJsonValue sender = d.value(QLatin1StringView("sender"));
+    const PliroJSONValue sender = d.value("sender");
     if (!sender.isUndefined()) sender_ = PliroModel::objectWithJSONObject<PliroUser>(sender, weakAccount());
-    const QJsonValue recipient = d.value(QLatin1StringView("recipient"));
+    const PliroJSONValue recipient = d.value("recipient");
     if (!recipient.isUndefined())
         recipient_ = PliroModel::objectWithJSONObject<PliroUser>(recipient, weakAccount());
     return true;

@@ -15,7 +15,7 @@ public:
     PliroDirectMessage();
     ~PliroDirectMessage() override;
 
-    bool updateWithJSONDictionary(const QJsonObject &dictionary) override;
+    bool updateWithJSONDictionary(const PliroJSONObject &dictionary) override;
     static QString defaultJSONArrayRootKey() { return QStringLiteral("direct_messages"); }
     static QString defaultJSONObjectRootKey() { return QStringLiteral("direct_message"); }
     static QStringList ignoredCodingProperties() { return {QStringLiteral("attributedString")}; }

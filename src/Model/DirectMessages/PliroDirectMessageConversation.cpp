@@ -18,11 +18,10 @@ PliroDirectMessageConversation::PliroDirectMessageConversation() = default;
 
 PliroDirectMessageConversation::~PliroDirectMessageConversation() = default;
 
-bool PliroDirectMessageConversation::updateWithJSONDictionary(const QJsonObject &d) {
+bool PliroDirectMessageConversation::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
-    correspondent_ =
-        PliroModel::objectWithJSONObject<PliroUser>(d.value(QLatin1StringView("user")), weakAccount());
-    addMessage(PliroModel::objectWithJSONObject<PliroDirectMessage>(d, weakAccount()));
+    correspondent_ = PliroModel::objectWithJSONObject<PliroUser>(d.value("user"), weakAccount());
+    addMessage(PliroModel::objectWithJSONObject<PliroDirectMessage>(d.toValue(), weakAccount()));
     return true;
 }
 

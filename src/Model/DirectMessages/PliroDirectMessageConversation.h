@@ -22,7 +22,7 @@ public:
 
     // One element of "user_list": the correspondent from "user", the element's
     // message ("direct_message", else the element itself) added outside a batch.
-    bool updateWithJSONDictionary(const QJsonObject &dictionary) override;
+    bool updateWithJSONDictionary(const PliroJSONObject &dictionary) override;
     static QString defaultJSONArrayRootKey() { return QStringLiteral("user_list"); }
     bool isMine() const override { return true; }
 

@@ -66,14 +66,15 @@ PliroCodingTable PliroExpandedURL::ownCodingProperties() {
     };
 }
 
-bool PliroExpandedURL::updateWithJSONDictionary(const QJsonObject &d) {
+bool PliroExpandedURL::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
     shortURL_ = PliroDictionaryAdditions::stringForKey(d, "url_short", QString());
     originalURL_ = PliroDictionaryAdditions::stringForKey(d, "url_long", QString());
     type_ = PliroDictionaryAdditions::intForKey(d, "type", 0);
     // The shared reader answers false for a missing member; this one defaults to true.
-    result_ =
-        d.contains(QLatin1String("result")) ? PliroDictionaryAdditions::boolForKey(d, "result", true) : true;
+    result_ = d.contains(QLatin1StringView("result"))
+                  ? PliroDictionaryAdditions::boolForKey(d, "result", true)
+                  : true;
     site_ = siteForURL(originalURL_);
     derivedType_ = isVideoPage(site_, originalURL_) ? 1 : type_;
     return true;

@@ -20,7 +20,7 @@ public:
     static PliroCodingTable ownCodingProperties();
 
     // Reads the members, then computes `site` and `derivedType` from the long address.
-    bool updateWithJSONDictionary(const QJsonObject &dictionary) override;
+    bool updateWithJSONDictionary(const PliroJSONObject &dictionary) override;
 
     // The site number (1 to 27) of an address's host, or 0: the first table suffix
     // the host ends with decides, and it counts only when it is the whole host or

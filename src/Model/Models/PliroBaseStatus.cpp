@@ -15,15 +15,14 @@ PliroBaseStatus::PliroBaseStatus() : text_(QLatin1String("")) {}
 
 PliroBaseStatus::~PliroBaseStatus() = default;
 
-bool PliroBaseStatus::updateWithJSONDictionary(const QJsonObject &d) {
+bool PliroBaseStatus::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
     // JSON null gives all bits set (the -1 default seen as unsigned).
     sid_ = uint64_t(R::longlongForKey(d, "id", -1));
     createdAt_ = R::timeForKey(d, "created_at", 0);
     text_ = R::stringForKey(d, "text", QLatin1String(""));
-    const auto user = d.constFind(QLatin1StringView("user"));
-    if (user != d.constEnd() && user->isObject())
-        user_ = PliroModel::objectWithJSONObject<PliroUser>(user.value(), weakAccount());
+    const PliroJSONValue user = d.value("user");
+    if (user.isObject()) user_ = PliroModel::objectWithJSONObject<PliroUser>(user, weakAccount());
     return true;
 }
 

@@ -20,7 +20,7 @@ public:
     PliroBaseStatus();
     ~PliroBaseStatus() override;
 
-    bool updateWithJSONDictionary(const QJsonObject &dictionary) override;
+    bool updateWithJSONDictionary(const PliroJSONObject &dictionary) override;
     static QString defaultJSONArrayRootKey() { return QStringLiteral("statuses"); }
     static QString defaultJSONObjectRootKey() { return QStringLiteral("status"); }
     static QStringList ignoredCodingProperties() { return {QStringLiteral("layoutCaches")}; }

@@ -9,16 +9,16 @@ PliroComment::PliroComment() = default;
 
 PliroComment::~PliroComment() = default;
 
-bool PliroComment::updateWithJSONDictionary(const QJsonObject &d) {
+bool PliroComment::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroBaseStatus::updateWithJSONDictionary(d)) return false;
     treatReplyingStatusAsQuoted_ = true;
     treatReplyingCommentAsQuoted_ = true;
-    const QJsonValue status = d.value(QLatin1StringView("status"));
+    const PliroJSONValue status = d.value("status");
     if (!status.isUndefined()) {
         replyToStatus_ = PliroModel::objectWithJSONObject<PliroStatus>(status, weakAccount());
         if (replyToStatus_) replyToStatus_->setQuoted(true);
     }
-    const QJsonValue replied = d.value(QLatin1StringView("reply_comment"));
+    const PliroJSONValue replied = d.value("reply_comment");
     if (!replied.isUndefined()) {
         replyToComment_ = PliroModel::objectWithJSONObject<PliroComment>(replied, weakAccount());
         if (replyToComment_) replyToComment_->setQuoted(true);

@@ -13,7 +13,7 @@ public:
     PliroComment();
     ~PliroComment() override;
 
-    bool updateWithJSONDictionary(const QJsonObject &dictionary) override;
+    bool updateWithJSONDictionary(const PliroJSONObject &dictionary) override;
     static QString defaultJSONArrayRootKey() { return QStringLiteral("comments"); }
     static QString defaultJSONObjectRootKey() { return QStringLiteral("comment"); }
     static PliroCodingTable ownCodingProperties();

@@ -268,9 +268,10 @@ std::optional<int64_t> PliroDictionaryAdditions::integerValue(const QJsonValue &
     return integerOf(value);
 }
 
-bool PliroDictionaryAdditions::boolForKey(const QJsonObject &dictionary, QLatin1StringView key,
-                                          bool defaultValue) {
-    const Member v(dictionary, key);
+namespace {
+
+// The readers' rules, written once for a member of either kind of object.
+template <class Value> bool boolOf(const Value &v, bool defaultValue) {
     switch (v.type()) {
     case QJsonValue::Undefined:
         return false;
@@ -297,9 +298,7 @@ bool PliroDictionaryAdditions::boolForKey(const QJsonObject &dictionary, QLatin1
     }
 }
 
-int32_t PliroDictionaryAdditions::intForKey(const QJsonObject &dictionary, QLatin1StringView key,
-                                            int32_t defaultValue) {
-    const Member v(dictionary, key);
+template <class Value> int32_t intOf(const Value &v, int32_t defaultValue) {
     switch (v.type()) {
     case QJsonValue::Undefined:
         return 0;
@@ -316,26 +315,13 @@ int32_t PliroDictionaryAdditions::intForKey(const QJsonObject &dictionary, QLati
     }
 }
 
-int64_t PliroDictionaryAdditions::longlongForKey(const QJsonObject &dictionary, QLatin1StringView key,
-                                                 int64_t defaultValue) {
-    return longlongOf(Member(dictionary, key), defaultValue);
-}
-
-int64_t PliroDictionaryAdditions::longlongValue(const QJsonValue &v, int64_t defaultValue) {
-    return longlongOf(v, defaultValue);
-}
-
-int64_t PliroDictionaryAdditions::timeForKey(const QJsonObject &dictionary, QLatin1StringView key,
-                                             int64_t defaultValue) {
-    const Member v(dictionary, key);
+template <class Value> int64_t timeOf(const Value &v, int64_t defaultValue) {
     if (v.isUndefined()) return defaultValue;
     if (!v.isString()) return defaultValue; // null reads as the empty text, which never parses
-    return parseServiceTime(v.toString()).value_or(defaultValue);
+    return PliroDictionaryAdditions::parseServiceTime(v.toString()).value_or(defaultValue);
 }
 
-QString PliroDictionaryAdditions::stringForKey(const QJsonObject &dictionary, QLatin1StringView key,
-                                               const QString &defaultValue) {
-    const Member v(dictionary, key);
+template <class Value> QString stringOf(const Value &v, const QString &defaultValue) {
     switch (v.type()) {
     case QJsonValue::String:
         return v.toString();
@@ -351,6 +337,66 @@ QString PliroDictionaryAdditions::stringForKey(const QJsonObject &dictionary, QL
     default:
         return defaultValue;
     }
+}
+
+} // namespace
+
+bool PliroDictionaryAdditions::boolForKey(const QJsonObject &dictionary, QLatin1StringView key,
+                                          bool defaultValue) {
+    return boolOf(Member(dictionary, key), defaultValue);
+}
+
+int32_t PliroDictionaryAdditions::intForKey(const QJsonObject &dictionary, QLatin1StringView key,
+                                            int32_t defaultValue) {
+    return intOf(Member(dictionary, key), defaultValue);
+}
+
+int64_t PliroDictionaryAdditions::longlongForKey(const QJsonObject &dictionary, QLatin1StringView key,
+                                                 int64_t defaultValue) {
+    return longlongOf(Member(dictionary, key), defaultValue);
+}
+
+int64_t PliroDictionaryAdditions::longlongValue(const QJsonValue &v, int64_t defaultValue) {
+    return longlongOf(v, defaultValue);
+}
+
+int64_t PliroDictionaryAdditions::timeForKey(const QJsonObject &dictionary, QLatin1StringView key,
+                                             int64_t defaultValue) {
+    return timeOf(Member(dictionary, key), defaultValue);
+}
+
+QString PliroDictionaryAdditions::stringForKey(const QJsonObject &dictionary, QLatin1StringView key,
+                                               const QString &defaultValue) {
+    return stringOf(Member(dictionary, key), defaultValue);
+}
+
+bool PliroDictionaryAdditions::boolForKey(const PliroJSONObject &dictionary, QLatin1StringView key,
+                                          bool defaultValue) {
+    return boolOf(dictionary.value(key), defaultValue);
+}
+
+int32_t PliroDictionaryAdditions::intForKey(const PliroJSONObject &dictionary, QLatin1StringView key,
+                                            int32_t defaultValue) {
+    return intOf(dictionary.value(key), defaultValue);
+}
+
+int64_t PliroDictionaryAdditions::longlongForKey(const PliroJSONObject &dictionary, QLatin1StringView key,
+                                                 int64_t defaultValue) {
+    return longlongOf(dictionary.value(key), defaultValue);
+}
+
+int64_t PliroDictionaryAdditions::longlongValue(const PliroJSONValue &v, int64_t defaultValue) {
+    return longlongOf(v, defaultValue);
+}
+
+int64_t PliroDictionaryAdditions::timeForKey(const PliroJSONObject &dictionary, QLatin1StringView key,
+                                             int64_t defaultValue) {
+    return timeOf(dictionary.value(key), defaultValue);
+}
+
+QString PliroDictionaryAdditions::stringForKey(const PliroJSONObject &dictionary, QLatin1StringView key,
+                                               const QString &defaultValue) {
+    return stringOf(dictionary.value(key), defaultValue);
 }
 
 std::optional<int64_t> PliroDictionaryAdditions::parseServiceTime(QStringView text) {

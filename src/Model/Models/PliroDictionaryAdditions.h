@@ -4,6 +4,8 @@
 // missing members ("no such member") and null ones (JSON null). JSON true and
 // false count as the numbers 1 and 0 throughout.
 
+#include "PliroJSONObject.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLatin1StringView>
@@ -50,6 +52,30 @@ public:
         return stringForKey(d, QLatin1StringView(key), def);
     }
 
+    // The same readers over a parsed answer, with the same rules.
+    static bool boolForKey(const PliroJSONObject &dictionary, QLatin1StringView key, bool defaultValue);
+    static int32_t intForKey(const PliroJSONObject &dictionary, QLatin1StringView key, int32_t defaultValue);
+    static int64_t longlongForKey(const PliroJSONObject &dictionary, QLatin1StringView key,
+                                  int64_t defaultValue);
+    static int64_t timeForKey(const PliroJSONObject &dictionary, QLatin1StringView key, int64_t defaultValue);
+    static QString stringForKey(const PliroJSONObject &dictionary, QLatin1StringView key,
+                                const QString &defaultValue);
+    static bool boolForKey(const PliroJSONObject &d, const char *key, bool def) {
+        return boolForKey(d, QLatin1StringView(key), def);
+    }
+    static int32_t intForKey(const PliroJSONObject &d, const char *key, int32_t def) {
+        return intForKey(d, QLatin1StringView(key), def);
+    }
+    static int64_t longlongForKey(const PliroJSONObject &d, const char *key, int64_t def) {
+        return longlongForKey(d, QLatin1StringView(key), def);
+    }
+    static int64_t timeForKey(const PliroJSONObject &d, const char *key, int64_t def) {
+        return timeForKey(d, QLatin1StringView(key), def);
+    }
+    static QString stringForKey(const PliroJSONObject &d, const char *key, const QString &def) {
+        return stringForKey(d, QLatin1StringView(key), def);
+    }
+
     // The two service date formats, "%a %b %d %H:%M:%S %z %Y" and
     // "%a, %d %b %Y %H:%M:%S %z", with English names and a numeric offset, as
     // seconds since 1970. Independent of the user's locale.
@@ -60,4 +86,5 @@ public:
     static std::optional<int64_t> integerValue(const QJsonValue &value);
     // As longlongForKey, for a value already looked up (Undefined: missing).
     static int64_t longlongValue(const QJsonValue &value, int64_t defaultValue);
+    static int64_t longlongValue(const PliroJSONValue &value, int64_t defaultValue);
 };

@@ -7,7 +7,7 @@ PLIRO_MODEL_CLASS_IMPL(PliroEmotion);
 
 using R = PliroDictionaryAdditions;
 
-bool PliroEmotion::updateWithJSONDictionary(const QJsonObject &d) {
+bool PliroEmotion::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
     phrase_ = R::stringForKey(d, "phrase", QString());
     type_ = R::stringForKey(d, "type", QString());

@@ -7,7 +7,7 @@
 class PliroEmotion : public PliroModel {
     PLIRO_MODEL_CLASS(PliroEmotion, PliroModel)
 public:
-    bool updateWithJSONDictionary(const QJsonObject &dictionary) override;
+    bool updateWithJSONDictionary(const PliroJSONObject &dictionary) override;
     static PliroCodingTable ownCodingProperties();
     // "phrase:" and the phrase.
     QString description() const override;

@@ -4,10 +4,9 @@
 
 PLIRO_MODEL_CLASS_IMPL(PliroFavoriteStatus);
 
-bool PliroFavoriteStatus::initWithJSONDictionary(const QJsonObject &d,
+bool PliroFavoriteStatus::initWithJSONDictionary(const PliroJSONObject &d,
                                                  const std::weak_ptr<PliroAccount> &account) {
-    if (!PliroStatus::initWithJSONDictionary(d.value(QLatin1StringView("status")).toObject(), account))
-        return false;
+    if (!PliroStatus::initWithJSONDictionary(d.value("status").toObject(), account)) return false;
     setFavorited(true);
     return true;
 }

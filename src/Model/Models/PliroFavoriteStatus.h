@@ -10,7 +10,7 @@ class PliroFavoriteStatus : public PliroStatus {
 public:
     // Reads the element's "status" member (an element without one gives an empty
     // status with ID 0), then sets favorited.
-    bool initWithJSONDictionary(const QJsonObject &dictionary,
+    bool initWithJSONDictionary(const PliroJSONObject &dictionary,
                                 const std::weak_ptr<PliroAccount> &account) override;
     static QString defaultJSONArrayRootKey() { return QStringLiteral("favorites"); }
 };

@@ -41,13 +41,13 @@ void PliroModel::setAttributedText(const foundation::ObjectRef &text) {
     setAttachment(kAttributedTextKey, text, true);
 }
 
-bool PliroModel::initWithJSONDictionary(const QJsonObject &dictionary,
+bool PliroModel::initWithJSONDictionary(const PliroJSONObject &dictionary,
                                         const std::weak_ptr<PliroAccount> &account) {
     setAccount(account);
     return updateWithJSONDictionary(dictionary);
 }
 
-bool PliroModel::updateWithJSONDictionary(const QJsonObject &) {
+bool PliroModel::updateWithJSONDictionary(const PliroJSONObject &) {
     return true;
 }
 

@@ -12,6 +12,10 @@
 #include "KeyedArchiver.h"
 #include "Object.h"
 #include "PliroCallback.h"
+#include "PliroJSONArray.h"
+#include "PliroJSONDocument.h"
+#include "PliroJSONObject.h"
+#include "PliroJSONValue.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -62,10 +66,11 @@ public:
     // --- JSON ----------------------------------------------------------------------
     // `initWithAccount:` then `updateWithJSONDictionary:`; false means the object
     // is discarded. Overridden where an element wraps the real object.
-    virtual bool initWithJSONDictionary(const QJsonObject &dictionary,
+    // The dictionary is read in place from a parsed answer (a QJsonObject converts).
+    virtual bool initWithJSONDictionary(const PliroJSONObject &dictionary,
                                         const std::weak_ptr<PliroAccount> &account);
     // Every override calls its superclass first and answers false when that did.
-    virtual bool updateWithJSONDictionary(const QJsonObject &dictionary);
+    virtual bool updateWithJSONDictionary(const PliroJSONObject &dictionary);
 
     // Equality: the same object in the base.
     virtual bool isEqual(const foundation::Object *other) const { return other == this; }
@@ -84,14 +89,38 @@ public:
     // --- factories -----------------------------------------------------------------
     // A null root key means the class's default. Answers null for a null JSON value
     // or one of the wrong kind; elements that do not initialise are skipped.
+    // The answer's own path reads a PliroJSONDocument; a QJsonValue is converted
+    // to one first, so both read through the same factories.
+    template <class T>
+    static std::shared_ptr<foundation::ObjectArray>
+    objectsWithJSONObject(const PliroJSONValue &json, const std::weak_ptr<PliroAccount> &account,
+                          const QString &rootKey = QString());
+    template <class T>
+    static std::shared_ptr<T> objectWithJSONObject(const PliroJSONValue &json,
+                                                   const std::weak_ptr<PliroAccount> &account,
+                                                   const QString &rootKey = QString());
     template <class T>
     static std::shared_ptr<foundation::ObjectArray>
     objectsWithJSONObject(const QJsonValue &json, const std::weak_ptr<PliroAccount> &account,
-                          const QString &rootKey = QString());
+                          const QString &rootKey = QString()) {
+        const auto document = PliroJSONDocument::fromJsonValue(json);
+        return objectsWithJSONObject<T>(document->root(), account, rootKey);
+    }
     template <class T>
     static std::shared_ptr<T> objectWithJSONObject(const QJsonValue &json,
                                                    const std::weak_ptr<PliroAccount> &account,
-                                                   const QString &rootKey = QString());
+                                                   const QString &rootKey = QString()) {
+        const auto document = PliroJSONDocument::fromJsonValue(json);
+        return objectWithJSONObject<T>(document->root(), account, rootKey);
+    }
+    // The same from an answer's bytes: null when they are not a JSON object or array.
+    template <class T>
+    static std::shared_ptr<foundation::ObjectArray>
+    objectsWithJSONData(const QByteArray &bytes, const std::weak_ptr<PliroAccount> &account,
+                        const QString &rootKey = QString()) {
+        const auto document = PliroJSONDocument::fromJson(bytes);
+        return document ? objectsWithJSONObject<T>(document->root(), account, rootKey) : nullptr;
+    }
 
     // The same conversions on a global queue; the callback is invoked once on the
     // main thread with the result (array, object or null).
@@ -111,6 +140,15 @@ public:
                                           PliroCallbackRef callback) {
         parseObjectWithJSONObject<T>(json, account, QString(), std::move(callback));
     }
+    // The same over a parsed answer, which the queued work keeps alive.
+    template <class T>
+    static void parseObjectsWithJSONDocument(std::shared_ptr<const PliroJSONDocument> document,
+                                             const std::weak_ptr<PliroAccount> &account,
+                                             const QString &rootKey, PliroCallbackRef callback);
+    template <class T>
+    static void parseObjectWithJSONDocument(std::shared_ptr<const PliroJSONDocument> document,
+                                            const std::weak_ptr<PliroAccount> &account,
+                                            const QString &rootKey, PliroCallbackRef callback);
 
     // --- archiving -----------------------------------------------------------------
     // The receiving class's archived property names: its own and its superclasses'
@@ -274,73 +312,69 @@ template <class T> QStringList PliroModel::codingProperties() {
 
 template <class T>
 std::shared_ptr<foundation::ObjectArray>
-PliroModel::objectsWithJSONObject(const QJsonValue &json, const std::weak_ptr<PliroAccount> &account,
+PliroModel::objectsWithJSONObject(const PliroJSONValue &json, const std::weak_ptr<PliroAccount> &account,
                                   const QString &rootKey) {
     if (json.isNull() || json.isUndefined()) return nullptr;
     const QString key = rootKey.isNull() ? T::defaultJSONArrayRootKey() : rootKey;
 
-    QJsonArray elements;
+    auto result = std::make_shared<foundation::ObjectArray>();
+    const auto make = [&](const PliroJSONValue &element) {
+        // Only JSON objects can become models; other kinds are skipped like
+        // elements that do not initialise.
+        if (!element.isObject()) return;
+        auto object = std::make_shared<T>();
+        if (object->initWithJSONDictionary(element.toObject(), account)) result->append(std::move(object));
+    };
+    const auto makeAll = [&](const PliroJSONArray &elements) {
+        result->items().reserve(size_t(elements.size()));
+        for (const PliroJSONValue element : elements)
+            make(element);
+    };
+
     std::optional<QJsonObject> metadata;
     if (json.isArray()) {
-        elements = json.toArray();
+        makeAll(json.toArray());
     } else if (json.isObject()) {
-        // Looked up without detaching: only an answer with metadata is copied.
-        const QJsonObject object = json.toObject();
-        const QJsonValue member = key.isNull() ? QJsonValue(QJsonValue::Undefined) : object.value(key);
+        const PliroJSONObject object = json.toObject();
+        const PliroJSONValue member = key.isNull() ? PliroJSONValue() : object.value(key);
         if (!member.isUndefined()) {
             if (member.isArray())
-                elements = member.toArray();
+                makeAll(member.toArray());
             else
-                elements.append(member);
-            QJsonObject rest = object;
-            rest.remove(key);
-            metadata = std::move(rest);
+                make(member);
+            metadata = object.toJsonObjectWithout(key);
         } else {
-            elements.append(json);
+            make(json);
         }
     } else {
         return nullptr;
     }
 
-    auto result = std::make_shared<foundation::ObjectArray>();
-    result->items().reserve(size_t(elements.size()));
-    for (const QJsonValue &element : elements) {
-        // Only JSON objects can become models; other kinds are skipped like
-        // elements that do not initialise.
-        if (!element.isObject()) continue;
-        auto object = std::make_shared<T>();
-        if (object->initWithJSONDictionary(element.toObject(), account)) result->append(std::move(object));
-    }
     T::processObjects(result, metadata);
     if (metadata) pliroSetServerMetaData(*result, *metadata);
     return result;
 }
 
 template <class T>
-std::shared_ptr<T> PliroModel::objectWithJSONObject(const QJsonValue &json,
+std::shared_ptr<T> PliroModel::objectWithJSONObject(const PliroJSONValue &json,
                                                     const std::weak_ptr<PliroAccount> &account,
                                                     const QString &rootKey) {
     if (json.isNull() || json.isUndefined()) return nullptr;
     const QString key = rootKey.isNull() ? T::defaultJSONObjectRootKey() : rootKey;
 
-    QJsonValue candidate;
+    PliroJSONValue candidate;
     std::optional<QJsonObject> metadata;
     if (json.isArray()) {
-        const QJsonArray array = json.toArray();
-        if (!array.isEmpty()) candidate = array.at(0);
+        candidate = json.toArray().first();
     } else if (json.isObject()) {
-        const QJsonObject object = json.toObject();
-        const QJsonValue member = key.isNull() ? QJsonValue(QJsonValue::Undefined) : object.value(key);
+        const PliroJSONObject object = json.toObject();
+        const PliroJSONValue member = key.isNull() ? PliroJSONValue() : object.value(key);
         if (!member.isUndefined()) {
-            if (member.isArray()) {
-                const QJsonArray array = member.toArray();
-                if (!array.isEmpty()) candidate = array.at(0);
-            } else if (member.isObject()) {
+            if (member.isArray())
+                candidate = member.toArray().first();
+            else if (member.isObject())
                 candidate = member;
-            }
-            QJsonObject rest = object;
-            rest.remove(key);
-            metadata = std::move(rest);
+            metadata = object.toJsonObjectWithout(key);
         } else {
             candidate = json;
         }
@@ -373,6 +407,28 @@ void PliroModel::parseObjectWithJSONObject(const QJsonValue &json, const std::we
     deliverOnMain(
         [json, account, rootKey]() -> foundation::ObjectRef {
             return objectWithJSONObject<T>(json, account, rootKey);
+        },
+        std::move(callback));
+}
+
+template <class T>
+void PliroModel::parseObjectsWithJSONDocument(std::shared_ptr<const PliroJSONDocument> document,
+                                              const std::weak_ptr<PliroAccount> &account,
+                                              const QString &rootKey, PliroCallbackRef callback) {
+    deliverOnMain(
+        [document = std::move(document), account, rootKey]() -> foundation::ObjectRef {
+            return document ? objectsWithJSONObject<T>(document->root(), account, rootKey) : nullptr;
+        },
+        std::move(callback));
+}
+
+template <class T>
+void PliroModel::parseObjectWithJSONDocument(std::shared_ptr<const PliroJSONDocument> document,
+                                             const std::weak_ptr<PliroAccount> &account,
+                                             const QString &rootKey, PliroCallbackRef callback) {
+    deliverOnMain(
+        [document = std::move(document), account, rootKey]() -> foundation::ObjectRef {
+            return document ? objectWithJSONObject<T>(document->root(), account, rootKey) : nullptr;
         },
         std::move(callback));
 }

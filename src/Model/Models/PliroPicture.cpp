@@ -7,7 +7,7 @@ PLIRO_MODEL_CLASS_IMPL(PliroPicture);
 
 using R = PliroDictionaryAdditions;
 
-bool PliroPicture::updateWithJSONDictionary(const QJsonObject &d) {
+bool PliroPicture::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
     thumbnailImage_ = R::stringForKey(d, "thumbnail_pic", QString());
     if (thumbnailImage_.isEmpty()) return false;

@@ -9,7 +9,7 @@ class PliroPicture : public PliroModel {
     PLIRO_MODEL_CLASS(PliroPicture, PliroModel)
 public:
     // False (the picture is dropped) without a thumbnail URL.
-    bool updateWithJSONDictionary(const QJsonObject &dictionary) override;
+    bool updateWithJSONDictionary(const PliroJSONObject &dictionary) override;
     static PliroCodingTable ownCodingProperties();
 
     // The same object, or a picture with an equal, non-null thumbnail URL.

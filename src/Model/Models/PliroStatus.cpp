@@ -63,7 +63,7 @@ PliroStatus::PliroStatus() = default;
 
 PliroStatus::~PliroStatus() = default;
 
-bool PliroStatus::updateWithJSONDictionary(const QJsonObject &d) {
+bool PliroStatus::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroBaseStatus::updateWithJSONDictionary(d)) return false;
     treatRetweetedStatusAsQuoted_ = true;
     parseSource(R::stringForKey(d, "source", QString()), source_, sourceUrl_);
@@ -78,14 +78,14 @@ bool PliroStatus::updateWithJSONDictionary(const QJsonObject &d) {
     setOriginalPic(R::stringForKey(d, "original_pic", QString()));
 
     std::vector<std::shared_ptr<PliroPicture>> pictures;
-    const auto picUrls = d.constFind(QLatin1StringView("pic_urls"));
-    const QJsonValue::Type picUrlsType = picUrls == d.constEnd() ? QJsonValue::Undefined : picUrls->type();
+    const PliroJSONValue picUrls = d.value("pic_urls");
+    const QJsonValue::Type picUrlsType = picUrls.type();
     if (picUrlsType == QJsonValue::Array) {
         // What the array factory makes of a plain array, without its result array
-        // and the copies (the usual form, read for every status of a page).
-        const QJsonArray elements = picUrls->toArray();
+        // (the usual form, read for every status of a page).
+        const PliroJSONArray elements = picUrls.toArray();
         pictures.reserve(size_t(elements.size()));
-        for (const QJsonValue &element : elements) {
+        for (const PliroJSONValue element : elements) {
             if (!element.isObject()) continue;
             auto picture = std::make_shared<PliroPicture>();
             if (picture->initWithJSONDictionary(element.toObject(), weakAccount()))
@@ -93,8 +93,8 @@ bool PliroStatus::updateWithJSONDictionary(const QJsonObject &d) {
         }
     } else if (picUrlsType != QJsonValue::Undefined) {
         // No root key: the array's elements are the pictures.
-        if (auto parsed = PliroModel::objectsWithJSONObject<PliroPicture>(picUrls.value(), weakAccount(),
-                                                                          QLatin1String("")))
+        if (auto parsed =
+                PliroModel::objectsWithJSONObject<PliroPicture>(picUrls, weakAccount(), QLatin1String("")))
             pictures = parsed->as<PliroPicture>();
     }
     if (pictures.empty() && !thumbnailPic().isEmpty()) {
@@ -107,9 +107,9 @@ bool PliroStatus::updateWithJSONDictionary(const QJsonObject &d) {
     }
     setPics(std::move(pictures));
 
-    const auto retweeted = d.constFind(QLatin1StringView("retweeted_status"));
-    if (retweeted != d.constEnd()) {
-        retweetedStatus_ = PliroModel::objectWithJSONObject<PliroStatus>(retweeted.value(), weakAccount());
+    const PliroJSONValue retweeted = d.value("retweeted_status");
+    if (!retweeted.isUndefined()) {
+        retweetedStatus_ = PliroModel::objectWithJSONObject<PliroStatus>(retweeted, weakAccount());
         if (retweetedStatus_) retweetedStatus_->setQuoted(true);
     }
     return true;

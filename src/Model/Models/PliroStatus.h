@@ -15,7 +15,7 @@ public:
     PliroStatus();
     ~PliroStatus() override;
 
-    bool updateWithJSONDictionary(const QJsonObject &dictionary) override;
+    bool updateWithJSONDictionary(const PliroJSONObject &dictionary) override;
     static PliroCodingTable ownCodingProperties();
     // Marks the statuses named by the answer's "marks" (top) and "ad" (advertisement).
     static void processObjects(const std::shared_ptr<foundation::ObjectArray> &objects,

@@ -6,13 +6,13 @@
 PLIRO_MODEL_CLASS_IMPL(PliroUnread);
 
 namespace {
-uint64_t counter(const QJsonObject &d, const char *key) {
+uint64_t counter(const PliroJSONObject &d, const char *key) {
     const int32_t value = PliroDictionaryAdditions::intForKey(d, key, 0);
     return value < 0 ? 0 : uint64_t(value);
 }
 } // namespace
 
-bool PliroUnread::updateWithJSONDictionary(const QJsonObject &d) {
+bool PliroUnread::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
     newStatus_ = counter(d, "status");
     newStatusMentions_ = counter(d, "mention_status");

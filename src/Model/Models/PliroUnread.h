@@ -10,7 +10,7 @@ class PliroUnread : public PliroModel {
     PLIRO_MODEL_CLASS(PliroUnread, PliroModel)
 public:
     // Each counter from its member as a 32-bit integer; negative values count as 0.
-    bool updateWithJSONDictionary(const QJsonObject &dictionary) override;
+    bool updateWithJSONDictionary(const PliroJSONObject &dictionary) override;
     static PliroCodingTable ownCodingProperties();
     QString description() const override;
 

@@ -9,7 +9,7 @@ PLIRO_MODEL_CLASS_IMPL(PliroUser);
 
 using R = PliroDictionaryAdditions;
 
-bool PliroUser::updateWithJSONDictionary(const QJsonObject &d) {
+bool PliroUser::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
     const QString empty(QLatin1String(""));
     shown_.userID = uint64_t(R::longlongForKey(d, "id", 0));
@@ -35,12 +35,12 @@ bool PliroUser::updateWithJSONDictionary(const QJsonObject &d) {
     shown_.followMe = R::boolForKey(d, "follow_me", false);
     // Missing and null both mean "not verified": the generic reader would answer 0
     // for a missing member, which is a verified kind.
-    const QJsonValue verifiedType = d.value(QLatin1StringView("verified_type"));
+    const PliroJSONValue verifiedType = d.value("verified_type");
     shown_.verifiedType = verifiedType.isUndefined() ? -1 : R::longlongValue(verifiedType, -1);
     shown_.verifiedReason = R::stringForKey(d, "verified_reason", QString());
-    const auto status = d.constFind(QLatin1StringView("status"));
-    if (status != d.constEnd())
-        unshown_.status = PliroModel::objectWithJSONObject<PliroStatus>(status.value(), weakAccount());
+    const PliroJSONValue status = d.value("status");
+    if (!status.isUndefined())
+        unshown_.status = PliroModel::objectWithJSONObject<PliroStatus>(status, weakAccount());
     return true;
 }
 

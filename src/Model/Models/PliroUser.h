@@ -14,7 +14,7 @@ class PliroUser : public PliroModel {
 public:
     PliroUser() = default;
 
-    bool updateWithJSONDictionary(const QJsonObject &dictionary) override;
+    bool updateWithJSONDictionary(const PliroJSONObject &dictionary) override;
     static QString defaultJSONArrayRootKey() { return QStringLiteral("users"); }
     static QString defaultJSONObjectRootKey() { return QStringLiteral("user"); }
 

@@ -133,9 +133,9 @@ void KQMentionCompletion::autocompleteSuggestionsResponse(const foundation::Obje
                                                           const foundation::ObjectRef &info) {
     ++answersReceived_;
     if (!isActive()) return;
-    auto box = std::dynamic_pointer_cast<foundation::Box<QJsonValue>>(result);
-    if (!box || !box->value().isObject()) return;
-    const QJsonObject answer = box->value().toObject();
+    const QJsonValue json = PliroAPI::jsonValue(result);
+    if (!json.isObject()) return;
+    const QJsonObject answer = json.toObject();
     const QString word = answer.value(QStringLiteral("keyword")).toString();
     if (word != autoCompletingText_) return;
     auto db = LocalAutocompleteDB::sharedAutocompleteDB();

@@ -366,10 +366,10 @@ void KQUserViewController::followStatus(const ObjectRef &result, const ObjectRef
     flags_.loadingFollowStatus = false;
     flags_.isProcessingFollowAction = false;
     if (std::dynamic_pointer_cast<PliroRequestError>(result)) return;
-    auto box = std::dynamic_pointer_cast<foundation::Box<QJsonValue>>(result);
+    const QJsonValue json = PliroAPI::jsonValue(result);
     // An answer without a target object is no answer.
-    if (!box || !box->value().isObject()) return;
-    const QJsonObject target = box->value().toObject();
+    if (!json.isObject()) return;
+    const QJsonObject target = json.toObject();
     flags_.didLoadFollowStatus = true;
     iFollowThem_ = target.value(QStringLiteral("followed_by")).toBool(false);
     theyFollowMe_ = target.value(QStringLiteral("following")).toBool(false);

@@ -58,7 +58,7 @@ ParseStarted *gStarted = nullptr;
 // The real class with a signal in front; nested objects are parsed by the real code.
 template <class Base> class Signalling : public Base {
 public:
-    bool updateWithJSONDictionary(const QJsonObject &d) override {
+    bool updateWithJSONDictionary(const PliroJSONObject &d) override {
         if (gStarted) gStarted->signal();
         return Base::updateWithJSONDictionary(d);
     }
