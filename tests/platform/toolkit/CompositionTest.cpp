@@ -496,6 +496,76 @@ TEST(CompositionTest, AScreenSlidingUnchangedIsCopiedFromOnePictureOfItself) {
     }
 }
 
+// A screen's opaque drawn background under a clear table of rows: above the table
+// a strip of it shows (a toolbar's place), a row at the bottom shows only a few
+// pixels, and rows of fractional height meet inside pixels. `apart` draws the
+// background as a view of its own behind the screen, which is then painted whole.
+struct PiecesScene {
+    HostView host;
+    PiecesScene(double offset, bool apart) {
+        host.resize(200, 120);
+        const auto draw = [](View &v, DrawingContext &ctx, const Rect &) {
+            ctx.fillRect(v.bounds(), QColor(239, 239, 239));
+            ctx.fillRect(Rect(0, 0, 200, 1), Qt::red);
+            ctx.fillRect(Rect(0, 105, 200, 1), Qt::blue);
+        };
+        const Rect frame(offset / 4, 0, 200, 120);
+        if (apart) {
+            auto back = std::make_shared<View>(frame);
+            back->setOpaque(true);
+            back->setDrawingClosure(draw);
+            host.rootView()->addSubview(back);
+        }
+        auto screen = std::make_shared<View>(frame);
+        screen->setOpaque(!apart);
+        if (!apart) screen->setDrawingClosure(draw);
+        host.rootView()->addSubview(screen);
+        auto table = std::make_shared<View>(Rect(0, 0, 200, 100));
+        table->setClipsToBounds(true);
+        screen->addSubview(table);
+        auto content = std::make_shared<View>(Rect(0, -offset, 200, 400));
+        table->addSubview(content);
+        double y = 0;
+        for (int i = 0; y < 400; ++i) {
+            const double h = i == 1 ? 13.4 : i == 2 ? 6 : 21.7;
+            auto row = std::make_shared<View>(Rect(0, y, 200, h));
+            row->setOpaque(true);
+            row->setDrawingClosure([i](View &v, DrawingContext &ctx, const Rect &) {
+                ctx.fillRect(v.bounds(), QColor(30 * i % 256, 120, 200));
+                ctx.fillRect(Rect(5 + 3 * i, 1, 20, 2), QColor(250, 200, 20));
+            });
+            content->addSubview(row);
+            y += h;
+        }
+    }
+};
+
+TEST(CompositionTest, ABackgroundLeftInSeveralPiecesShowsTheSameAsPaintedWhole) {
+    // The strip, the few pixels of the bottom row and the slivers between rows are
+    // painted piece by piece: each frame equals the one where the background is a
+    // view of its own painted whole, at scales 1, 1.5 and 2 and whole and
+    // fractional offsets.
+    for (double scale : {1.0, 1.5, 2.0})
+        for (double offset : {0.0, 3.5, 7.25, 16.6}) {
+            SCOPED_TRACE(scale);
+            SCOPED_TRACE(offset);
+            PiecesScene pieces(offset, false), whole(offset, true);
+            // Second frames: both past what a first frame prepares.
+            pieces.host.renderImage(scale);
+            whole.host.renderImage(scale);
+            const QImage a = pieces.host.renderImage(scale), b = whole.host.renderImage(scale);
+            int diff = 0, fx = -1, fy = -1;
+            for (int yy = 0; yy < a.height(); ++yy)
+                for (int xx = 0; xx < a.width(); ++xx)
+                    if (a.pixel(xx, yy) != b.pixel(xx, yy) && !diff++) {
+                        fx = xx;
+                        fy = yy;
+                    }
+            EXPECT_EQ(diff, 0) << "first at " << fx << ", " << fy << ": " << std::hex
+                               << (diff ? a.pixel(fx, fy) : 0) << " for " << (diff ? b.pixel(fx, fy) : 0);
+        }
+}
+
 TEST(CompositionTest, StretchedOrFadedContentsDrawTheSameFromTheirPreparedPicture) {
     // A narrow translucent strip widened to a panel (a pinch's shadow) and a faded
     // picture at its size (a column's shadow), over rows, at whole and fractional
