@@ -599,13 +599,15 @@ bool composeGroup(QPainter &p, View &view) {
         composeBodyIn(q, view, occ, QRectF(img.rect()));
         --gGroupPass;
         q.end();
-        // What is opaque for sure (its own opaque background, or the largest of what
-        // its subviews cover) is copied; nothing drawn over an opaque pixel clears it.
+        // What is opaque for sure (its own opaque background or bitmap, as a row's, or
+        // the largest of what its subviews cover) is copied; nothing drawn over an
+        // opaque pixel clears it.
         std::vector<QRectF> covered;
         const Rect f = view.presentationFrame();
-        const QColor bg = view.presentationBackgroundColor();
-        if (bg.isValid() && bg.alpha() == 255 && view.layer().cornerRadius() <= 0)
-            covered.push_back(innerPixels(made.mapRect(QRectF(0, 0, f.width(), f.height()))));
+        if (const QRectF own = opaquePixels(view, QTransform::fromTranslate(-f.x(), -f.y()) * made, f,
+                                            made.mapRect(QRectF(0, 0, f.width(), f.height())), std::nullopt);
+            !own.isEmpty())
+            covered.push_back(own);
         const Rect b = view.bounds();
         const QTransform inside = QTransform::fromTranslate(-b.x(), -b.y()) * made;
         const std::optional<QRectF> clip =
