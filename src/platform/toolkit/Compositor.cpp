@@ -195,13 +195,15 @@ void clipToPixels(QPainter &p, const QRectF &device) {
 }
 
 // `visible`: the device pixels of the background and contents that opaque subviews
-// leave uncovered; when empty only the clip and the sublayers remain. `corner`: a
-// rounded layer clips to its whole frame (nullopt: the rounded clip as it is) or, a
-// non-empty device rectangle, to the rounded clip cut to it (see
-// composeWithCornerPieces).
+// leave uncovered; when empty only the clip and the sublayers remain. `pieces`, when
+// given, are the whole device pixels of `visible` those subviews leave, painted one
+// by one. `corner`: a rounded layer clips to its whole frame (nullopt: the rounded
+// clip as it is) or, a non-empty device rectangle, to the rounded clip cut to it
+// (see composeWithCornerPieces).
 void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QColor &background,
                    const std::optional<QRectF> &visible = std::nullopt,
-                   const std::optional<QRect> &corner = std::nullopt) {
+                   const std::optional<QRect> &corner = std::nullopt,
+                   const std::vector<QRect> *pieces = nullptr) {
     const double radius = layer.cornerRadius();
     QPainterPath rounded;
     if (radius > 0) rounded.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
@@ -218,33 +220,45 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
             Compositor::composeLayer(p, *sub);
         return;
     }
-    if (visible) {
+    const auto paint = [&] {
+        if (background.isValid() && background.alpha() > 0) {
+            if (radius > 0)
+                p.fillPath(rounded, background);
+            else
+                fillRect(p, QRectF(0, 0, w, h), background);
+        }
+        const ImageRef contents = layer.contents();
+        const ImageRef old = layer.crossfadeFrom();
+        const double progress = old ? std::clamp(layer.crossfadeProgress(), 0.0, 1.0) : 1.0;
+        const double base = p.opacity();
+        if (old && progress < 1) {
+            p.setOpacity(base * (1 - progress));
+            blit(p, *old,
+                 gravityRect(layer.contentsGravity(), QSizeF(old->size().width, old->size().height), w, h));
+        }
+        if (contents) {
+            p.setOpacity(base * progress);
+            const QRectF r = gravityRect(layer.contentsGravity(),
+                                         QSizeF(contents->size().width, contents->size().height), w, h);
+            if (old || !blitPrepared(p, layer, contents, r)) blit(p, *contents, r);
+        }
+        p.setOpacity(base);
+    };
+    if (pieces) {
+        for (const QRect &piece : *pieces) {
+            p.save();
+            clipToPixels(p, QRectF(piece));
+            paint();
+            p.restore();
+        }
+    } else if (visible) {
         p.save();
         clipToPixels(p, *visible);
+        paint();
+        p.restore();
+    } else {
+        paint();
     }
-    if (background.isValid() && background.alpha() > 0) {
-        if (radius > 0)
-            p.fillPath(rounded, background);
-        else
-            fillRect(p, QRectF(0, 0, w, h), background);
-    }
-    const ImageRef contents = layer.contents();
-    const ImageRef old = layer.crossfadeFrom();
-    const double progress = old ? std::clamp(layer.crossfadeProgress(), 0.0, 1.0) : 1.0;
-    const double base = p.opacity();
-    if (old && progress < 1) {
-        p.setOpacity(base * (1 - progress));
-        blit(p, *old,
-             gravityRect(layer.contentsGravity(), QSizeF(old->size().width, old->size().height), w, h));
-    }
-    if (contents) {
-        p.setOpacity(base * progress);
-        const QRectF r = gravityRect(layer.contentsGravity(),
-                                     QSizeF(contents->size().width, contents->size().height), w, h);
-        if (old || !blitPrepared(p, layer, contents, r)) blit(p, *contents, r);
-    }
-    p.setOpacity(base);
-    if (visible) p.restore();
     for (const auto &sub : layer.sublayers())
         Compositor::composeLayer(p, *sub);
 }
@@ -389,6 +403,30 @@ QRectF uncoveredPart(QRectF vis, const std::vector<QRectF> &occluders) {
     vis = trimmedPart(vis, occluders);
     if (vis.isEmpty()) return vis;
     return trimmedPart(vis, joinedRuns(vis, occluders));
+}
+
+// A background left in more than one piece (a toolbar's strip above the rows and a
+// sliver between two of them) is painted piece by piece when they are a few and
+// together much less than the whole.
+constexpr int kMaxPieces = 6;
+constexpr double kMinPiecedArea = 64 * 64;
+
+// The whole device pixels of `vis` the occluders leave, when they are a few pieces
+// much smaller than `vis` together; empty to paint `vis` whole. Occluders are whole
+// pixels, so the pieces hold every pixel of `vis` they leave, and only those.
+std::vector<QRect> uncoveredPieces(const QRectF &vis, const std::vector<QRectF> &occluders) {
+    const int x1 = int(std::floor(vis.left())), y1 = int(std::floor(vis.top()));
+    const QRect all(x1, y1, int(std::ceil(vis.right())) - x1, int(std::ceil(vis.bottom())) - y1);
+    if (all.isEmpty()) return {};
+    QRegion left(all);
+    for (const QRectF &o : occluders)
+        if (o.intersects(vis)) left -= o.toRect();
+    if (left.rectCount() > kMaxPieces) return {};
+    double area = 0;
+    for (const QRect &r : left)
+        area += double(r.width()) * r.height();
+    if (area > 0.75 * double(all.width()) * all.height()) return {};
+    return std::vector<QRect>(left.begin(), left.end());
 }
 
 // The two parts an occluder leaves of `vis` when it lies across its middle, each
@@ -561,13 +599,15 @@ bool composeGroup(QPainter &p, View &view) {
         composeBodyIn(q, view, occ, QRectF(img.rect()));
         --gGroupPass;
         q.end();
-        // What is opaque for sure (its own opaque background, or the largest of what
-        // its subviews cover) is copied; nothing drawn over an opaque pixel clears it.
+        // What is opaque for sure (its own opaque background or bitmap, as a row's, or
+        // the largest of what its subviews cover) is copied; nothing drawn over an
+        // opaque pixel clears it.
         std::vector<QRectF> covered;
         const Rect f = view.presentationFrame();
-        const QColor bg = view.presentationBackgroundColor();
-        if (bg.isValid() && bg.alpha() == 255 && view.layer().cornerRadius() <= 0)
-            covered.push_back(innerPixels(made.mapRect(QRectF(0, 0, f.width(), f.height()))));
+        if (const QRectF own = opaquePixels(view, QTransform::fromTranslate(-f.x(), -f.y()) * made, f,
+                                            made.mapRect(QRectF(0, 0, f.width(), f.height())), std::nullopt);
+            !own.isEmpty())
+            covered.push_back(own);
         const Rect b = view.bounds();
         const QTransform inside = QTransform::fromTranslate(-b.x(), -b.y()) * made;
         const std::optional<QRectF> clip =
@@ -766,13 +806,16 @@ void composeBodyIn(QPainter &p, View &view, Occlusion &occ, const std::optional<
     }
     // Only what the subviews leave of the view's own background and contents is painted.
     std::optional<QRectF> visible;
+    std::vector<QRect> pieces;
     if (paintsSelf && selfInFrame && occ.occluders.size() > base) {
         QRectF mine = own.mapRect(QRectF(0, 0, f.width(), f.height()));
         if (reach) mine &= *reach;
         const QRectF left = uncoveredPart(mine, occ.occluders);
         if (left != mine) visible = left;
+        if (left.width() * left.height() >= kMinPiecedArea) pieces = uncoveredPieces(left, occ.occluders);
     }
-    drawLayerSelf(p, layer, f.width(), f.height(), background, visible, corner);
+    drawLayerSelf(p, layer, f.width(), f.height(), background, visible, corner,
+                  pieces.empty() ? nullptr : &pieces);
     if (b.x() != 0 || b.y() != 0) p.translate(-b.x(), -b.y());
     for (size_t i = 0; i < ordered.size(); ++i) {
         occ.occluders.resize(coveredUpTo.empty() ? base : coveredUpTo[i]);

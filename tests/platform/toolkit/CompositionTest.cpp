@@ -427,16 +427,26 @@ TEST(CompositionTest, ACulledFrameEqualsOneWithEveryViewPainted) {
 
 // A column with a still screen and a screen sliding over it, as a push shows them:
 // the front screen has a translucent shadow beside it and a clipping box inside.
+// `drawn`: the front screen is opaque by its drawn bitmap instead of a background
+// colour, as a row is.
 struct SlideScene {
     HostView host;
     std::shared_ptr<View> front, box;
-    SlideScene(double x, bool changed) {
+    SlideScene(double x, bool changed, bool drawn = false) {
         host.resize(200, 120);
         auto column = filled(Rect(0, 0, 200, 120), Qt::gray);
         column->setClipsToBounds(true);
         host.rootView()->addSubview(column);
         column->addSubview(rowsScreen(Rect(0, 0, 200, 120), 1));
         front = rowsScreen(Rect(x, 0, 200, 120), 2);
+        if (drawn) {
+            front->setBackgroundColor(QColor());
+            front->setOpaque(true);
+            front->setDrawingClosure([](View &v, DrawingContext &ctx, const Rect &) {
+                ctx.fillRect(v.bounds(), QColor(200, 230, 250));
+                ctx.fillRect(Rect(0, 118, 200, 2), Qt::darkBlue);
+            });
+        }
         auto shadow = fadedShadow();
         front->addSubview(shadow);
         box = std::make_shared<View>(Rect(20.5, 70, 60, 30));
@@ -466,34 +476,107 @@ TEST(CompositionTest, AScreenSlidingUnchangedIsCopiedFromOnePictureOfItself) {
     // then. Each frame equals a fresh scene composed directly with the screen where
     // the picture puts it (within half a pixel of where it stands; exactly there at
     // whole pixels, where only a picture made at whole pixels serves). A change
-    // inside it during the slide shows on the next frame.
-    for (double scale : {1.0, 1.5, 2.0}) {
-        SCOPED_TRACE(scale);
-        const std::vector<double> xs = {60, 45.25, 30.5, 20, 10.75, 6.5, 0};
-        SlideScene moving(xs[0], false);
-        double madeAt = -1; // the device fraction the picture was made at
-        for (size_t i = 0; i < xs.size(); ++i) {
-            SCOPED_TRACE(xs[i]);
-            const bool changed = i >= 5;
-            if (i == 5) moving.box->subviews()[0]->setBackgroundColor(Qt::green);
-            moving.front->setFrame(Rect(xs[i], 0, 200, 120));
-            const bool hadPicture = madeAt >= 0;
-            const QImage frame = moving.host.renderImage(scale);
-            const Layer::GroupContents &g = moving.front->layer().groupContents();
-            const double dx = xs[i] * scale, fraction = dx - std::floor(dx);
-            // Moved unchanged since the frame before: a picture, except at whole
-            // pixels when the one it has was made at a fraction.
-            const bool pictured = i >= 1 && i != 5 && !(fraction == 0 && hadPicture && madeAt != 0);
-            EXPECT_EQ(!g.image.isNull(), pictured);
-            if (g.image.isNull())
-                madeAt = -1;
-            else if (!hadPicture)
-                madeAt = fraction;
-            const double shown = pictured ? (std::floor(dx - madeAt + 0.5) + madeAt) / scale : xs[i];
-            SlideScene still(shown, changed);
-            EXPECT_EQ(differingPixels(frame, still.host.renderImage(scale)), 0) << "shown at " << shown;
+    // inside it during the slide shows on the next frame. The screen is opaque by its
+    // background colour, or by its drawn bitmap.
+    for (bool drawn : {false, true})
+        for (double scale : {1.0, 1.5, 2.0}) {
+            SCOPED_TRACE(drawn);
+            SCOPED_TRACE(scale);
+            const std::vector<double> xs = {60, 45.25, 30.5, 20, 10.75, 6.5, 0};
+            SlideScene moving(xs[0], false, drawn);
+            double madeAt = -1; // the device fraction the picture was made at
+            for (size_t i = 0; i < xs.size(); ++i) {
+                SCOPED_TRACE(xs[i]);
+                const bool changed = i >= 5;
+                if (i == 5) moving.box->subviews()[0]->setBackgroundColor(Qt::green);
+                moving.front->setFrame(Rect(xs[i], 0, 200, 120));
+                const bool hadPicture = madeAt >= 0;
+                const QImage frame = moving.host.renderImage(scale);
+                const Layer::GroupContents &g = moving.front->layer().groupContents();
+                const double dx = xs[i] * scale, fraction = dx - std::floor(dx);
+                // Moved unchanged since the frame before: a picture, except at whole
+                // pixels when the one it has was made at a fraction.
+                const bool pictured = i >= 1 && i != 5 && !(fraction == 0 && hadPicture && madeAt != 0);
+                EXPECT_EQ(!g.image.isNull(), pictured);
+                if (g.image.isNull())
+                    madeAt = -1;
+                else if (!hadPicture)
+                    madeAt = fraction;
+                const double shown = pictured ? (std::floor(dx - madeAt + 0.5) + madeAt) / scale : xs[i];
+                SlideScene still(shown, changed, drawn);
+                EXPECT_EQ(differingPixels(frame, still.host.renderImage(scale)), 0) << "shown at " << shown;
+            }
+        }
+}
+
+// A screen's opaque drawn background under a clear table of rows: above the table
+// a strip of it shows (a toolbar's place), a row at the bottom shows only a few
+// pixels, and rows of fractional height meet inside pixels. `apart` draws the
+// background as a view of its own behind the screen, which is then painted whole.
+struct PiecesScene {
+    HostView host;
+    PiecesScene(double offset, bool apart) {
+        host.resize(200, 120);
+        const auto draw = [](View &v, DrawingContext &ctx, const Rect &) {
+            ctx.fillRect(v.bounds(), QColor(239, 239, 239));
+            ctx.fillRect(Rect(0, 0, 200, 1), Qt::red);
+            ctx.fillRect(Rect(0, 105, 200, 1), Qt::blue);
+        };
+        const Rect frame(offset / 4, 0, 200, 120);
+        if (apart) {
+            auto back = std::make_shared<View>(frame);
+            back->setOpaque(true);
+            back->setDrawingClosure(draw);
+            host.rootView()->addSubview(back);
+        }
+        auto screen = std::make_shared<View>(frame);
+        screen->setOpaque(!apart);
+        if (!apart) screen->setDrawingClosure(draw);
+        host.rootView()->addSubview(screen);
+        auto table = std::make_shared<View>(Rect(0, 0, 200, 100));
+        table->setClipsToBounds(true);
+        screen->addSubview(table);
+        auto content = std::make_shared<View>(Rect(0, -offset, 200, 400));
+        table->addSubview(content);
+        double y = 0;
+        for (int i = 0; y < 400; ++i) {
+            const double h = i == 1 ? 13.4 : i == 2 ? 6 : 21.7;
+            auto row = std::make_shared<View>(Rect(0, y, 200, h));
+            row->setOpaque(true);
+            row->setDrawingClosure([i](View &v, DrawingContext &ctx, const Rect &) {
+                ctx.fillRect(v.bounds(), QColor(30 * i % 256, 120, 200));
+                ctx.fillRect(Rect(5 + 3 * i, 1, 20, 2), QColor(250, 200, 20));
+            });
+            content->addSubview(row);
+            y += h;
         }
     }
+};
+
+TEST(CompositionTest, ABackgroundLeftInSeveralPiecesShowsTheSameAsPaintedWhole) {
+    // The strip, the few pixels of the bottom row and the slivers between rows are
+    // painted piece by piece: each frame equals the one where the background is a
+    // view of its own painted whole, at scales 1, 1.5 and 2 and whole and
+    // fractional offsets.
+    for (double scale : {1.0, 1.5, 2.0})
+        for (double offset : {0.0, 3.5, 7.25, 16.6}) {
+            SCOPED_TRACE(scale);
+            SCOPED_TRACE(offset);
+            PiecesScene pieces(offset, false), whole(offset, true);
+            // Second frames: both past what a first frame prepares.
+            pieces.host.renderImage(scale);
+            whole.host.renderImage(scale);
+            const QImage a = pieces.host.renderImage(scale), b = whole.host.renderImage(scale);
+            int diff = 0, fx = -1, fy = -1;
+            for (int yy = 0; yy < a.height(); ++yy)
+                for (int xx = 0; xx < a.width(); ++xx)
+                    if (a.pixel(xx, yy) != b.pixel(xx, yy) && !diff++) {
+                        fx = xx;
+                        fy = yy;
+                    }
+            EXPECT_EQ(diff, 0) << "first at " << fx << ", " << fy << ": " << std::hex
+                               << (diff ? a.pixel(fx, fy) : 0) << " for " << (diff ? b.pixel(fx, fy) : 0);
+        }
 }
 
 TEST(CompositionTest, StretchedOrFadedContentsDrawTheSameFromTheirPreparedPicture) {
