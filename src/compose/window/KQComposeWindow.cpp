@@ -10,6 +10,7 @@
 #include "KQComposeAvatarView.h"
 #include "KQComposeBackground.h"
 #include "KQComposeBackgroundView.h"
+#include "KQComposeCountLabel.h"
 #include "KQComposeWindowController.h"
 #include "KQComposerButton.h"
 #include "Label.h"
@@ -102,7 +103,7 @@ void KQComposeWindow::build(const Rect &contentRect) {
     std::weak_ptr<KQComposeWindow> weak = std::static_pointer_cast<KQComposeWindow>(shared_from_this());
 
     // Behind the text view, so the text is typed over the big number.
-    countLabel_ = std::make_shared<toolkit::Label>(Rect(70, 46, W - 57, 76));
+    countLabel_ = std::make_shared<KQComposeCountLabel>(Rect(70, 46, W - 57, 76));
     countLabel_->setFont(toolkit::Font::systemFont(88));
     countLabel_->setTextColor(white(0.88));
     countLabel_->setAlignment(toolkit::TextAlignment::Right);
