@@ -91,12 +91,13 @@ std::shared_ptr<KQComposerButton> KQComposeWindow::makeBarButton(const Rect &fra
 
 void KQComposeWindow::build(const Rect &contentRect) {
     setUp(contentRect, Borderless);
-    setCornerRadius(10);
     setHasShadow(true);
     setLevel(Level::Floating);
     const auto self = std::static_pointer_cast<KQComposeWindow>(shared_from_this());
     setRootView(std::make_shared<KQComposeBackgroundView>(
         Rect(0, 0, contentRect.width(), contentRect.height()), self));
+    // After the root view, which takes the radius and clips to it.
+    setCornerRadius(10);
     auto root = rootView();
     root->setMovesWindowWhenDragged(true);
     const double W = contentRect.width(), H = contentRect.height();
