@@ -3,6 +3,7 @@
 #include "Path.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -19,6 +20,8 @@ QColor white(double w, double a = 1) {
     c.setAlphaF(float(a));
     return c;
 }
+
+constexpr int kBand = 64;
 
 struct Copy {
     double width = 0, height = 0, scale = 0, ratio = 0;
@@ -70,9 +73,22 @@ void KQComposeBackground::draw(toolkit::DrawingContext &ctx, double W, double H)
         found->ratio = ratio;
         found->hints = p.renderHints();
     }
+    // Only the rows being painted are copied, a band at a time: Qt hands a blend of
+    // more rows to its thread pool and waits for it, which costs more than the copy.
+    const QImage &image = found->image;
+    QRect area(QPoint(0, 0), image.deviceIndependentSize().toSize());
+    if (QPaintEngine *engine = p.paintEngine(); engine && !engine->systemClip().isEmpty()) {
+        // The region being painted, in device pixels.
+        const QRectF painted = engine->systemClip().boundingRect();
+        area &= QRectF(painted.topLeft() / ratio, painted.size() / ratio).toAlignedRect();
+    }
+    if (p.hasClipping()) area &= p.transform().mapRect(p.clipBoundingRect()).toAlignedRect();
     p.save();
     p.resetTransform();
-    p.drawImage(QPointF(0, 0), found->image);
+    for (int y = area.top(); y <= area.bottom(); y += kBand) {
+        const QRect band(area.left(), y, area.width(), std::min(kBand, area.bottom() + 1 - y));
+        p.drawImage(band, image, QRectF(QPointF(band.topLeft()) * ratio, QSizeF(band.size()) * ratio));
+    }
     p.restore();
 }
 

@@ -16,6 +16,7 @@
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -38,6 +39,10 @@ public:
 protected:
     void highlightBlock(const QString &text) override {
         if (!enabled) return;
+        // Coloured runs are shaped one by one, and a layout drops its shaped glyphs
+        // after laying out unless it caches them: drawing the line and placing the
+        // caret would shape every run again.
+        if (QTextLayout *layout = currentBlock().layout()) layout->setCacheEnabled(true);
         if (text.isEmpty()) {
             setCurrentBlockUserData(new LineLinks(0));
             return;

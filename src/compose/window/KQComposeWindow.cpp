@@ -10,6 +10,7 @@
 #include "KQComposeAvatarView.h"
 #include "KQComposeBackground.h"
 #include "KQComposeBackgroundView.h"
+#include "KQComposeCountLabel.h"
 #include "KQComposeWindowController.h"
 #include "KQComposerButton.h"
 #include "Label.h"
@@ -90,19 +91,20 @@ std::shared_ptr<KQComposerButton> KQComposeWindow::makeBarButton(const Rect &fra
 
 void KQComposeWindow::build(const Rect &contentRect) {
     setUp(contentRect, Borderless);
-    setCornerRadius(10);
     setHasShadow(true);
     setLevel(Level::Floating);
     const auto self = std::static_pointer_cast<KQComposeWindow>(shared_from_this());
     setRootView(std::make_shared<KQComposeBackgroundView>(
         Rect(0, 0, contentRect.width(), contentRect.height()), self));
+    // After the root view, which takes the radius and clips to it.
+    setCornerRadius(10);
     auto root = rootView();
     root->setMovesWindowWhenDragged(true);
     const double W = contentRect.width(), H = contentRect.height();
     std::weak_ptr<KQComposeWindow> weak = std::static_pointer_cast<KQComposeWindow>(shared_from_this());
 
     // Behind the text view, so the text is typed over the big number.
-    countLabel_ = std::make_shared<toolkit::Label>(Rect(70, 46, W - 57, 76));
+    countLabel_ = std::make_shared<KQComposeCountLabel>(Rect(70, 46, W - 57, 76));
     countLabel_->setFont(toolkit::Font::systemFont(88));
     countLabel_->setTextColor(white(0.88));
     countLabel_->setAlignment(toolkit::TextAlignment::Right);

@@ -1,7 +1,11 @@
 #include "KQComposerButton.h"
 
 #include "DrawingContext.h"
+#include "Image.h"
+#include "Layer.h"
 #include "Spinner.h"
+
+#include <deque>
 
 using foundation::Rect;
 
@@ -51,9 +55,34 @@ void KQComposerButton::setLoading(bool loading) {
     }
 }
 
-void KQComposerButton::drawRect(const Rect &) {
-    auto *ctx = toolkit::DrawingContext::current();
-    if (!ctx) return;
+namespace {
+
+struct DrawnLook {
+    Rect bounds;
+    double scale;
+    bool opaque, inset;
+    KQComposeButtonCell::Look look;
+    toolkit::ImageRef contents;
+
+    bool shows(const Rect &b, double s, bool o, bool i, const KQComposeButtonCell::Look &l) const {
+        return bounds == b && scale == s && opaque == o && inset == i && look.isDefault == l.isDefault &&
+               look.enabled == l.enabled && look.pressed == l.pressed && look.highlighted == l.highlighted &&
+               look.loading == l.loading && look.image == l.image && look.title == l.title;
+    }
+};
+
+// Main thread only, like every view. A window shows five buttons in two or three
+// looks each; the oldest looks go first.
+std::deque<DrawnLook> &drawnLooks() {
+    static auto &looks = *new std::deque<DrawnLook>();
+    return looks;
+}
+
+constexpr size_t kDrawnLooks = 48;
+
+} // namespace
+
+KQComposeButtonCell::Look KQComposerButton::look() const {
     KQComposeButtonCell::Look look;
     look.enabled = isEnabled();
     look.isDefault = isDefault_ && look.enabled;
@@ -62,5 +91,28 @@ void KQComposerButton::drawRect(const Rect &) {
     look.loading = loading_;
     look.title = title();
     look.image = image();
-    cell_.draw(*ctx, bounds(), look);
+    return look;
+}
+
+void KQComposerButton::drawRect(const Rect &) {
+    auto *ctx = toolkit::DrawingContext::current();
+    if (!ctx) return;
+    cell_.draw(*ctx, bounds(), look());
+}
+
+void KQComposerButton::displayLayer(toolkit::Layer &layer) {
+    const KQComposeButtonCell::Look now = look();
+    const Rect b = bounds();
+    const double scale = layer.contentsScale();
+    auto &looks = drawnLooks();
+    for (const DrawnLook &d : looks)
+        if (d.shows(b, scale, isOpaque(), cell_.shouldInset(), now)) {
+            if (layer.contents() != d.contents) layer.setContents(d.contents);
+            return;
+        }
+    const QImage image = renderContents(b.size, scale, isOpaque(), b);
+    toolkit::ImageRef contents = image.isNull() ? nullptr : std::make_shared<toolkit::Image>(image, scale);
+    if (looks.size() >= kDrawnLooks) looks.pop_front();
+    looks.push_back(DrawnLook{b, scale, isOpaque(), cell_.shouldInset(), now, contents});
+    layer.setContents(std::move(contents));
 }

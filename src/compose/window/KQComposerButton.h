@@ -4,6 +4,8 @@
 // dark, or blue as the window's enabled default button. A toggle's on state is
 // its own flag (`toggleHighlighted`), apart from the pressed highlight of
 // tracking. While loading, a white spinner takes the place of its picture.
+// Drawn looks (blurred bezel shadows, titles) are kept and shared by every
+// button that shows the same look at the same size and scale.
 
 #include "KQButton.h"
 #include "KQComposeButtonCell.h"
@@ -35,8 +37,12 @@ public:
     void setIsDefaultButton(bool d);
 
     void drawRect(const foundation::Rect &dirty) override;
+    // Every window shows the same few buttons: a look drawn once is shared.
+    void displayLayer(toolkit::Layer &layer) override;
 
 private:
+    KQComposeButtonCell::Look look() const;
+
     KQComposeButtonCell cell_;
     bool pressedDown_ = false;
     bool loading_ = false;

@@ -14,6 +14,8 @@ Label::Label(const Rect &frame) : View(frame) {
 }
 
 void Label::setText(const QString &t) {
+    // The same text draws the same picture.
+    if (t == text_) return;
     text_ = t;
     setNeedsDisplay();
 }

@@ -133,6 +133,9 @@ TEST_F(ComposeWindowTest, NewWindowLayoutAndGrowthKeepTheTopEdge) {
     const auto label = std::find(subviews.begin(), subviews.end(), window->countLabel());
     const auto text = std::find(subviews.begin(), subviews.end(), window->textView());
     EXPECT_LT(label, text);
+    // The window's rounded corners clip what it shows.
+    EXPECT_EQ(window->rootView()->layer().cornerRadius(), 10);
+    EXPECT_TRUE(window->rootView()->clipsToBounds());
 
     const double top = window->frame().maxY();
     for (int i = 0; i < 12; ++i)

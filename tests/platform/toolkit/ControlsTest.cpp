@@ -113,6 +113,12 @@ TEST(LabelTest, MeasuresAndTruncatesInTheMiddle) {
     const Size s = label->sizeThatFits(Size(1000, 1000));
     EXPECT_GT(s.width, 20);
     EXPECT_LE(s.height, 25);
+    // Only a new text is drawn again.
+    label->displayIfNeeded();
+    label->setText("Hello");
+    EXPECT_FALSE(label->needsDisplay());
+    label->setText("Hello!");
+    EXPECT_TRUE(label->needsDisplay());
     // Wrapping grows the height.
     TextStyle wrap;
     wrap.font = Font::systemFont(12);
