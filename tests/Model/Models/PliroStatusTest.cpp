@@ -87,6 +87,21 @@ TEST(PliroStatus, ClientSourceAnchor) {
     }
 }
 
+// Thousands of kept statuses name a handful of clients: they share one copy of
+// each name and link, and a status read later still gets its own client.
+TEST(PliroStatus, StatusesOfOneClientShareItsNameAndLink) {
+    const char *text = R"({"id": 1, "source": "<a href=\"http://app.example\">App</a>"})";
+    auto a = status(text);
+    auto b = status(text);
+    EXPECT_EQ(a->source().constData(), b->source().constData());
+    EXPECT_EQ(a->sourceUrl().constData(), b->sourceUrl().constData());
+    auto other = status(R"({"id": 2, "source": "<a href=\"http://other.example\">Other</a>"})");
+    EXPECT_EQ(other->source(), QStringLiteral("Other"));
+    EXPECT_EQ(other->sourceUrl(), QStringLiteral("http://other.example"));
+    EXPECT_EQ(a->source(), QStringLiteral("App"));
+    EXPECT_TRUE(status(R"({"id": 3, "source": ""})")->sourceUrl().isNull());
+}
+
 TEST(PliroStatus, PicturesAndFallback) {
     auto three = status(R"({"id": 1, "pic_urls": [{"thumbnail_pic": "http://p.example/thumbnail/a.jpg"},
                                                    {"thumbnail_pic": "http://p.example/thumbnail/b.jpg"},
