@@ -119,6 +119,19 @@ TEST(PliroStatus, PicturesAndFallback) {
     EXPECT_EQ(fallback->pics()[0]->originalImage(), QStringLiteral("o"));
 
     EXPECT_TRUE(status(R"({"id": 1})")->pics().empty());
+    EXPECT_TRUE(status(R"({"id": 1})")->thumbnailPic().isNull());
+    // Pictures are kept apart from the status until it has one: a status read
+    // again without them loses them, and an empty address stays empty, not null.
+    ASSERT_TRUE(fallback->updateWithJSONDictionary(json(R"({"id": 1, "original_pic": ""})").toObject()));
+    EXPECT_TRUE(fallback->pics().empty());
+    EXPECT_TRUE(fallback->thumbnailPic().isNull());
+    EXPECT_TRUE(fallback->middlePic().isNull());
+    EXPECT_TRUE(fallback->originalPic().isEmpty());
+    EXPECT_FALSE(fallback->originalPic().isNull());
+    auto late = status(R"({"id": 2})");
+    late->setMiddlePic(QStringLiteral("m"));
+    EXPECT_EQ(late->middlePic(), QStringLiteral("m"));
+    EXPECT_TRUE(late->thumbnailPic().isNull());
 
     auto derived = PliroModel::objectWithJSONObject<PliroPicture>(
         json(R"({"thumbnail_pic": "http://p.example/thumbnail/abc.jpg"})"), {});
