@@ -19,6 +19,10 @@
 
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 // Both live until the process ends: windows, timers and queued work may reach
 // them during the last turns of the event loop and at exit.
@@ -29,6 +33,12 @@ constexpr double kDesktopEntryDelay = 3.0;
 } // namespace
 
 std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
+#if defined(__GLIBC__)
+    // Each worker thread would otherwise get an arena of its own (up to eight per
+    // core), each holding its freed pages: the workers share one besides the main
+    // thread's.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     const bool relaunched = arguments.contains(PliroForMacApp::kRelaunchedArgument);
     auto *channel = new PliroInstanceChannel();
     // A relaunched instance waits for the old one to let go.

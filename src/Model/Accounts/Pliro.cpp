@@ -25,6 +25,10 @@
 #include <algorithm>
 #include <mutex>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using foundation::ObjectRef;
 
 const QString PliroAccountSetDidChangeNotification = QStringLiteral("PliroAccountSetDidChangeNotification");
@@ -427,6 +431,12 @@ void Pliro::pruneCaches() {
         account->pruneStatusCache();
         account->pruneFilters();
     }
+    // The allocator keeps freed pages for reuse; a day of pages, replies and
+    // pruned caches leaves many of them in the middle of the heap. Hand them back
+    // once a minute, between heartbeats.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void Pliro::shutdown() {

@@ -15,6 +15,11 @@ PliroBaseStatus::PliroBaseStatus() : text_(QLatin1String("")) {}
 
 PliroBaseStatus::~PliroBaseStatus() = default;
 
+const PliroBaseStatus::Pictures &PliroBaseStatus::noPictures() {
+    static const auto &none = *new Pictures();
+    return none;
+}
+
 bool PliroBaseStatus::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
     // JSON null gives all bits set (the -1 default seen as unsigned).
@@ -70,12 +75,12 @@ bool PliroBaseStatus::isEqual(const foundation::Object *other) const {
 
 std::shared_ptr<PliroLayoutCache> PliroBaseStatus::layoutCacheWithIdentifier(const QString &identifier) {
     if (identifier.isNull()) return nullptr;
-    auto &cache = layoutCaches_[identifier];
-    if (!cache) cache = std::make_shared<PliroLayoutCache>();
-    return cache;
+    for (const auto &[column, cache] : layoutCaches_)
+        if (column == identifier) return cache;
+    return layoutCaches_.emplace_back(identifier, std::make_shared<PliroLayoutCache>()).second;
 }
 
 void PliroBaseStatus::removeLayoutCacheWithIdentifier(const QString &identifier) {
     if (identifier.isNull()) return;
-    layoutCaches_.erase(identifier);
+    std::erase_if(layoutCaches_, [&](const auto &entry) { return entry.first == identifier; });
 }

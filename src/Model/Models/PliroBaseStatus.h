@@ -7,7 +7,8 @@
 #include "PliroModel.h"
 
 #include <cstdint>
-#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class PliroLayoutCache;
@@ -47,7 +48,9 @@ public:
     // The column's cache, created empty on first request; null for a null identifier.
     std::shared_ptr<PliroLayoutCache> layoutCacheWithIdentifier(const QString &identifier);
     void removeLayoutCacheWithIdentifier(const QString &identifier);
-    const std::map<QString, std::shared_ptr<PliroLayoutCache>> &layoutCaches() const { return layoutCaches_; }
+    // One entry per column identifier, in the order first asked for.
+    using LayoutCacheList = std::vector<std::pair<QString, std::shared_ptr<PliroLayoutCache>>>;
+    const LayoutCacheList &layoutCaches() const { return layoutCaches_; }
 
     uint64_t sid() const { return sid_; }
     void setSid(uint64_t v) { sid_ = v; }
@@ -58,15 +61,23 @@ public:
     void setText(const QString &v) { text_ = v; }
     std::shared_ptr<PliroUser> user() const { return user_; }
     void setUser(const std::shared_ptr<PliroUser> &v) { user_ = v; }
-    const QString &thumbnailPic() const { return thumbnailPic_; }
-    void setThumbnailPic(const QString &v) { thumbnailPic_ = v; }
-    const QString &middlePic() const { return middlePic_; }
-    void setMiddlePic(const QString &v) { middlePic_ = v; }
-    const QString &originalPic() const { return originalPic_; }
-    void setOriginalPic(const QString &v) { originalPic_ = v; }
+    const QString &thumbnailPic() const { return shownPictures().thumbnailPic; }
+    void setThumbnailPic(const QString &v) {
+        if (pictures_ || !v.isNull()) pictures().thumbnailPic = v;
+    }
+    const QString &middlePic() const { return shownPictures().middlePic; }
+    void setMiddlePic(const QString &v) {
+        if (pictures_ || !v.isNull()) pictures().middlePic = v;
+    }
+    const QString &originalPic() const { return shownPictures().originalPic; }
+    void setOriginalPic(const QString &v) {
+        if (pictures_ || !v.isNull()) pictures().originalPic = v;
+    }
     // Empty when the status has no pictures.
-    const std::vector<std::shared_ptr<PliroPicture>> &pics() const { return pics_; }
-    void setPics(std::vector<std::shared_ptr<PliroPicture>> v) { pics_ = std::move(v); }
+    const std::vector<std::shared_ptr<PliroPicture>> &pics() const { return shownPictures().pics; }
+    void setPics(std::vector<std::shared_ptr<PliroPicture>> v) {
+        if (pictures_ || !v.empty()) pictures().pics = std::move(v);
+    }
     // Nested in another item and shown inside it.
     bool quoted() const { return quoted_; }
     void setQuoted(bool v) { quoted_ = v; }
@@ -86,15 +97,38 @@ private:
     int64_t createdAt_ = 0;
     QString text_;
     std::shared_ptr<PliroUser> user_;
-    QString thumbnailPic_;
-    QString middlePic_;
-    QString originalPic_;
-    std::vector<std::shared_ptr<PliroPicture>> pics_;
+    struct Pictures {
+        QString thumbnailPic;
+        QString middlePic;
+        QString originalPic;
+        std::vector<std::shared_ptr<PliroPicture>> pics;
+    };
+    // Made with the first picture and kept: most kept statuses have none, and
+    // every one would hold these members. A copied status gets its own.
+    struct PicturesPart {
+        std::unique_ptr<Pictures> part;
+        PicturesPart() = default;
+        PicturesPart(const PicturesPart &other) { *this = other; }
+        PicturesPart &operator=(const PicturesPart &other) {
+            if (this != &other) part = other.part ? std::make_unique<Pictures>(*other.part) : nullptr;
+            return *this;
+        }
+        explicit operator bool() const { return bool(part); }
+    };
+    PicturesPart pictures_;
+    Pictures &pictures() {
+        if (!pictures_.part) pictures_.part = std::make_unique<Pictures>();
+        return *pictures_.part;
+    }
+    const Pictures &shownPictures() const { return pictures_.part ? *pictures_.part : noPictures(); }
+    static const Pictures &noPictures();
     bool quoted_ = false;
     bool wasSeen_ = false;
     bool isSpecial_ = false;
     bool isTopStatus_ = false;
     bool isAdvertisement_ = false;
     bool mentionedMe_ = false;
-    std::map<QString, std::shared_ptr<PliroLayoutCache>> layoutCaches_;
+    // A list, not a tree: a status is shown in one or two columns, and every kept
+    // status holds this.
+    LayoutCacheList layoutCaches_;
 };

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <mutex>
 
 PLIRO_MODEL_CLASS_IMPL(PliroStatus);
 
@@ -57,6 +58,21 @@ void parseSource(const QString &text, QString &name, QString &link) {
     if (tagEndAt >= 0 && closeAt >= tagEndAt + 2) name = text.mid(tagEndAt + 2, closeAt - tagEndAt - 2);
 }
 
+// One copy of each client name and link for every status that names it: a
+// timeline keeps thousands of statuses from a handful of clients. Bounded, so a
+// page of made-up clients cannot grow it without end; past the bound a text is
+// kept as it came.
+QString sharedSourceText(const QString &text) {
+    constexpr qsizetype kMaxTexts = 512;
+    if (text.isEmpty()) return text;
+    static std::mutex mutex;
+    static auto &texts = *new QSet<QString>();
+    std::lock_guard lock(mutex);
+    if (auto it = texts.constFind(text); it != texts.constEnd()) return *it;
+    if (texts.size() < kMaxTexts) texts.insert(text);
+    return text;
+}
+
 } // namespace
 
 PliroStatus::PliroStatus() = default;
@@ -67,6 +83,8 @@ bool PliroStatus::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroBaseStatus::updateWithJSONDictionary(d)) return false;
     treatRetweetedStatusAsQuoted_ = true;
     parseSource(R::stringForKey(d, "source", QString()), source_, sourceUrl_);
+    source_ = sharedSourceText(source_);
+    sourceUrl_ = sharedSourceText(sourceUrl_);
     favorited_ = R::boolForKey(d, "favorited", false);
     liked_ = false;
     truncated_ = R::boolForKey(d, "truncated", false);

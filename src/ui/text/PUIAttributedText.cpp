@@ -317,7 +317,12 @@ void PUIAttributedText::rebuildLocked() {
         s->setColor(r->rangeFlavor() == PUIActiveTextRange::Topic ? hashtagColor_ : linkColor_,
                     r->rangeValue());
 
-    activeRanges_ = std::move(ranges);
+    // Most statuses have no active range: they share one empty list.
+    static const auto noRanges = std::make_shared<const PUIActiveTextRangeList>();
+    if (ranges->empty())
+        activeRanges_ = noRanges;
+    else
+        activeRanges_ = std::move(ranges);
     // The font covers the whole string, attachments included, so setting it last
     // gives the same runs as setting it first, without carrying it through every
     // split above.

@@ -87,6 +87,21 @@ TEST(PliroStatus, ClientSourceAnchor) {
     }
 }
 
+// Thousands of kept statuses name a handful of clients: they share one copy of
+// each name and link, and a status read later still gets its own client.
+TEST(PliroStatus, StatusesOfOneClientShareItsNameAndLink) {
+    const char *text = R"({"id": 1, "source": "<a href=\"http://app.example\">App</a>"})";
+    auto a = status(text);
+    auto b = status(text);
+    EXPECT_EQ(a->source().constData(), b->source().constData());
+    EXPECT_EQ(a->sourceUrl().constData(), b->sourceUrl().constData());
+    auto other = status(R"({"id": 2, "source": "<a href=\"http://other.example\">Other</a>"})");
+    EXPECT_EQ(other->source(), QStringLiteral("Other"));
+    EXPECT_EQ(other->sourceUrl(), QStringLiteral("http://other.example"));
+    EXPECT_EQ(a->source(), QStringLiteral("App"));
+    EXPECT_TRUE(status(R"({"id": 3, "source": ""})")->sourceUrl().isNull());
+}
+
 TEST(PliroStatus, PicturesAndFallback) {
     auto three = status(R"({"id": 1, "pic_urls": [{"thumbnail_pic": "http://p.example/thumbnail/a.jpg"},
                                                    {"thumbnail_pic": "http://p.example/thumbnail/b.jpg"},
@@ -104,6 +119,19 @@ TEST(PliroStatus, PicturesAndFallback) {
     EXPECT_EQ(fallback->pics()[0]->originalImage(), QStringLiteral("o"));
 
     EXPECT_TRUE(status(R"({"id": 1})")->pics().empty());
+    EXPECT_TRUE(status(R"({"id": 1})")->thumbnailPic().isNull());
+    // Pictures are kept apart from the status until it has one: a status read
+    // again without them loses them, and an empty address stays empty, not null.
+    ASSERT_TRUE(fallback->updateWithJSONDictionary(json(R"({"id": 1, "original_pic": ""})").toObject()));
+    EXPECT_TRUE(fallback->pics().empty());
+    EXPECT_TRUE(fallback->thumbnailPic().isNull());
+    EXPECT_TRUE(fallback->middlePic().isNull());
+    EXPECT_TRUE(fallback->originalPic().isEmpty());
+    EXPECT_FALSE(fallback->originalPic().isNull());
+    auto late = status(R"({"id": 2})");
+    late->setMiddlePic(QStringLiteral("m"));
+    EXPECT_EQ(late->middlePic(), QStringLiteral("m"));
+    EXPECT_TRUE(late->thumbnailPic().isNull());
 
     auto derived = PliroModel::objectWithJSONObject<PliroPicture>(
         json(R"({"thumbnail_pic": "http://p.example/thumbnail/abc.jpg"})"), {});

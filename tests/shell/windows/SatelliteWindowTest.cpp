@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 using foundation::Point;
 using foundation::Rect;
 using namespace shelltest;
@@ -194,6 +196,6 @@ TEST_F(SatelliteTest, ADestroyedColumnLeavesNoLayoutCacheInTheStreams) {
     status->layoutCacheWithIdentifier(id);
     status->layoutCacheWithIdentifier(QStringLiteral("another"));
     column.reset();
-    EXPECT_EQ(status->layoutCaches().count(id), 0u);
+    EXPECT_TRUE(std::ranges::none_of(status->layoutCaches(), [&](const auto &c) { return c.first == id; }));
     EXPECT_EQ(status->layoutCaches().size(), 1u);
 }

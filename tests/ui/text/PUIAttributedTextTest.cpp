@@ -238,6 +238,10 @@ TEST(PUIAttributedText, NothingBuildsWithoutAText) {
     ASSERT_TRUE(t->attributedString());
     EXPECT_EQ(t->attributedString()->length(), 0);
     EXPECT_TRUE(t->activeRanges()->empty());
+    // Texts without active ranges, most statuses, share one empty list.
+    const auto plain = make("just words", 527);
+    EXPECT_TRUE(plain->activeRanges()->empty());
+    EXPECT_EQ(plain->activeRanges(), t->activeRanges());
 }
 
 TEST(PUIAttributedText, OnlyAChangedValueMarksForRebuild) {
