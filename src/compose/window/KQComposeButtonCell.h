@@ -22,6 +22,8 @@ public:
         bool loading = false;
         QString title;
         toolkit::ImageRef image;
+
+        bool operator==(const Look &) const = default;
     };
 
     bool shouldInset() const { return shouldInset_; }

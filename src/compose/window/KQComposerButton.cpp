@@ -65,9 +65,7 @@ struct DrawnLook {
     toolkit::ImageRef contents;
 
     bool shows(const Rect &b, double s, bool o, bool i, const KQComposeButtonCell::Look &l) const {
-        return bounds == b && scale == s && opaque == o && inset == i && look.isDefault == l.isDefault &&
-               look.enabled == l.enabled && look.pressed == l.pressed && look.highlighted == l.highlighted &&
-               look.loading == l.loading && look.image == l.image && look.title == l.title;
+        return bounds == b && scale == s && opaque == o && inset == i && look == l;
     }
 };
 
