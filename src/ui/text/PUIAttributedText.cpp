@@ -318,7 +318,9 @@ void PUIAttributedText::rebuildLocked() {
                     r->rangeValue());
 
     // Most statuses have no active range: they share one empty list.
-    static const auto noRanges = std::make_shared<const PUIActiveTextRangeList>();
+    // Never destroyed, as all process-wide state: a text may be rebuilt on a worker during exit.
+    static const auto &noRanges =
+        *new std::shared_ptr<const PUIActiveTextRangeList>(std::make_shared<const PUIActiveTextRangeList>());
     if (ranges->empty())
         activeRanges_ = noRanges;
     else
