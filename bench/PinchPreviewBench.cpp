@@ -8,6 +8,7 @@
 #include "DrawingContext.h"
 #include "FrameTiming.h"
 #include "HostView.h"
+#include "Image.h"
 #include "PUITableViewPinchPreviewController.h"
 #include "PUIView.h"
 #include "PUIViewController.h"
@@ -129,13 +130,76 @@ public:
     }
 };
 
-// Times one run of `f` and adds its microseconds to `times`.
 struct Figures {
-    double step = 0, blit = 0;
+    double step = 0, blit = 0, floorStep = 0;
     int draws = 0, layouts = 0;
     bool opened = false;
 };
 Figures g_figures;
+
+// Where a step left the preview: the panel's frame (y up) and the backdrop's alpha.
+struct StepLayout {
+    Rect panel;
+    double backdrop = 0;
+};
+
+// The pixel work of the same steps with plain QPainter calls and no view tree: the
+// list's rows copied around the panel and darkened by the backdrop in bands of rows,
+// as the compositor fills it; the panel's rows copied; its two edge shadows blended.
+// The same order and the same sizes, at the layouts the pinch had.
+double measurePixelFloor(const std::vector<StepLayout> &layouts) {
+    constexpr int kRow = 40, kBand = 64;
+    const auto rowsOf = [](const QColor &a, const QColor &b) {
+        std::vector<QImage> rows;
+        for (int i = 0; i < kHeight / kRow; ++i) {
+            QImage row(kWidth, kRow, QImage::Format_RGB32);
+            row.fill(i % 2 ? a : b);
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    const std::vector<QImage> list = rowsOf(QColor(251, 251, 251), QColor(244, 246, 250));
+    const std::vector<QImage> panel = rowsOf(QColor(250, 250, 250), QColor(240, 244, 248));
+    const auto stretched = [](const QString &name, int height) {
+        QImage img(kWidth, height, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        if (auto picture = toolkit::Image::named(name)) p.drawImage(QRectF(img.rect()), picture->qimage());
+        return img;
+    };
+    const QImage shadowTop = stretched(QStringLiteral("pinch-frame-top.png"), 12);
+    const QImage shadowBottom = stretched(QStringLiteral("pinch-frame-bottom.png"), 54);
+    QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    std::vector<double> steps;
+    for (const StepLayout &l : layouts) {
+        // Device rows, top down.
+        const int top = int(std::lround(kHeight - l.panel.maxY())),
+                  bottom = int(std::lround(kHeight - l.panel.y()));
+        frametiming::recordMicros(steps, [&] {
+            QPainter p(&target);
+            for (int i = 0; i < int(list.size()); ++i) {
+                const int y = i * kRow;
+                if (const int h = std::min(y + kRow, top) - y; h > 0)
+                    p.drawImage(QPoint(0, y), list[i], QRect(0, 0, kWidth, h));
+                if (const int from = std::max(y, bottom); from < y + kRow)
+                    p.drawImage(QPoint(0, from), list[i], QRect(0, from - y, kWidth, y + kRow - from));
+            }
+            p.setOpacity(l.backdrop);
+            for (const auto &[from, to] : {std::pair(0, top), std::pair(bottom, kHeight)})
+                for (int y = from; y < to; y += kBand)
+                    p.fillRect(QRect(0, y, kWidth, std::min(kBand, to - y)), Qt::black);
+            p.setOpacity(1);
+            for (int y = top, i = 0; y < bottom - kRow; y += kRow, ++i)
+                p.drawImage(QPoint(0, y), panel[i % panel.size()],
+                            QRect(0, 0, kWidth, std::min(kRow, bottom - kRow - y)));
+            p.drawImage(QPoint(0, std::max(0, bottom - kRow)), list[0]);
+            p.drawImage(QPoint(0, top - shadowTop.height()), shadowTop);
+            p.drawImage(QPoint(0, bottom - 26), shadowBottom);
+        });
+    }
+    return frametiming::median(steps);
+}
 
 // 60 magnify steps from 1.0 to 1.75 through the host, each composed, beside one full blit.
 void BM_PinchPreview(benchmark::State &state) {
@@ -165,6 +229,7 @@ void BM_PinchPreview(benchmark::State &state) {
         };
 
         std::vector<double> steps;
+        std::vector<StepLayout> stepLayouts;
         int drawsAfterFirst = 0, layoutsAfterFirst = 0;
         // Each step composes the window into one frame buffer, as the host's paint would.
         QImage composed(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
@@ -177,6 +242,9 @@ void BM_PinchPreview(benchmark::State &state) {
                 send(Qt::ZoomNativeGesture, 0.75 / kSteps);
                 compose();
             });
+            if (const auto &parts = controller->view()->subviews(); parts.size() >= 2)
+                stepLayouts.push_back(
+                    {parts[1]->presentationFrame(), parts[0]->layer().presentationOpacity()});
             if (i == 0) {
                 drawsAfterFirst = gDraws.load();
                 layoutsAfterFirst = gPreviewLayouts;
@@ -192,6 +260,7 @@ void BM_PinchPreview(benchmark::State &state) {
         const QImage prerendered = composed.convertToFormat(QImage::Format_RGB32);
         g_figures.step = frametiming::median(steps);
         g_figures.blit = frametiming::blitMs(prerendered, 301) * 1000;
+        g_figures.floorStep = measurePixelFloor(stepLayouts);
         controller.reset();
         window->close();
     }
@@ -212,6 +281,8 @@ int main(int argc, char **argv) {
         const double ratio = f.step / f.blit;
         std::printf("\npinch step median %.1f us, blit median %.1f us, ratio %.2f (target <= 2)\n", f.step,
                     f.blit, ratio);
+        std::printf("the same pixel work with plain QPainter calls, no view tree: step %.1f us, ratio %.2f\n",
+                    f.floorStep, f.floorStep / f.blit);
         std::printf("after the first step: views drawn %d, preview-screen layouts %d (target 0)%s\n", f.draws,
                     f.layouts, f.opened ? "" : " (the pinch did not open the preview)");
     }

@@ -14,6 +14,7 @@
 #include "DrawingContext.h"
 #include "FrameTiming.h"
 #include "HostView.h"
+#include "Image.h"
 #include "PMColumnViewController.h"
 #include "PUIView.h"
 #include "PUIViewController.h"
@@ -37,8 +38,9 @@ using foundation::Rect;
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 800, kRowHeight = 20, kRows = 200, kPushes = 12;
-uint64_t gDraws = 0; // rows drawn (the contents of the screens)
+constexpr int kWidth = 640, kHeight = 800, kRowHeight = 20, kRows = 200, kPushes = 12, kStill = 20;
+constexpr int kShadow = 112; // the width of a screen's shadow
+uint64_t gDraws = 0;         // rows drawn (the contents of the screens)
 
 class RowCell : public toolkit::TableViewCell {
 public:
@@ -90,10 +92,63 @@ public:
 };
 
 struct Figures {
-    double slide = 0, still = 0, firstFrame = 0;
+    double slide = 0, still = 0, firstFrame = 0, slideFirstFrame = 0;
     double displaysAfterFirst = 0, framesPerSlide = 0;
+    double floorSlide = 0, floorStill = 0;
 };
 Figures g_figures;
+
+// The pixel work of the same frames with plain QPainter calls and no view tree, in
+// the same order: a still frame copies the 40 rows; a slide frame copies the rows
+// left of the sliding screen, then the screen from one picture, and blends its
+// shadow from that picture, at the edges the slide had. What the compositor costs
+// beyond this is the tree's.
+void measurePixelFloor(const std::vector<std::vector<double>> &slides) {
+    std::vector<QImage> rows;
+    for (int i = 0; i < kHeight / kRowHeight; ++i) {
+        QImage row(kWidth, kRowHeight, QImage::Format_RGB32);
+        row.fill(i % 2 ? QColor(251, 251, 251) : QColor(244, 246, 250));
+        rows.push_back(row);
+    }
+    QImage picture(kWidth + 2 * kShadow + 1, kHeight, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.fillRect(QRect(kShadow, 0, kWidth, kHeight), Qt::white);
+        if (auto shadow = toolkit::Image::named(QStringLiteral("column-shadow.png"))) {
+            p.setOpacity(0.75);
+            p.drawImage(QRectF(0, 0, kShadow, kHeight), shadow->qimage());
+        }
+    }
+    QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    const auto copyRows = [&](QPainter &p) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            p.drawImage(QPoint(0, int(i) * kRowHeight), rows[i]);
+    };
+    std::vector<double> still, slide;
+    for (const auto &edges : slides) {
+        for (int i = 0; i < kStill; ++i)
+            frametiming::recordMicros(still, [&] {
+                QPainter p(&target);
+                copyRows(p);
+            });
+        for (const double edge : edges)
+            frametiming::recordMicros(slide, [&] {
+                const int x = int(std::lround(edge));
+                QPainter p(&target);
+                p.save();
+                p.setClipRect(QRect(0, 0, x, kHeight));
+                copyRows(p);
+                p.restore();
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.drawImage(QPoint(x, 0), picture, QRect(kShadow, 0, kWidth - x, kHeight));
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                p.drawImage(QPoint(x - kShadow, 0), picture, QRect(0, 0, kShadow, kHeight));
+            });
+    }
+    g_figures.floorSlide = frametiming::median(slide);
+    g_figures.floorStill = frametiming::median(still);
+}
 
 void BM_PushSlide(benchmark::State &state) {
     auto clock = foundation::VirtualClock::installNew();
@@ -121,13 +176,14 @@ void BM_PushSlide(benchmark::State &state) {
         }
         foundation::dispatch::drainForTests(5);
 
-        std::vector<double> still, slide, first;
+        std::vector<double> still, slide, first, slideFirst;
+        std::vector<std::vector<double>> edges; // where the sliding screen stood, frame by frame
         uint64_t lateDisplays = 0;
         int slideFrames = 0;
         std::vector<std::shared_ptr<ListScreen>> pushed;
         for (int push = 0; push < kPushes; ++push) {
             // Still frames of the root screen, then one slide, then back without animation.
-            for (int i = 0; i < 20; ++i)
+            for (int i = 0; i < kStill; ++i)
                 frametiming::recordMicros(still, compose);
             auto next = std::make_shared<ListScreen>();
             pushed.push_back(next);
@@ -136,11 +192,15 @@ void BM_PushSlide(benchmark::State &state) {
                 compose();
             });
             const uint64_t before = gDraws;
+            edges.emplace_back();
             while (column->animatingPush()) {
                 frametiming::recordMicros(slide, [&] {
                     step();
+                    edges.back().push_back(next->view()->presentationFrame().x());
                     compose();
                 });
+                // The first frame of a slide makes the screen's picture.
+                if (edges.back().size() == 1) slideFirst.push_back(slide.back());
                 ++slideFrames;
             }
             lateDisplays += gDraws - before;
@@ -151,9 +211,11 @@ void BM_PushSlide(benchmark::State &state) {
         g_figures.still = frametiming::median(still);
         g_figures.slide = frametiming::median(slide);
         g_figures.firstFrame = frametiming::median(first);
+        g_figures.slideFirstFrame = frametiming::median(slideFirst);
         g_figures.displaysAfterFirst = double(lateDisplays) / kPushes;
         g_figures.framesPerSlide = double(slideFrames) / kPushes;
         window->close();
+        measurePixelFloor(edges);
     }
     foundation::Clock::install(nullptr);
     state.counters["slide_us"] = g_figures.slide;
@@ -173,6 +235,10 @@ int main(int argc, char **argv) {
         std::printf("\npush slide: median frame %.1f us, still frame %.1f us, ratio %.2f (target <= 1.3); "
                     "first frame (push and new screen drawn) %.1f us, %.1f frames per slide\n",
                     f.slide, f.still, f.slide / f.still, f.firstFrame, f.framesPerSlide);
+        std::printf("a slide's first frame (its screen's picture made): %.1f us\n", f.slideFirstFrame);
+        std::printf("the same pixel work with plain QPainter calls, no view tree: slide frame %.1f us, "
+                    "still frame %.1f us, ratio %.2f\n",
+                    f.floorSlide, f.floorStill, f.floorStill > 0 ? f.floorSlide / f.floorStill : 0.0);
         std::printf("rows drawn after a slide's first frame: %.1f per slide (target 0)\n",
                     f.displaysAfterFirst);
     }

@@ -10,8 +10,11 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace toolkit {
@@ -164,10 +167,16 @@ constexpr int kFillBand = 64;
 // clipped to whole device rows of the same fill, so every pixel is the same.
 void fillRect(QPainter &p, const QRectF &r, const QColor &color) {
     const QTransform t = p.transform();
-    const QRectF d = t.mapRect(r);
+    QRectF d = t.mapRect(r);
     if ((color.alpha() == 255 && p.opacity() >= 1) || !axisAligned(t) || d.height() <= kFillBand + 32) {
         p.fillRect(r, color);
         return;
+    }
+    // Only the bands the clip lets through: a part of a view (a backdrop split
+    // around a panel) would otherwise pay for every band of the whole view.
+    if (p.hasClipping()) {
+        d &= t.mapRect(p.clipBoundingRect());
+        if (d.isEmpty()) return;
     }
     for (int y = int(std::floor(d.top())); y < d.bottom(); y += kFillBand) {
         p.save();
@@ -545,6 +554,64 @@ QRectF subtreeExtent(const View &v) {
     return r;
 }
 
+// The pixels of a dropped moving-subtree picture are kept for the next one. A
+// screen's picture is megabytes, and memory fresh from the system is faulted in page
+// by page while the picture is cleared: that made a slide's first frame take several
+// milliseconds (ten on some virtual machines), where clearing kept memory takes a
+// fraction of one. One block is kept, the largest given back up to a bound; a picture
+// takes it when it fits. Blocks return from whatever thread drops their picture's last reference.
+class GroupBufferPool {
+public:
+    static constexpr size_t kHeader = 64; // the block's size, then the pixels at malloc's alignment
+    static constexpr size_t kMaxKeptBytes = size_t(48) << 20; // a column on a large screen at scale 2
+
+    static GroupBufferPool &shared() {
+        // Never destroyed: a picture may be dropped while exit handlers run.
+        static auto *pool = new GroupBufferPool;
+        return *pool;
+    }
+
+    // A cleared picture of `size` in a kept block when one fits, else in a new one.
+    QImage image(const QSize &size) {
+        const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+        const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
+        void *block = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (spare_ && spareBytes_ >= bytes) block = std::exchange(spare_, nullptr);
+        }
+        if (!block) {
+            block = std::malloc(kHeader + bytes);
+            if (!block) return QImage();
+            *static_cast<size_t *>(block) = bytes;
+        }
+        QImage img(static_cast<uchar *>(block) + kHeader, size.width(), size.height(), bytesPerLine,
+                   QImage::Format_ARGB32_Premultiplied, &GroupBufferPool::giveBack, block);
+        img.fill(Qt::transparent);
+        return img;
+    }
+
+private:
+    static void giveBack(void *block) {
+        GroupBufferPool &pool = shared();
+        const size_t bytes = *static_cast<size_t *>(block);
+        void *freed = block;
+        {
+            std::lock_guard<std::mutex> lock(pool.mutex_);
+            if (bytes <= kMaxKeptBytes && (!pool.spare_ || pool.spareBytes_ < bytes)) {
+                freed = pool.spare_;
+                pool.spare_ = block;
+                pool.spareBytes_ = bytes;
+            }
+        }
+        std::free(freed);
+    }
+
+    std::mutex mutex_;
+    void *spare_ = nullptr;
+    size_t spareBytes_ = 0;
+};
+
 // A view with subviews that moves as a whole (a screen sliding in, a row's preview
 // following the fingers) while nothing inside it changes is composed once into a
 // picture of its device pixels, and that picture is copied on the next frames in
@@ -589,8 +656,8 @@ bool composeGroup(QPainter &p, View &view) {
         const QRect box(QPoint(int(std::floor(reach.left())), int(std::floor(reach.top()))),
                         QPoint(int(std::ceil(reach.right())) - 1, int(std::ceil(reach.bottom())) - 1));
         if (box.isEmpty() || double(box.width()) * box.height() > kMaxPreparedPixels) return false;
-        QImage img(box.size(), QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
+        QImage img = GroupBufferPool::shared().image(box.size());
+        if (img.isNull()) return false;
         QPainter q(&img);
         q.setRenderHints(p.renderHints());
         q.setTransform(made * QTransform::fromTranslate(-box.left(), -box.top()));

@@ -509,6 +509,26 @@ TEST(CompositionTest, AScreenSlidingUnchangedIsCopiedFromOnePictureOfItself) {
         }
 }
 
+TEST(CompositionTest, ASlidingScreensPictureIsMadeInTheMemoryTheLastOneLeft) {
+    // A screen's picture is megabytes: the next one is made in the memory a dropped
+    // one left, when it fits, so a slide's first frame faults in no fresh pages; a
+    // larger one takes memory of its own and the kept memory stays kept. The pixels
+    // are the same either way (the test above runs its scales one after the other).
+    const auto pictureMemory = [](double scale) {
+        SlideScene scene(60, false);
+        scene.host.renderImage(scale);
+        scene.front->setFrame(Rect(40.5, 0, 200, 120));
+        scene.host.renderImage(scale);
+        const QImage &picture = scene.front->layer().groupContents().image;
+        EXPECT_FALSE(picture.isNull());
+        return picture.constBits(); // only compared: the scene and its picture go here
+    };
+    const uchar *kept = pictureMemory(2.0);
+    EXPECT_EQ(pictureMemory(1.0), kept);
+    EXPECT_EQ(pictureMemory(1.5), kept);
+    EXPECT_NE(pictureMemory(3.0), kept);
+}
+
 // A screen's opaque drawn background under a clear table of rows: above the table
 // a strip of it shows (a toolbar's place), a row at the bottom shows only a few
 // pixels, and rows of fractional height meet inside pixels. `apart` draws the
