@@ -563,7 +563,8 @@ QRectF subtreeExtent(const View &v) {
 class GroupBufferPool {
 public:
     static constexpr size_t kHeader = 64; // the block's size, then the pixels at malloc's alignment
-    static constexpr size_t kMaxKeptBytes = size_t(48) << 20; // a column on a large screen at scale 2
+    // A column on a tall screen at scale 2; what is kept stays kept.
+    static constexpr size_t kMaxKeptBytes = size_t(16) << 20;
 
     static GroupBufferPool &shared() {
         // Never destroyed: a picture may be dropped while exit handlers run.
