@@ -559,7 +559,8 @@ QRectF subtreeExtent(const View &v) {
 // by page while the picture is cleared: that made a slide's first frame take several
 // milliseconds (ten on some virtual machines), where clearing kept memory takes a
 // fraction of one. One block is kept, the largest given back up to a bound; a picture
-// takes it when it fits. Blocks return from whatever thread drops their picture's last reference.
+// takes it when it fits. A block comes back from whatever thread drops the last
+// reference to its picture.
 class GroupBufferPool {
 public:
     static constexpr size_t kHeader = 64; // the block's size, then the pixels at malloc's alignment
