@@ -589,6 +589,11 @@ public:
         }
         QImage img(static_cast<uchar *>(block) + kHeader, size.width(), size.height(), bytesPerLine,
                    QImage::Format_ARGB32_Premultiplied, &GroupBufferPool::giveBack, block);
+        if (img.isNull()) {
+            // Refused sizes never reach the clean-up function.
+            std::free(block);
+            return img;
+        }
         img.fill(Qt::transparent);
         return img;
     }
