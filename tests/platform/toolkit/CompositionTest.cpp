@@ -514,6 +514,9 @@ TEST(CompositionTest, ASlidingScreensPictureIsMadeInTheMemoryTheLastOneLeft) {
     // one left, when it fits, so a slide's first frame faults in no fresh pages; a
     // larger one takes memory of its own and the kept memory stays kept. The pixels
     // are the same either way (the test above runs its scales one after the other).
+    // Whatever earlier tests of this process left kept, the scale-2 picture's memory
+    // is kept after it; the larger picture, at scale 14 (over 16 MB, the most ever
+    // kept), fits in no kept memory.
     const auto pictureMemory = [](double scale) {
         SlideScene scene(60, false);
         scene.host.renderImage(scale);
@@ -526,7 +529,8 @@ TEST(CompositionTest, ASlidingScreensPictureIsMadeInTheMemoryTheLastOneLeft) {
     const uchar *kept = pictureMemory(2.0);
     EXPECT_EQ(pictureMemory(1.0), kept);
     EXPECT_EQ(pictureMemory(1.5), kept);
-    EXPECT_NE(pictureMemory(3.0), kept);
+    EXPECT_NE(pictureMemory(14.0), kept);
+    EXPECT_EQ(pictureMemory(1.0), kept);
 }
 
 // A screen's opaque drawn background under a clear table of rows: above the table
