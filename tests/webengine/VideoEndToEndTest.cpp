@@ -1,5 +1,6 @@
 #include "WebEngineTestSupport.h"
 
+#include "Clock.h"
 #include "Event.h"
 #include "HostView.h"
 #include "MpvPlayer.h"
@@ -247,12 +248,13 @@ TEST_F(VideoEndToEnd, PageWithoutVideoOpensTheShortLinkAfterTheTimeOut) {
     showHomeTimeline();
     auto row = rowWithVideo(QStringLiteral("http://t.pliro.example/vnever1"));
     ASSERT_TRUE(row);
-    QElapsedTimer timer;
-    timer.start();
+    // Measured on the program's own clock, the one its time-out runs on: a virtual
+    // machine's monotonic clock can run a fraction of a percent slow against it.
+    const double start = foundation::Clock::current().now();
     clickVideoButton(*row);
     EXPECT_EQ(rowLoaders(), 1u);
     ASSERT_TRUE(waitUntil([&] { return !browser.opened.isEmpty(); }, 20));
-    EXPECT_GE(timer.elapsed(), 10000);
+    EXPECT_GE(foundation::Clock::current().now() - start, 10.0);
     EXPECT_EQ(browser.opened, QStringList{QStringLiteral("http://t.pliro.example/vnever1")});
     EXPECT_TRUE(PUIVideoPlayerWindow::playerWindows().empty());
     EXPECT_FALSE(server->requestsTo("/_video/never.html").empty());
