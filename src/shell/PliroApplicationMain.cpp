@@ -9,10 +9,12 @@
 #include "PliroForMacApp.h"
 #include "PliroForMacAppDelegate.h"
 #include "PliroInstanceChannel.h"
+#include "PliroSystemVersion.h"
 #include "PliroTerminationSignals.h"
 #include "PliroTestDriver.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QTimer>
@@ -30,6 +32,34 @@ PliroInstanceChannel *gChannel = nullptr;
 std::shared_ptr<PliroForMacApp> *gApp = nullptr;
 
 constexpr double kDesktopEntryDelay = 3.0;
+// How long a start waits for an instance that is ending (it closed its socket
+// first) before giving up.
+constexpr int kEndingInstanceWaitMs = 30000;
+constexpr int kLockPollMs = 200;
+
+int handedOverCode = 0;
+
+// Takes the instance, or hands the arguments to the running one (false, with
+// handedOverCode set). A holder that cannot be reached is ending: the start
+// waits for its lock and takes over, or reaches whoever took it meanwhile. A
+// relaunched instance tries the lock first: the old one is on its way out.
+bool takeInstanceOrHandOver(PliroInstanceChannel &channel, const QStringList &arguments, bool relaunched) {
+    if (channel.tryTakeInstance(relaunched ? kLockPollMs : 0)) return true;
+    const QStringList records = PliroInstanceChannel::recordsForArguments(arguments.mid(1));
+    QDeadlineTimer deadline(kEndingInstanceWaitMs);
+    QString error;
+    for (;;) {
+        if (PliroInstanceChannel::handOver(channel.socketPath(), records, &error) == 0) {
+            handedOverCode = 0;
+            return false;
+        }
+        if (channel.tryTakeInstance(kLockPollMs)) return true;
+        if (deadline.hasExpired()) break;
+    }
+    std::fprintf(stderr, "pliro: %s\n", qPrintable(error));
+    handedOverCode = 1;
+    return false;
+}
 } // namespace
 
 std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
@@ -39,14 +69,11 @@ std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
     // thread's.
     mallopt(M_ARENA_MAX, 2);
 #endif
+    PliroSystemVersion::captureAtStart();
     const bool relaunched = arguments.contains(PliroForMacApp::kRelaunchedArgument);
     auto *channel = new PliroInstanceChannel();
-    // A relaunched instance waits for the old one to let go.
-    if (!channel->tryTakeInstance(relaunched ? 10000 : 0)) {
-        QString error;
-        const int code = PliroInstanceChannel::handOver(
-            channel->socketPath(), PliroInstanceChannel::recordsForArguments(arguments.mid(1)), &error);
-        if (code != 0) std::fprintf(stderr, "pliro: %s\n", qPrintable(error));
+    if (!takeInstanceOrHandOver(*channel, arguments, relaunched)) {
+        const int code = handedOverCode;
         delete channel;
         return code;
     }
@@ -75,11 +102,13 @@ std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
         if (auto *d = PliroForMacAppDelegate::currentDelegate()) d->handleInstanceRecords(records);
     });
 
+    // Nobody can answer a question when the session ends or a signal comes: the
+    // state is saved as at any end, and edited compositions are let go.
     PliroTerminationSignals::install([](int) {
-        if (auto *a = PliroForMacApp::current()) a->terminate();
+        if (auto *a = PliroForMacApp::current()) a->terminateImmediately();
     });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager &) {
-        if (auto *a = PliroForMacApp::current()) a->terminate();
+        if (auto *a = PliroForMacApp::current()) a->terminateImmediately();
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [] {
         if (auto *d = PliroForMacAppDelegate::currentDelegate()) d->applicationWillTerminate();
@@ -99,6 +128,7 @@ std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
 }
 
 int pliroFinish(int exitCode) {
+    // Normally started already by the relaunch itself.
     if (gApp) (*gApp)->launchNewInstanceIfRequested();
     if (gChannel) {
         gChannel->closeServer();

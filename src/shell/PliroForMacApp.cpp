@@ -1,11 +1,13 @@
 #include "PliroForMacApp.h"
 
+#include "DocumentController.h"
 #include "Log.h"
 #include "PliroForMacAppDelegate.h"
 #include "PliroInstanceChannel.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QThread>
 
 const QString PliroForMacApp::kRelaunchedArgument = QStringLiteral("--relaunched");
 
@@ -32,14 +34,33 @@ void PliroForMacApp::relaunchAfterDelay(double) {
     if (relaunch_) return;
     relaunch_ = true;
     delegate_->endAllSheets();
+    // A start from now on waits for the new instance instead of reaching this one.
     if (channel_) channel_->closeServer();
-    terminate(); // nothing more when the run is already ending
+    launchNewInstanceIfRequested();
+    // Without an account no composition can be sent: nothing is asked.
+    terminateImmediately();
 }
 
 void PliroForMacApp::terminate() {
+    if (terminating_ || relaunch_ || reviewing_) return;
+    reviewing_ = true;
+    toolkit::DocumentController::sharedDocumentController().reviewUnsavedDocuments([](bool mayQuit) {
+        auto *app = PliroForMacApp::current();
+        if (!app) return;
+        app->reviewing_ = false;
+        if (mayQuit) app->terminateImmediately();
+    });
+}
+
+void PliroForMacApp::terminateImmediately() {
     if (terminating_) return;
     terminating_ = true;
-    QCoreApplication::quit();
+    if (channel_) channel_->closeServer();
+    // Not quit(): Qt's quit asks every window to close and gives up at the first
+    // refusal (a compose window routes its close through the discard question).
+    // Outside any event loop (a test driving the object) there is none to leave,
+    // and exit() would make every later loop of the thread return at once.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 qint64 PliroForMacApp::launchNewInstanceIfRequested() {
@@ -52,5 +73,6 @@ qint64 PliroForMacApp::launchNewInstanceIfRequested() {
         foundation::log(QStringLiteral("the program cannot be started again"));
         return 0;
     }
+    relaunchedPid_ = pid;
     return pid;
 }

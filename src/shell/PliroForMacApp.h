@@ -32,18 +32,26 @@ public:
     // The instance channel, closed when relaunching.
     void setInstanceChannel(PliroInstanceChannel *channel) { channel_ = channel; }
 
-    // Ends every sheet, closes the instance channel, remembers to start a new
-    // instance once the old one has shut down, then terminates. Once per run;
+    // Ends every sheet, closes the instance channel, starts the new instance
+    // (it waits for this one to let go) and ends without asking. Once per run;
     // the delay is not used.
     virtual void relaunchAfterDelay(double delay);
-    // Quits the event loop; the delegate's termination runs from aboutToQuit. Once per run.
+    // Quit as a person asks for it: edited compositions are reviewed first; a
+    // Cancel keeps the program running and a later Quit asks again.
     virtual void terminate();
+    // Ends without asking anybody (a signal, the session's end, the relaunch):
+    // the instance channel closes and the event loop is left whatever windows
+    // are open; the delegate saves the state from aboutToQuit. Once per run.
+    virtual void terminateImmediately();
     bool isTerminating() const { return terminating_; }
+    bool isReviewingForQuit() const { return reviewing_; }
     bool relaunchRequested() const { return relaunch_; }
 
-    // After the event loop ended: starts this program anew (detached, with
-    // --relaunched) when a relaunch was asked for. Answers the new process's id (0: none).
+    // Starts this program anew (detached, with --relaunched) when a relaunch was
+    // asked for and none was started yet. Answers the new process's id (0: none).
     qint64 launchNewInstanceIfRequested();
+    // The id of the instance the relaunch started (0: none).
+    qint64 relaunchedProcessId() const { return relaunchedPid_; }
     // Tests: the program a relaunch starts (this executable by default).
     void setRelaunchProgram(const QString &program) { relaunchProgram_ = program; }
 
@@ -51,7 +59,9 @@ private:
     std::shared_ptr<PliroForMacAppDelegate> delegate_;
     PliroInstanceChannel *channel_ = nullptr; // not owned
     bool terminating_ = false;
+    bool reviewing_ = false;
     bool relaunch_ = false;
     bool relaunched_ = false;
+    qint64 relaunchedPid_ = 0;
     QString relaunchProgram_;
 };

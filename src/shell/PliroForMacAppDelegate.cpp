@@ -88,11 +88,7 @@ public:
             if (key->matches(QKeySequence::Quit) ||
                 (key->key() == Qt::Key_Q && key->modifiers() == Qt::ControlModifier)) {
                 // Edited compositions are asked first; a Cancel keeps the program running.
-                toolkit::DocumentController::sharedDocumentController().reviewUnsavedDocuments(
-                    [](bool mayQuit) {
-                        if (!mayQuit) return;
-                        if (auto *app = PliroForMacApp::current()) app->terminate();
-                    });
+                if (auto *app = PliroForMacApp::current()) app->terminate();
                 return true;
             }
         }

@@ -103,6 +103,8 @@ public:
             process_.kill();
             process_.waitForFinished(kGuardMs);
         }
+        // An instance the program started itself is not this process's child.
+        if (attachedPid_ > 0) ::kill(pid_t(attachedPid_), SIGKILL);
     }
     // Starts the program and connects to its driver.
     bool start(const QStringList &arguments = {}) {
@@ -138,11 +140,39 @@ public:
         if (!second.waitForFinished(kGuardMs)) return -1;
         return second.exitCode();
     }
-    bool waitForExit() {
+    bool waitForExit(int ms = kGuardMs) {
         socket_.abort();
-        return process_.waitForFinished(kGuardMs) && process_.exitStatus() == QProcess::NormalExit;
+        return process_.waitForFinished(ms) && process_.exitStatus() == QProcess::NormalExit;
     }
     int exitCode() const { return process_.exitCode(); }
+    bool running() const {
+        if (attachedPid_ > 0) return ::kill(pid_t(attachedPid_), 0) == 0;
+        return process_.state() == QProcess::Running;
+    }
+    qint64 pid() const { return attachedPid_ > 0 ? attachedPid_ : process_.processId(); }
+    // A signal as the session or `kill` sends it.
+    bool signal(int number) const { return pid() > 0 && ::kill(pid_t(pid()), number) == 0; }
+    // Connects to an instance that the program started itself (a relaunch): the
+    // first driver on the socket that answers with a process other than `notPid`.
+    bool attach(qint64 notPid) {
+        QElapsedTimer guard;
+        guard.start();
+        while (guard.elapsed() < kGuardMs) {
+            socket_.abort();
+            socket_.connectToServer(desk_.socketPath());
+            if (socket_.waitForConnected(1000)) {
+                const qint64 answered = qint64(send({{"cmd", "pid"}}).value("pid").toDouble());
+                if (answered > 0 && answered != notPid) {
+                    attachedPid_ = answered;
+                    return true;
+                }
+            }
+            QEventLoop wait;
+            QTimer::singleShot(100, &wait, &QEventLoop::quit);
+            wait.exec();
+        }
+        return false;
+    }
 
     QJsonObject send(QJsonObject command) {
         command["id"] = ++lastId_;
@@ -246,7 +276,7 @@ public:
         guard.start();
         while (guard.elapsed() < kGuardMs) {
             if (done()) return true;
-            if (process_.state() != QProcess::Running) return false;
+            if (!running()) return false;
             advance(step);
         }
         return done();
@@ -257,6 +287,7 @@ private:
     QProcess process_;
     QLocalSocket socket_;
     int lastId_ = 0;
+    qint64 attachedPid_ = 0;
 };
 
 } // namespace e2e

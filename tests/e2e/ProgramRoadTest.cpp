@@ -1,3 +1,4 @@
+#include "BrowserSignIn.h"
 #include "ProgramDriver.h"
 #include "Server.h"
 
@@ -27,23 +28,6 @@ protected:
         const QString settings = desk.path("settings.json");
         ASSERT_TRUE(desk.prepare(settings));
         ASSERT_TRUE(server.writeSettings(settings.toStdString(), error)) << error;
-    }
-
-    // The browser: the page, its hidden state, the form, the redirect to the scheme.
-    std::string signInInBrowser(const QUrl &page) {
-        httplib::Client browser("127.0.0.1", page.port());
-        auto form = browser.Get((page.path() + "?" + page.query(QUrl::FullyEncoded)).toStdString());
-        EXPECT_TRUE(form);
-        if (!form) return {};
-        const auto state = QRegularExpression(R"re(name="state" value="([0-9a-f]+)")re")
-                               .match(QString::fromStdString(form->body));
-        EXPECT_TRUE(state.hasMatch()) << form->body;
-        auto done =
-            browser.Post(page.path().toStdString(),
-                         "username=pliro_demo&password=sandbox&state=" + state.captured(1).toStdString(),
-                         "application/x-www-form-urlencoded");
-        EXPECT_TRUE(done && done->status == 302);
-        return done ? done->get_header_value("Location") : std::string();
     }
 
     int mainWindow(Program &program) { return program.window("PliroMac2Window"); }

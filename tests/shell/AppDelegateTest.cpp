@@ -361,6 +361,8 @@ protected:
 
 TEST_F(Activation, TypesRouteAndEveryNotificationIsRemoved) {
     using T = desktop::UserNotification::ActivationType;
+    // No replies here, whatever a launch earlier in this process said.
+    PliroUserNotificationCenter::setDirectReplyAvailable(false);
     auto account = addAccount(uid);
     auto root = std::make_shared<TestRoot>();
     root->selected = account;
@@ -375,7 +377,7 @@ TEST_F(Activation, TypesRouteAndEveryNotificationIsRemoved) {
     const Case cases[] = {
         {"contents clicked", T::ContentsClicked, 1, true},
         {"action button", T::ActionButtonClicked, 4, true},
-        {"replied, where the desktop takes no replies", T::Replied, 3, false},
+        {"replied, where no replies are taken", T::Replied, 3, false},
         {"none", T::None, 0, false},
         {"our own notification, no item type", T::ContentsClicked, std::nullopt, false},
     };
@@ -398,9 +400,10 @@ TEST_F(Activation, TypesRouteAndEveryNotificationIsRemoved) {
         EXPECT_EQ(backend->withdrawn().back(), n);
     }
     // Without a notification nothing happens.
+    const size_t removed = backend->withdrawn().size();
     delegate->userNotificationActivatedNotification(
         {PliroUserNotificationCenterActivatedNotificationNotification, nullptr, {}});
-    EXPECT_FALSE(PliroUserNotificationCenter::supportsDirectlyReply());
+    EXPECT_EQ(backend->withdrawn().size(), removed);
 }
 
 TEST_F(Activation, WithoutAMainWindowItWaitsOrGoes) {

@@ -139,8 +139,8 @@ TEST(InstanceRecords, OnlyTheSchemesArgumentsElseActivate) {
               QStringList({"pliromac://done?x=1", "PlIrOmAc:x"}));
 }
 
-// Removing the last account starts the real program once; it takes the
-// instance as soon as this one lets go, and ends cleanly on SIGTERM.
+// Removing the last account starts the real program at once, and only once;
+// it takes the instance as soon as this one lets go, and ends cleanly on SIGTERM.
 TEST_F(ShellLive, RelaunchStartsTheRealProgramOnce) {
     PliroInstanceChannel channel;
     ASSERT_TRUE(channel.tryTakeInstance());
@@ -159,10 +159,12 @@ TEST_F(ShellLive, RelaunchStartsTheRealProgramOnce) {
     EXPECT_TRUE(real.isTerminating());
     EXPECT_FALSE(channel.isListening()); // closed first
 
-    // What the end of the event loop does.
-    const qint64 pid = real.launchNewInstanceIfRequested();
+    // Started by the relaunch itself, before the event loop ends.
+    const qint64 pid = real.relaunchedProcessId();
     ASSERT_GT(pid, 0);
     EXPECT_EQ(real.launchNewInstanceIfRequested(), 0); // once
+    // Until this instance lets go, the new one neither holds the instance nor answers.
+    EXPECT_NE(PliroInstanceChannel::handOver(channel.socketPath(), {"activate"}), 0);
     const QString lock = channel.lockPath();
     channel.releaseInstance();
 

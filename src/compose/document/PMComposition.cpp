@@ -42,7 +42,14 @@ void PMComposition::canClose(std::function<void(bool)> done) {
         done(true);
         return;
     }
-    if (discardAlert_ && discardAlert_->isShowing()) return; // one question at a time
+    // One question at a time: a second asker (Quit while the close asks) hears its answer too.
+    if (discardAlert_ && discardAlert_->isShowing()) {
+        discardDone_ = [first = std::move(discardDone_), done = std::move(done)](bool shouldClose) {
+            if (first) first(shouldClose);
+            done(shouldClose);
+        };
+        return;
+    }
     discardDone_ = std::move(done);
     discardAlert_ = toolkit::Alert::create(
         foundation::localized("Are you sure you want to discard this unsaved message?"),

@@ -30,6 +30,7 @@
 #include "PliroAutocompleteResultItem.h"
 #include "PliroForMacApp.h"
 #include "PliroMac2Window.h"
+#include "PliroSystemVersion.h"
 #include "ServiceSettings.h"
 #include "TextUtils.h"
 #include "UserDefaults.h"
@@ -203,7 +204,7 @@ QUrl PliroForMacAppDelegate::feedbackMailURL() {
     const QString build = QString::number(PMAppVersionManager::currentBuild());
     const QString system =
         QStringLiteral("%1 (%2 %3)")
-            .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion());
+            .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), PliroSystemVersion::text());
     const QString subject = foundation::localized("PliroX Bug Report");
     QString body = foundation::localized(
         "Hi, I'm using PliroX %@(%@ installed from %@) and OSX %@. \n\n The problem is:\n");

@@ -1,6 +1,7 @@
 #include "PliroTestDriver.h"
 
 #include "Animator.h"
+#include "Button.h"
 #include "Clock.h"
 #include "Control.h"
 #include "Event.h"
@@ -174,6 +175,8 @@ QJsonObject infoOf(const std::shared_ptr<toolkit::View> &view, const toolkit::Ho
     if (auto text = std::dynamic_pointer_cast<toolkit::TextView>(view)) info["text"] = text->text();
     if (auto control = std::dynamic_pointer_cast<toolkit::Control>(view))
         info["enabled"] = control->isEnabled();
+    if (auto button = std::dynamic_pointer_cast<toolkit::Button>(view); button && !button->title().isEmpty())
+        info["title"] = button->title();
     if (auto button = std::dynamic_pointer_cast<KQButton>(view); button && !button->toolTipText().isEmpty())
         info["toolTip"] = button->toolTipText();
     return info;
@@ -323,6 +326,8 @@ bool PliroTestDriver::listen(const QString &path) {
     server_ = new QLocalServer(this);
     // Only this user may connect; the test makes the folder private too.
     server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // An instance this one replaced (a relaunch) may have left its socket behind.
+    QLocalServer::removeServer(path);
     if (!server_->listen(path)) {
         foundation::log(QStringLiteral("test driver: cannot listen: %1").arg(server_->errorString()));
         return false;
@@ -390,6 +395,7 @@ QJsonObject PliroTestDriver::perform(const QJsonObject &c, std::function<void()>
     if (command == "windows") return windows();
     if (command == "advance") return advance(c.value("seconds").toDouble());
     if (command == "columns") return columns();
+    if (command == "pid") return {{"ok", true}, {"pid", double(QCoreApplication::applicationPid())}};
 
     if (command == "clipboard") {
         // What a person copied elsewhere: a picture file's image.

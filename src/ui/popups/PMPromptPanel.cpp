@@ -12,9 +12,10 @@
 using foundation::Rect;
 
 namespace {
+// The screens' points are pixels at scale 1 (a Qt point size would grow with the DPI).
 QFont systemFont13() {
     QFont f = QFont();
-    f.setPointSizeF(13);
+    f.setPixelSize(13);
     return f;
 }
 } // namespace
@@ -48,10 +49,11 @@ void PMPromptPanel::build() {
         if (auto self = weak.lock()) self->cancelButtonPressed();
     });
 
-    promptLabel_ = new QLabel(foundation::localized("Please Enter:"));
+    promptLabel_ = new QLabel;
     place(promptLabel_, Rect(16, 84, 248, 20));
     promptLabel_->setTextFormat(Qt::PlainText);
     promptLabel_->setTextInteractionFlags(Qt::NoTextInteraction);
+    setPrompt(foundation::localized("Please Enter:"));
 
     promptTextField_ = new QLineEdit;
     place(promptTextField_, Rect(16, 54, 248, 24));
@@ -72,11 +74,15 @@ void PMPromptPanel::build() {
 }
 
 QString PMPromptPanel::prompt() const {
-    return promptLabel_ ? promptLabel_->text() : QString();
+    return prompt_;
 }
 
 void PMPromptPanel::setPrompt(const QString &text) {
-    if (promptLabel_) promptLabel_->setText(text);
+    prompt_ = text;
+    if (!promptLabel_) return;
+    // Truncated at the tail.
+    promptLabel_->setText(
+        promptLabel_->fontMetrics().elidedText(text, Qt::ElideRight, promptLabel_->contentsRect().width()));
 }
 
 QString PMPromptPanel::promptValue() const {

@@ -33,6 +33,7 @@ public:
     QLineEdit *promptTextField() const { return promptTextField_; }
     std::shared_ptr<toolkit::Spinner> indicator() const { return indicator_; }
 
+    // The whole prompt; the label shows it truncated at the tail when it is wider.
     QString prompt() const;
     void setPrompt(const QString &text);
     QString promptValue() const;
@@ -63,6 +64,7 @@ private:
     QPointer<QLabel> promptLabel_;
     QPointer<QLineEdit> promptTextField_;
     std::shared_ptr<toolkit::Spinner> indicator_;
+    QString prompt_;
     ConfirmBlock confirmBlock_;
     bool loading_ = false;
     bool requireValueToConfirm_ = false;

@@ -66,12 +66,15 @@ TEST_F(PMConversationStreamingTest, AMessageArrivingWhileOpenIsAppendedScrolledT
     EXPECT_TRUE(last->bottom());
     EXPECT_FALSE(conversation->hasUnreadMessages());
     // The list under it no longer marks the conversation unread.
+    int rowsOfIt = 0;
     for (const auto &c : list->tableView()->visibleCells()) {
         if (auto row = std::dynamic_pointer_cast<PMConversationCell>(c);
             row && row->conversation() == conversation) {
+            ++rowsOfIt;
             EXPECT_NE(row->markerImageName(), QStringLiteral("unread-indicator.png"));
         }
     }
+    EXPECT_EQ(rowsOfIt, 1);
     savePicture(screenPicture(), QStringLiteral("both-sides"));
 }
 

@@ -274,17 +274,40 @@ TEST_F(PreferencesTest, TokenRefreshPanelAcceptsOnlyTheWaitingUser) {
     EXPECT_EQ(panel->username()->text(), QStringLiteral("pliro_demo"));
     EXPECT_EQ(panel->userID()->text(), QString::number(uid));
     uitest::saveTestPicture(panel->widget()->grab().toImage());
-    EXPECT_FALSE(panel->shouldAddAccountWithAccessToken("t", server.userId("Alice_Chen")));
+    // Refresh starts a browser sign-in for the panel; the page comes back through the scheme.
+    const auto signIn = [&] {
+        const size_t opened = catcher->urls.size();
+        QTest::mouseClick(panel->refreshButton(), Qt::LeftButton);
+        EXPECT_EQ(catcher->urls.size(), opened + 1);
+    };
+    const auto done = [&](const QString &token, uint64_t user) {
+        return "pliromac://done?access_token=" + token + "&uid=" + QString::number(user) +
+               "&expires_in=7200&state=" + delegate->oauthState();
+    };
+    signIn();
+    // Another user's sign-in is refused with the panel's alert; nothing is verified.
+    const uint64_t alice = server.userId("Alice_Chen");
+    delegate->handleURLScheme(done(q(server.issueToken(alice)), alice));
     ASSERT_TRUE(panel->shownAlert());
     EXPECT_EQ(panel->shownAlert()->text(), QStringLiteral("Wrong Account"));
+    EXPECT_FALSE(delegate->isOAuthVerifing());
+    EXPECT_FALSE(Pliro::sharedPliro()->accountWithUserID(alice));
     panel->shownAlert()->close();
-    EXPECT_TRUE(panel->shouldAddAccountWithAccessToken("t", uid));
-    panel->willVerifyAccessToken("t", uid);
+    // A token the service refuses: the failure alert, and the sheet stays up.
+    delegate->handleURLScheme(done(QStringLiteral("not-a-token"), uid));
     EXPECT_FALSE(panel->refreshButton()->isEnabled());
-    panel->finishedVerifingAccessToken("t", uid, PliroRequestError::errorWithCode(21332));
-    EXPECT_EQ(code, -1); // a failure keeps it up
-    panel->finishedVerifingAccessToken("t", uid, nullptr);
+    ASSERT_TRUE(servicetest::waitFor([&] { return !delegate->isOAuthVerifing(); }));
+    EXPECT_EQ(code, -1);
+    EXPECT_TRUE(panel->refreshButton()->isEnabled());
+    ASSERT_TRUE(delegate->signInAlert());
+    delegate->signInAlert()->close();
+    // The waiting user's own sign-in ends the sheet with 1.
+    signIn();
+    delegate->handleURLScheme(done(q(server.issueToken(uid)), uid));
+    EXPECT_FALSE(panel->refreshButton()->isEnabled());
+    ASSERT_TRUE(servicetest::waitFor([&] { return code != -1; }));
     EXPECT_EQ(code, 1);
+    EXPECT_FALSE(delegate->isOAuthVerifing());
 
     UrlCatcher https(QStringLiteral("https"));
     panel->viewHelp();

@@ -64,6 +64,28 @@ TEST_F(PromptPanel, ControlsSitAtTheirFramesAndReturnConfirmsWithoutClosing) {
     EXPECT_FALSE(panel->isVisible());
 }
 
+// The remark prompt shows whole in 13-pixel type; a longer one is cut at its tail, inside the label.
+TEST_F(PromptPanel, ThePromptShowsWholeOrTruncatedAtTheTail) {
+    QLabel *label = panel->promptLabel();
+    EXPECT_EQ(label->font().pixelSize(), 13);
+    const int room = label->contentsRect().width();
+    const QString remark = QStringLiteral("Please enter the remark for @BobDev");
+    panel->setPrompt(remark);
+    EXPECT_EQ(label->text(), remark);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(remark), room);
+    panel->beginSheetInWindow(parent, Rect(0, 300, 500, 0));
+    uitest::saveTestPicture(panel->hostView()->grab().toImage());
+
+    const QString longer =
+        QStringLiteral("Please enter the remark for @AVeryLongScreenNameIndeed_0123456789");
+    panel->setPrompt(longer);
+    EXPECT_EQ(panel->prompt(), longer);
+    const QString shown = label->text();
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(longer.startsWith(shown.chopped(1)));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), room);
+}
+
 TEST_F(PromptPanel, LoadingDisablesEverythingAndReturnDoesNothing) {
     panel->beginSheetInWindow(parent, Rect(0, 300, 500, 0));
     panel->setLoading(true);

@@ -1,0 +1,205 @@
+#include "BrowserSignIn.h"
+#include "ProgramDriver.h"
+#include "Server.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <csignal>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace e2e;
+
+// How the program ends, in its own process against the stand-in: Quit, the
+// signals of a session's end, and the relaunch after the last account goes.
+class ProgramQuit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << server.lastError();
+        std::string error;
+        const QString settings = desk.path("settings.json");
+        ASSERT_TRUE(desk.prepare(settings));
+        ASSERT_TRUE(server.writeSettings(settings.toStdString(), error)) << error;
+    }
+
+    int mainWindow(Program &p) { return p.window("PliroMac2Window"); }
+    // A later start of the signed-in person: the main window with its timeline.
+    bool startSignedIn(Program &p) {
+        return p.start() && p.until([&] { return mainWindow(p) != 0; });
+    }
+    QString composeText(Program &p, int window) {
+        const QJsonArray views = p.views(window, "KQComposeTextView");
+        return views.isEmpty() ? QString() : info(views.first()).value("text").toString();
+    }
+    // A compose window opened with Ctrl+N, with `text` typed into it (none: untouched).
+    int openCompose(Program &p, const QString &text) {
+        p.key(mainWindow(p), "Ctrl+N");
+        int compose = 0;
+        EXPECT_TRUE(p.until([&] { return (compose = p.window("KQComposeWindow")) != 0; }));
+        if (compose && !text.isEmpty()) {
+            p.type(compose, text);
+            EXPECT_TRUE(p.until([&] { return composeText(p, compose) == text; }));
+        }
+        return compose;
+    }
+    // The shown toolkit window holding a button titled `title`, and the button's centre.
+    bool alertButton(Program &p, const QString &title, int &window, QPointF &at) {
+        for (const auto &w : p.windows()) {
+            const QJsonObject o = w.toObject();
+            if (!o.value("visible").toBool() || !o.contains("host")) continue;
+            const int id = o.value("id").toInt();
+            for (const auto &b : p.views(id, "toolkit::Button"))
+                if (info(b).value("title").toString() == title) {
+                    window = id;
+                    at = centre(b);
+                    return true;
+                }
+        }
+        return false;
+    }
+    // The first shown widget of a Qt window that `match` accepts (undefined when none).
+    QJsonValue widgetWhere(Program &p, int window, const std::function<bool(const QJsonObject &)> &match) {
+        for (const auto &w : p.widgets(window))
+            if (match(w.toObject())) return w;
+        return {};
+    }
+
+    // The files a normal end writes: the column file and the defaults with the window's frame.
+    QString stateFile(const QString &name) const {
+        QDirIterator it(desk.root.path(), {name}, QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
+    }
+    void removeStateFiles() const {
+        for (const char *name : {"columns.dat", "defaults.json"})
+            if (const QString path = stateFile(name); !path.isEmpty()) QFile::remove(path);
+    }
+    bool stateWritten() const {
+        QFile defaults(stateFile("defaults.json"));
+        return !stateFile("columns.dat").isEmpty() && defaults.open(QIODevice::ReadOnly) &&
+               defaults.readAll().contains("PliroMac2WindowFrameAutoSave");
+    }
+    // Nobody may be asked: the program ends by itself, with status 0, within two seconds.
+    bool endsOnSignalWithin2s(Program &p, int signal) {
+        EXPECT_TRUE(p.signal(signal));
+        return p.waitForExit(2000) && p.exitCode() == 0;
+    }
+
+    sandbox::Server server;
+    Desk desk;
+};
+
+TEST_F(ProgramQuit, QuitAsksAboutEditedCompositionsAndSignalsEndWithoutAsking) {
+    {
+        // --- An edited composition: Ctrl+Q asks; Cancel keeps the program running and a
+        // later Ctrl+Q asks again; Discard ends it.
+        Program p(desk);
+        ASSERT_TRUE(p.start());
+        ASSERT_TRUE(signInFirstStart(p, desk));
+        const int compose = openCompose(p, "a draft");
+        int alert = 0;
+        QPointF at;
+        p.key(compose, "Ctrl+Q");
+        ASSERT_TRUE(p.until([&] { return alertButton(p, "Cancel", alert, at); }));
+        p.png(alert, "quit-01-discard-question");
+        p.click(alert, at);
+        ASSERT_TRUE(p.until([&] { return !alertButton(p, "Cancel", alert, at); }));
+        p.advance(1.0);
+        EXPECT_TRUE(p.running());
+        EXPECT_EQ(p.window("KQComposeWindow"), compose);
+        p.key(compose, "Ctrl+Q");
+        ASSERT_TRUE(p.until([&] { return alertButton(p, "Discard", alert, at); }));
+        p.click(alert, at);
+        ASSERT_TRUE(p.waitForExit());
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+    {
+        // --- An untouched compose window asks nothing and never stops Quit.
+        Program p(desk);
+        ASSERT_TRUE(startSignedIn(p));
+        const int compose = openCompose(p, {});
+        p.key(compose, "Ctrl+Q");
+        ASSERT_TRUE(p.waitForExit());
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+    {
+        // --- An untouched compose window and SIGTERM: the state of a normal end is written.
+        Program p(desk);
+        ASSERT_TRUE(startSignedIn(p));
+        openCompose(p, {});
+        p.advance(0.5);
+        removeStateFiles();
+        EXPECT_TRUE(endsOnSignalWithin2s(p, SIGTERM));
+        EXPECT_TRUE(stateWritten());
+    }
+    // --- An edited composition and a session's end: nobody is asked, the state is saved.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        Program p(desk);
+        ASSERT_TRUE(startSignedIn(p));
+        const int compose = openCompose(p, "unsent words");
+        p.png(compose, "quit-02-edited-before-signal");
+        removeStateFiles();
+        EXPECT_TRUE(endsOnSignalWithin2s(p, signal));
+        EXPECT_TRUE(stateWritten());
+    }
+    // The account is still there at the next start.
+    Program p(desk);
+    ASSERT_TRUE(startSignedIn(p));
+    EXPECT_EQ(p.window("QDialog"), 0);
+}
+
+TEST_F(ProgramQuit, RemovingTheLastAccountWithAComposeWindowOpenStartsAFreshInstance) {
+    Program p(desk);
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(signInFirstStart(p, desk));
+    openCompose(p, "never sent");
+
+    // --- The Account pane: the only account, removed and confirmed.
+    p.key(mainWindow(p), "Ctrl+,");
+    int prefs = 0;
+    ASSERT_TRUE(p.until([&] { return (prefs = p.windowNamed("PreferencesWindow")) != 0; }));
+    const QJsonValue accountTab = widgetWhere(
+        p, prefs, [](const QJsonObject &w) { return w.value("action").toString() == "AccountPreferences"; });
+    ASSERT_FALSE(accountTab.isUndefined());
+    p.click(prefs, centre(accountTab));
+    QJsonValue row;
+    ASSERT_TRUE(p.until([&] {
+        const QJsonValue table = widgetWhere(
+            p, prefs, [](const QJsonObject &w) { return w.value("name").toString() == "accountsTableView"; });
+        for (const auto &r : table.toObject().value("rows").toArray())
+            if (r.toObject().value("text").toString() == "pliro_demo") row = r;
+        return !row.isUndefined();
+    }));
+    p.click(prefs, centre(row));
+    const QJsonValue remove = widgetWhere(
+        p, prefs, [](const QJsonObject &w) { return w.value("name").toString() == "removeButton"; });
+    ASSERT_FALSE(remove.isUndefined());
+    p.click(prefs, centre(remove));
+    int box = 0;
+    ASSERT_TRUE(p.until([&] { return (box = p.window("QMessageBox")) != 0; }));
+    p.png(box, "quit-03-remove-last-account");
+    const QJsonValue confirm = widgetWhere(p, box, [](const QJsonObject &w) {
+        return w.value("class").toString() == "QPushButton" && w.value("text").toString() == "Remove";
+    });
+    ASSERT_FALSE(confirm.isUndefined());
+    const qint64 old = p.pid();
+    p.click(box, centre(confirm));
+    ASSERT_TRUE(p.waitForExit());
+    EXPECT_EQ(p.exitCode(), 0);
+
+    // --- The new instance shows the first sign-in window; a later start hands over to it.
+    Program fresh(desk);
+    ASSERT_TRUE(fresh.attach(old));
+    int login = 0;
+    ASSERT_TRUE(fresh.until([&] { return (login = fresh.window("QDialog")) != 0; }));
+    fresh.png(login, "quit-04-relaunched-sign-in");
+    EXPECT_EQ(mainWindow(fresh), 0);
+    EXPECT_EQ(fresh.handOver({}), 0);
+    EXPECT_TRUE(fresh.signal(SIGTERM));
+}
+
+} // namespace
