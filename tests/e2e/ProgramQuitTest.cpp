@@ -68,19 +68,29 @@ protected:
         return {};
     }
 
-    // The files a normal end writes: the column file and the defaults with the window's frame.
+    // The files a normal end writes: the column file, the accounts and the defaults
+    // (the window's frame among them; the default frame is kept as no entry).
+    static constexpr const char *kStateFiles[] = {"columns.dat", "accounts.dat", "defaults.json"};
     QString stateFile(const QString &name) const {
         QDirIterator it(desk.root.path(), {name}, QDir::Files, QDirIterator::Subdirectories);
         return it.hasNext() ? it.next() : QString();
     }
     void removeStateFiles() const {
-        for (const char *name : {"columns.dat", "defaults.json"})
+        for (const char *name : kStateFiles)
             if (const QString path = stateFile(name); !path.isEmpty()) QFile::remove(path);
     }
     bool stateWritten() const {
-        QFile defaults(stateFile("defaults.json"));
-        return !stateFile("columns.dat").isEmpty() && defaults.open(QIODevice::ReadOnly) &&
-               defaults.readAll().contains("PliroMac2WindowFrameAutoSave");
+        for (const char *name : kStateFiles)
+            if (stateFile(name).isEmpty()) return false;
+        return true;
+    }
+    // What the person's folders hold, for a failure's message.
+    std::string listing() const {
+        std::string out;
+        QDirIterator it(desk.root.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out += it.next().mid(desk.root.path().size()).toStdString() + "\n";
+        return out;
     }
     // Nobody may be asked: the program ends by itself, with status 0, within two seconds.
     bool endsOnSignalWithin2s(Program &p, int signal) {
@@ -133,7 +143,7 @@ TEST_F(ProgramQuit, QuitAsksAboutEditedCompositionsAndSignalsEndWithoutAsking) {
         p.advance(0.5);
         removeStateFiles();
         EXPECT_TRUE(endsOnSignalWithin2s(p, SIGTERM));
-        EXPECT_TRUE(stateWritten());
+        EXPECT_TRUE(stateWritten()) << listing();
     }
     // --- An edited composition and a session's end: nobody is asked, the state is saved.
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -144,7 +154,7 @@ TEST_F(ProgramQuit, QuitAsksAboutEditedCompositionsAndSignalsEndWithoutAsking) {
         p.png(compose, "quit-02-edited-before-signal");
         removeStateFiles();
         EXPECT_TRUE(endsOnSignalWithin2s(p, signal));
-        EXPECT_TRUE(stateWritten());
+        EXPECT_TRUE(stateWritten()) << listing();
     }
     // The account is still there at the next start.
     Program p(desk);
