@@ -1,4 +1,5 @@
 #include "PMComposition.h"
+#include "WindowInput.h"
 
 #include "Alert.h"
 #include "Clock.h"
@@ -190,6 +191,26 @@ TEST_F(CompositionTest, DiscardCheckAsksOnlyWhenDirtyAndNotSending) {
         ASSERT_EQ(answers->size(), before + 1);
         EXPECT_EQ(answers->back(), code == toolkit::Alert::DefaultReturn);
         EXPECT_FALSE(dirty->controller()->window()->attachedSheet());
+    }
+}
+
+// Quit while the close button's question is up: one question, and both hear its answer.
+TEST_F(CompositionTest, ASecondAskerWaitsForTheQuestionOnShow) {
+    for (int code : {toolkit::Alert::AlternateReturn, toolkit::Alert::DefaultReturn}) {
+        auto dirty = opened();
+        dirty->setDirty(true);
+        std::vector<bool> first, second;
+        dirty->canClose([&](bool b) { first.push_back(b); });
+        auto alert = dirty->discardAlert();
+        ASSERT_TRUE(alert);
+        dirty->canClose([&](bool b) { second.push_back(b); });
+        EXPECT_EQ(dirty->discardAlert(), alert);
+        EXPECT_TRUE(first.empty() && second.empty());
+        alert.reset();
+        ASSERT_TRUE(windowinput::clickAlertButton(dirty->discardAlert(), code));
+        const bool discard = code == toolkit::Alert::DefaultReturn;
+        EXPECT_EQ(first, std::vector<bool>{discard});
+        EXPECT_EQ(second, std::vector<bool>{discard});
     }
 }
 
