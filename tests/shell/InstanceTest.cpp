@@ -3,6 +3,7 @@
 #include "PliroInstanceChannel.h"
 
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -77,6 +78,38 @@ TEST_F(HeldInstance, ASecondStartHandsItsURLsOverInOrder) {
     EXPECT_EQ(third.exitCode(), 0);
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[1], QStringList({"activate"}));
+}
+
+// A start while the holder is on its way out (its socket gone or answering nothing)
+// keeps trying instead of failing, and takes the instance once the holder lets go.
+TEST_F(HeldInstance, AStartWhileTheHolderEndsWaitsAndTakesItsPlace) {
+    channel.closeServer();
+    QLocalServer ending;
+    QLocalServer::removeServer(channel.socketPath());
+    ASSERT_TRUE(ending.listen(channel.socketPath()));
+    int tries = 0;
+    QObject::connect(&ending, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket *s = ending.nextPendingConnection()) {
+            ++tries;
+            s->abort();
+            s->deleteLater();
+        }
+    });
+    QProcess later;
+    later.setProcessChannelMode(QProcess::ForwardedChannels);
+    later.start(PLIRO_EXECUTABLE, {});
+    ASSERT_TRUE(later.waitForStarted());
+    ASSERT_TRUE(servicetest::waitFor([&] { return tries >= 2 || later.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(later.state(), QProcess::Running);
+
+    ending.close();
+    channel.releaseInstance();
+    ASSERT_TRUE(servicetest::waitFor(
+        [&] { return PliroInstanceChannel::handOver(channel.socketPath(), {"activate"}) == 0; }));
+    ASSERT_EQ(::kill(pid_t(later.processId()), SIGTERM), 0);
+    ASSERT_TRUE(servicetest::waitFor([&] { return later.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 0);
 }
 
 TEST_F(HeldInstance, BadConnectionsDispatchNothing) {
