@@ -37,28 +37,23 @@ constexpr double kDesktopEntryDelay = 3.0;
 constexpr int kEndingInstanceWaitMs = 30000;
 constexpr int kLockPollMs = 200;
 
-int handedOverCode = 0;
-
-// Takes the instance, or hands the arguments to the running one (false, with
-// handedOverCode set). A holder that cannot be reached is ending: the start
-// waits for its lock and takes over, or reaches whoever took it meanwhile. A
-// relaunched instance tries the lock first: the old one is on its way out.
-bool takeInstanceOrHandOver(PliroInstanceChannel &channel, const QStringList &arguments, bool relaunched) {
-    if (channel.tryTakeInstance(relaunched ? kLockPollMs : 0)) return true;
+// Takes the instance (no value), or hands the arguments to the running one and
+// answers the exit code. A holder that cannot be reached or does not answer is
+// taken for one on its way out (it closes its socket first): the start waits for
+// its lock and takes over, or reaches whoever took it meanwhile. A relaunched
+// instance tries the lock first: the old one is ending.
+std::optional<int> takeInstanceOrHandOver(PliroInstanceChannel &channel, const QStringList &arguments,
+                                          bool relaunched) {
+    if (channel.tryTakeInstance(relaunched ? kLockPollMs : 0)) return std::nullopt;
     const QStringList records = PliroInstanceChannel::recordsForArguments(arguments.mid(1));
     QDeadlineTimer deadline(kEndingInstanceWaitMs);
     QString error;
-    for (;;) {
-        if (PliroInstanceChannel::handOver(channel.socketPath(), records, &error) == 0) {
-            handedOverCode = 0;
-            return false;
-        }
-        if (channel.tryTakeInstance(kLockPollMs)) return true;
-        if (deadline.hasExpired()) break;
-    }
+    do {
+        if (PliroInstanceChannel::handOver(channel.socketPath(), records, &error) == 0) return 0;
+        if (channel.tryTakeInstance(kLockPollMs)) return std::nullopt;
+    } while (!deadline.hasExpired());
     std::fprintf(stderr, "pliro: %s\n", qPrintable(error));
-    handedOverCode = 1;
-    return false;
+    return 1;
 }
 } // namespace
 
@@ -72,10 +67,9 @@ std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
     PliroSystemVersion::captureAtStart();
     const bool relaunched = arguments.contains(PliroForMacApp::kRelaunchedArgument);
     auto *channel = new PliroInstanceChannel();
-    if (!takeInstanceOrHandOver(*channel, arguments, relaunched)) {
-        const int code = handedOverCode;
+    if (const auto handedOver = takeInstanceOrHandOver(*channel, arguments, relaunched)) {
         delete channel;
-        return code;
+        return handedOver;
     }
     channel->listen();
     gChannel = channel;
