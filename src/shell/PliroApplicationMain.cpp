@@ -1,18 +1,22 @@
 #include "PliroApplicationMain.h"
 
 #include "Dispatch.h"
+#include "ImageCache.h"
 #include "Log.h"
 #include "PMAppVersionManager.h"
 #include "PUIVideoPlayerController.h"
 #include "PliroCrashReporter.h"
 #include "PliroDesktopEntry.h"
+#include "PliroFileManager.h"
 #include "PliroForMacApp.h"
 #include "PliroForMacAppDelegate.h"
 #include "PliroInstanceChannel.h"
 #include "PliroTerminationSignals.h"
 #include "PliroTestDriver.h"
+#include "PrivateFiles.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QTimer>
@@ -30,6 +34,19 @@ PliroInstanceChannel *gChannel = nullptr;
 std::shared_ptr<PliroForMacApp> *gApp = nullptr;
 
 constexpr double kDesktopEntryDelay = 3.0;
+
+// Folders and files made before the program kept them private become so: the
+// folders at once (which closes them to others), what they hold in the background.
+void restrictOwnFolders() {
+    QStringList folders = PliroFileManager::ownFolders();
+    folders << pictures::ImageCache::defaultRootFolder();
+    for (const QString &folder : folders)
+        if (QFileInfo(folder).isDir()) foundation::PrivateFiles::makeFolder(folder);
+    foundation::dispatch::globalAsync([folders] {
+        for (const QString &folder : folders)
+            foundation::PrivateFiles::restrictTree(folder);
+    });
+}
 } // namespace
 
 std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
@@ -52,6 +69,7 @@ std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
     }
     channel->listen();
     gChannel = channel;
+    restrictOwnFolders();
     // Tests that run the program in its own process drive it (and its clock) from outside.
     PliroTestDriver::startIfRequested();
 
