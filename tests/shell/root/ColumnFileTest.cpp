@@ -1,9 +1,12 @@
 #include "RootTestSupport.h"
 
+#include "Log.h"
 #include "PMColumnDataItem.h"
 #include "PliroMac2Window.h"
 #include "PliroUser.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
