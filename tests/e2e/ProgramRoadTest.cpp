@@ -377,8 +377,8 @@ TEST_F(ProgramRoad, ADayWithTheProgram) {
     program = std::make_unique<Program>(desk);
     Program &q = *program;
     ASSERT_TRUE(q.start());
-    EXPECT_FALSE(QFile::exists(unfinished));
     ASSERT_TRUE(q.until([&] { return mainWindow(q) != 0 && !firstColumnCells(q).isEmpty(); }));
+    EXPECT_FALSE(QFile::exists(unfinished));
     EXPECT_EQ(q.window("QDialog"), 0); // no sign-in
     q.advance(1.0);
     q.png(mainWindow(q), "16-restarted");
