@@ -8,6 +8,7 @@
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +30,16 @@ std::shared_ptr<KQLoginWindow> KQLoginWindow::create(PliroForMacAppDelegate &del
     login->spinner_ = ui.spinner;
     login->signUpLink_ = ui.signUpLink;
     login->spinner_->setVisible(false);
+    login->lostAccountsLabel_ = ui.lostAccountsLabel;
+    // Plain text: the folder's name is shown as it stands.
+    const QString kept = Pliro::sharedPliro()->keptAccountsFolder();
+    ui.lostAccountsLabel->setVisible(!kept.isEmpty());
+    if (!kept.isEmpty()) {
+        ui.lostAccountsLabel->setText(
+            QStringLiteral("Your saved accounts could not be read; the damaged copies are kept in %1.")
+                .arg(QDir::toNativeSeparators(kept)));
+        dialog->adjustSize();
+    }
     std::weak_ptr<KQLoginWindow> weak = login;
     QObject::connect(ui.signInButton, &QPushButton::clicked, dialog, [weak] {
         if (auto l = weak.lock()) l->signIn();

@@ -30,6 +30,8 @@ public:
     QPushButton *signInButton() const { return signInButton_; }
     QProgressBar *spinner() const { return spinner_; }
     QLabel *signUpLink() const { return signUpLink_; }
+    // Shown only when saved accounts existed but none could be read.
+    QLabel *lostAccountsLabel() const { return lostAccountsLabel_; }
 
     void showWindow();
     void close();
@@ -56,4 +58,5 @@ private:
     QPushButton *signInButton_ = nullptr;
     QProgressBar *spinner_ = nullptr;
     QLabel *signUpLink_ = nullptr;
+    QLabel *lostAccountsLabel_ = nullptr;
 };

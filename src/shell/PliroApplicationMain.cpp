@@ -1,20 +1,24 @@
 #include "PliroApplicationMain.h"
 
 #include "Dispatch.h"
+#include "ImageCache.h"
 #include "Log.h"
 #include "PMAppVersionManager.h"
 #include "PUIVideoPlayerController.h"
 #include "PliroCrashReporter.h"
 #include "PliroDesktopEntry.h"
+#include "PliroFileManager.h"
 #include "PliroForMacApp.h"
 #include "PliroForMacAppDelegate.h"
 #include "PliroInstanceChannel.h"
 #include "PliroSystemVersion.h"
 #include "PliroTerminationSignals.h"
 #include "PliroTestDriver.h"
+#include "PrivateFiles.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QTimer>
@@ -55,6 +59,19 @@ std::optional<int> takeInstanceOrHandOver(PliroInstanceChannel &channel, const Q
     std::fprintf(stderr, "pliro: %s\n", qPrintable(error));
     return 1;
 }
+
+// Folders and files made before the program kept them private become so: the
+// folders at once (which closes them to others), what they hold in the background.
+void restrictOwnFolders() {
+    QStringList folders = PliroFileManager::ownFolders();
+    folders << pictures::ImageCache::defaultRootFolder();
+    for (const QString &folder : folders)
+        if (QFileInfo(folder).isDir()) foundation::PrivateFiles::makeFolder(folder);
+    foundation::dispatch::globalAsync([folders] {
+        for (const QString &folder : folders)
+            foundation::PrivateFiles::restrictTree(folder);
+    });
+}
 } // namespace
 
 std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
@@ -73,6 +90,7 @@ std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
     }
     channel->listen();
     gChannel = channel;
+    restrictOwnFolders();
     // Tests that run the program in its own process drive it (and its clock) from outside.
     PliroTestDriver::startIfRequested();
 

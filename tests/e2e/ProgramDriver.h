@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace e2e {
@@ -111,8 +112,12 @@ public:
         QFile::remove(desk_.socketPath());
         process_.setProcessEnvironment(desk_.environment(true));
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
-        // Never outlives the test, even one that crashes.
-        process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        // Never outlives the test, even one that crashes; started with the usual
+        // mask, under which new files are readable by others unless the program says no.
+        process_.setChildProcessModifier([] {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::umask(022);
+        });
         process_.start(PLIRO_EXECUTABLE, arguments);
         if (!process_.waitForStarted(kGuardMs)) return false;
         // The socket appears in the private folder once the program listens.

@@ -3,6 +3,7 @@
 #include "Server.h"
 
 #include <QColor>
+#include <QDirIterator>
 #include <QImage>
 #include <QRegularExpression>
 #include <QUrl>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <iostream>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,18 @@ protected:
         const QString settings = desk.path("settings.json");
         ASSERT_TRUE(desk.prepare(settings));
         ASSERT_TRUE(server.writeSettings(settings.toStdString(), error)) << error;
+    }
+
+    // A file as a program that does not care makes it: 0644.
+    static bool writeOpenFile(const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() &&
+               f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    // The first file of that name below one of the desk's folders (empty when none).
+    QString findFile(const QString &home, const QString &name) const {
+        QDirIterator it(desk.path(home), {name}, QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
     }
 
     int mainWindow(Program &program) { return program.window("PliroMac2Window"); }
@@ -124,6 +139,10 @@ protected:
 };
 
 TEST_F(ProgramRoad, ADayWithTheProgram) {
+    // A picture an older build cached in folders open to others.
+    const QString olderPicture = desk.path("cache/pictures/older/p1");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(olderPicture).path()));
+    ASSERT_TRUE(writeOpenFile(olderPicture, "png"));
     auto program = std::make_unique<Program>(desk);
     ASSERT_TRUE(program->start());
     Program &p = *program;
@@ -332,11 +351,18 @@ TEST_F(ProgramRoad, ADayWithTheProgram) {
     EXPECT_EQ(p.exitCode(), 0);
     program.reset();
 
+    // A save of the column file ended between writing and renaming.
+    const QString columnFile = findFile("data", "columns.dat");
+    ASSERT_FALSE(columnFile.isEmpty());
+    const QString unfinished = columnFile + ".Zq81Xa";
+    ASSERT_TRUE(writeOpenFile(unfinished, "half a save"));
+
     // --- Start again: the account, the columns and the reading position are back.
     program = std::make_unique<Program>(desk);
     Program &q = *program;
     ASSERT_TRUE(q.start());
     ASSERT_TRUE(q.until([&] { return mainWindow(q) != 0 && !firstColumnCells(q).isEmpty(); }));
+    EXPECT_FALSE(QFile::exists(unfinished));
     EXPECT_EQ(q.window("QDialog"), 0); // no sign-in
     q.advance(1.0);
     q.png(mainWindow(q), "16-restarted");
@@ -464,6 +490,29 @@ TEST_F(ProgramRoad, ADayWithTheProgram) {
 
     q.key(mainWindow(q), "Ctrl+Q");
     EXPECT_TRUE(q.waitForExit());
+
+    // --- Everything the program keeps (started under umask 022) is the person's
+    // alone: folders 0700, files 0600, the older build's too. The desktop entry,
+    // which the desktop reads, is not the program's to close.
+    int checked = 0;
+    for (const char *home : {"config", "cache", "data"}) {
+        QDirIterator it(desk.path(home),
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.startsWith(desk.path("data/applications"))) continue;
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+            if (S_ISLNK(st.st_mode)) continue;
+            const unsigned wanted = S_ISDIR(st.st_mode) ? 0700 : 0600;
+            EXPECT_EQ(st.st_mode & 07777, wanted) << path.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_TRUE(QFile::exists(olderPicture));
+    EXPECT_TRUE(QFile::exists(columnFile));
+    EXPECT_GT(checked, 5);
 }
 
 } // namespace

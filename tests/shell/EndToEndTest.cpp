@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -39,11 +41,14 @@ protected:
         ASSERT_TRUE(server.writeSettings(settingsDir.filePath("settings.json").toStdString(), error))
             << error;
         catcher = std::make_unique<UrlCatcher>("http");
+        beforeStart();
         ASSERT_FALSE(pliroStart(*qApp, {"pliro"}));
         delegate = PliroForMacAppDelegate::currentDelegate();
         ASSERT_TRUE(delegate);
         ASSERT_TRUE(servicetest::waitFor([&] { return delegate->loginWindowController() != nullptr; }));
     }
+    // What the program finds on disk at its start.
+    virtual void beforeStart() {}
     void TearDown() override {
         pliroFinish(0);
         PUIApplicationDelegate::setCurrentDelegate(nullptr);
@@ -102,6 +107,7 @@ TEST_F(EndToEnd, FirstSignInThroughTheBrowser) {
     QDialog *window = login->window();
     ASSERT_TRUE(window->isVisible());
     EXPECT_TRUE(login->signInButton()->isDefault());
+    EXPECT_FALSE(login->lostAccountsLabel()->isVisible());
     EXPECT_FALSE(delegate->window());
     savePng(window->grab().toImage(), "sign-in-window.png");
 
@@ -141,6 +147,32 @@ TEST_F(EndToEnd, AnotherSignInsAnswerLeavesItWaiting) {
         EXPECT_TRUE(Pliro::sharedPliro()->accounts().empty());
         EXPECT_TRUE(delegate->loginWindowController()->window()->isVisible());
     }
+}
+
+// Saved accounts that could not be read: the accounts file and its copy in the defaults both damaged.
+class LostAccounts : public EndToEnd {
+protected:
+    void beforeStart() override {
+        ASSERT_TRUE(accounttest::writeFile(Pliro::applicationSupportAccountDataPath(), "not an archive"));
+        foundation::UserDefaults::standard().setData("nor this", Pliro::kAccountsDefaultsKey);
+    }
+};
+
+TEST_F(LostAccounts, TheSignInWindowSaysWhereTheDamagedCopiesAreKept) {
+    auto login = delegate->loginWindowController();
+    QDialog *window = login->window();
+    ASSERT_TRUE(window->isVisible());
+    const QString folder = QFileInfo(Pliro::applicationSupportAccountDataPath()).absolutePath();
+    ASSERT_TRUE(login->lostAccountsLabel()->isVisible());
+    EXPECT_EQ(login->lostAccountsLabel()->text(),
+              "Your saved accounts could not be read; the damaged copies are kept in " + folder + ".");
+    const QList<QByteArray> kept = keptAsideBytes();
+    EXPECT_EQ(kept.size(), 2);
+    EXPECT_TRUE(kept.contains("not an archive"));
+    EXPECT_TRUE(kept.contains("nor this"));
+    for (const QFileInfo &aside : keptAside(Pliro::applicationSupportAccountDataPath()))
+        EXPECT_EQ(aside.absolutePath(), folder);
+    savePng(window->grab().toImage(), "sign-in-window-lost-accounts.png");
 }
 
 TEST_F(ShellLive, ALaterStartShowsTheMainWindowAtOnce) {

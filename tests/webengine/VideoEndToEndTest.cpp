@@ -27,6 +27,7 @@
 #include "WebEnginePage.h"
 #include "Window.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QJsonDocument>
@@ -170,6 +171,12 @@ protected:
         return n;
     }
     size_t loaders() const { return loadersIn(*textView); }
+    static int visibleWindows() {
+        int n = 0;
+        for (const QWidget *w : QApplication::topLevelWidgets())
+            n += w->isVisible() ? 1 : 0;
+        return n;
+    }
     size_t rowLoaders() const { return rows ? loadersIn(*rows->window->rootView()) : 0; }
 
     VideoLinkRecorder browser;
@@ -188,6 +195,8 @@ TEST_F(VideoEndToEnd, ClickOnARowsVideoButtonPlaysTheClipAndAHostilePageGetsNoth
     ASSERT_TRUE(row) << "the row never showed its expanded video link";
     // The hostile page (no status carries it) at once too: its ten seconds run while the clip plays.
     const QString hostileShort = QStringLiteral("http://t.pliro.example/hostile");
+    const int windowsBefore = visibleWindows();
+    const size_t popUpsBefore = server->requestsTo("/_video/never.html").size();
     clickVideoLink(link("/_video/hostile.html", hostileShort), Point(100, 50));
     clickVideoButton(*row);
     EXPECT_EQ(rowLoaders(), 1u);
@@ -231,11 +240,12 @@ TEST_F(VideoEndToEnd, ClickOnARowsVideoButtonPlaysTheClipAndAHostilePageGetsNoth
 
     // The hostile page: no window, no download, no file read, and the short link
     // in the browser after the time-out.
-    const int windowsBefore = webpage::WebEnginePage::refusedWindows();
     ASSERT_TRUE(waitUntil([&] { return browser.opened.contains(hostileShort); }, 20));
     EXPECT_EQ(loaders(), 0u);
     EXPECT_EQ(PUIVideoPlayerWindow::playerWindows().size(), 1u);
-    EXPECT_GE(webpage::WebEnginePage::refusedWindows(), windowsBefore);
+    // The page's window.open: nothing on screen but the player, and its page never asked for.
+    EXPECT_EQ(visibleWindows(), windowsBefore + 1);
+    EXPECT_EQ(server->requestsTo("/_video/never.html").size(), popUpsBefore);
     EXPECT_TRUE(server->requestsTo("/_video/download.bin").empty() ||
                 webpage::WebEnginePage::cancelledDownloads() > 0);
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);

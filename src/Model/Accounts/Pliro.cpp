@@ -10,6 +10,7 @@
 #include "PliroFileManager.h"
 #include "PliroRequestError.h"
 #include "PliroUser.h"
+#include "PrivateFiles.h"
 #include "ServiceSettings.h"
 #include "Timer.h"
 #include "UserDefaults.h"
@@ -17,9 +18,8 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
-#include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -283,47 +283,28 @@ std::vector<Place> accountPlaces() {
                   defaults.dataForKey(Pliro::kAccountsDefaultsKey)}};
 }
 
-// "<path>.corrupt-<UTC time>", numbered when that is taken.
-QString asidePath(const QString &path) {
-    const QString stem = path + QStringLiteral(".corrupt-") +
-                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-    QString aside = stem;
-    for (int n = 2; PliroFileManager::fileExist(aside); ++n)
-        aside = stem + QLatin1Char('-') + QString::number(n);
-    return aside;
-}
-
-bool writePrivateFile(const QString &path, const QByteArray &data) {
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() &&
-                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.commit();
-    if (!written) file.cancelWriting();
-    return written;
-}
-
 // Keeps a place's bytes where no save reaches them. An unreadable file is
 // moved (so it no longer stands in the way); the file a set was restored from
 // with losses is copied, so that it still holds the set until the next save.
 // The user-defaults copy, which the next save replaces, is written to a file of
 // its own beside the accounts file.
-void keepAside(const Place &place, bool move) {
+QString keepAside(const Place &place, bool move) {
     QString aside;
-    bool kept = false;
     if (!place.path.isEmpty()) {
-        aside = asidePath(place.path);
-        kept = (move && QFile::rename(place.path, aside)) || QFile::copy(place.path, aside);
+        aside = foundation::PrivateFiles::setAside(place.path, move);
     } else if (!place.data.isEmpty()) {
-        aside = asidePath(PliroFileManager::subApplicationSupportDirectory(QStringLiteral("accounts")) +
-                          QStringLiteral("/accounts-from-defaults.dat"));
-        kept = writePrivateFile(aside, place.data);
+        aside = foundation::PrivateFiles::asidePath(
+            PliroFileManager::subApplicationSupportDirectory(QStringLiteral("accounts")) +
+            QStringLiteral("/accounts-from-defaults.dat"));
+        if (!foundation::PrivateFiles::writeAtomically(aside, place.data)) aside.clear();
     } else {
         foundation::log(
             QStringLiteral("The %1 holds nothing to keep; the next save replaces it.").arg(place.name));
-        return;
+        return QString();
     }
-    foundation::log(kept ? QStringLiteral("The %1 is kept as %2.").arg(place.name, aside)
-                         : QStringLiteral("The %1 could not be kept aside.").arg(place.name));
+    foundation::log(!aside.isEmpty() ? QStringLiteral("The %1 is kept as %2.").arg(place.name, aside)
+                                     : QStringLiteral("The %1 could not be kept aside.").arg(place.name));
+    return aside;
 }
 
 } // namespace
@@ -371,8 +352,14 @@ void Pliro::restoreAccounts() {
         }
         break;
     }
-    for (const Place *place : unreadable)
-        keepAside(*place, true);
+    QString firstKept;
+    for (const Place *place : unreadable) {
+        const QString kept = keepAside(*place, true);
+        if (firstKept.isEmpty()) firstKept = kept;
+    }
+    // Nothing came back although something was saved: the person is told where it went.
+    keptAccountsFolder_ =
+        accounts_.empty() && !firstKept.isEmpty() ? QFileInfo(firstKept).absolutePath() : QString();
 }
 
 void Pliro::saveCurrentState() {
@@ -381,15 +368,9 @@ void Pliro::saveCurrentState() {
 }
 
 void Pliro::saveAccountData(const QByteArray &data) {
-    // A new file renamed over the old one: a failed write leaves the previous file whole.
-    QSaveFile file(applicationSupportAccountDataPath());
-    bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() &&
-                   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    written = written && file.commit();
-    if (!written) {
-        foundation::log(QStringLiteral("The accounts file could not be written: %1").arg(file.errorString()));
-        file.cancelWriting();
-    }
+    QString error;
+    if (!foundation::PrivateFiles::writeAtomically(applicationSupportAccountDataPath(), data, &error))
+        foundation::log(QStringLiteral("The accounts file could not be written: %1").arg(error));
     auto &defaults = foundation::UserDefaults::standard();
     defaults.setData(data, kAccountsDefaultsKey);
     defaults.synchronize();

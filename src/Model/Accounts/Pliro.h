@@ -86,6 +86,9 @@ public:
     // "accounts/accounts-from-defaults.dat.corrupt-<UTC time>") and the next
     // place is tried; a place that lost accounts in reading is copied aside.
     void restoreAccounts();
+    // The folder the damaged copies were kept in when saved accounts existed but
+    // none could be read at the restore; empty otherwise.
+    QString keptAccountsFolder() const { return keptAccountsFolder_; }
     // The bytes at the first place that has some: the accounts file, the older
     // caches file, the user-defaults copy.
     QByteArray accountData() const;
@@ -120,6 +123,7 @@ private:
     void stopTimers();
 
     std::vector<std::shared_ptr<PliroAccount>> accounts_;
+    QString keptAccountsFolder_;
     std::shared_ptr<foundation::Timer> heartbeatTimer_;
     std::shared_ptr<foundation::Timer> cachePruningTimer_;
 };

@@ -501,9 +501,9 @@ QImage PliroAccount::scaleImage(const QImage &image, const QSize &size) {
 #include "PliroTimelineStream.h"
 #include "PliroUserNotificationCenter.h"
 #include "PliroWeightedTextLength.h"
+#include "PrivateFiles.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 const QString PliroAccountSavedSearchesDidChangeNotification =
     QStringLiteral("PliroAccountSavedSearchesDidChangeNotification");
@@ -919,8 +919,7 @@ void PliroAccount::saveDirectMessages() {
     const auto manager = directMessagesManager();
     if (!manager) return;
     const QByteArray data = foundation::KeyedArchiver::archivedData(manager);
-    QSaveFile file(directMessageCachePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!foundation::PrivateFiles::writeAtomically(directMessageCachePath(), data))
         foundation::log(QStringLiteral("could not write the direct-message archive"));
 }
 

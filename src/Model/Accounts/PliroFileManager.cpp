@@ -1,7 +1,9 @@
 #include "PliroFileManager.h"
 
 #include "Log.h"
+#include "PrivateFiles.h"
 #include "ServiceSettings.h"
+#include "UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,11 +22,6 @@ QString joined(const QString &folder, const QString &name) {
 
 QString bundleIdentifier() {
     return foundation::ServiceSettings::current()->bundleIdentifier();
-}
-
-// Folders whose files hold tokens.
-bool holdsSecrets(const QString &name) {
-    return name == QLatin1String("accounts");
 }
 
 } // namespace
@@ -54,7 +51,7 @@ QString PliroFileManager::applicationSupportApplicationDirectory() {
 }
 
 QString PliroFileManager::subCacheDirectory(const QString &name) {
-    return createDirectoryIfNonExistent(joined(cachesApplicationDirectory(), name));
+    return createPrivateDirectoryIfNonExistent(joined(cachesApplicationDirectory(), name));
 }
 
 QString PliroFileManager::subDocumentsDirectory(const QString &name) {
@@ -62,9 +59,7 @@ QString PliroFileManager::subDocumentsDirectory(const QString &name) {
 }
 
 QString PliroFileManager::subApplicationSupportDirectory(const QString &name) {
-    const QString path = joined(applicationSupportApplicationDirectory(), name);
-    return holdsSecrets(name) ? createPrivateDirectoryIfNonExistent(path)
-                              : createDirectoryIfNonExistent(path);
+    return createPrivateDirectoryIfNonExistent(joined(applicationSupportApplicationDirectory(), name));
 }
 
 QString PliroFileManager::databaseCacheDirectory() {
@@ -78,11 +73,18 @@ QString PliroFileManager::createDirectoryIfNonExistent(const QString &path) {
 }
 
 QString PliroFileManager::createPrivateDirectoryIfNonExistent(const QString &path) {
-    createDirectoryIfNonExistent(path);
-    if (QFileInfo(path).isDir())
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
-                                        QFile::WriteUser | QFile::ExeUser);
+    if (!foundation::PrivateFiles::makeFolder(path))
+        foundation::log(QStringLiteral("Error: Create folder failed %1").arg(path));
     return path;
+}
+
+QStringList PliroFileManager::ownFolders() {
+    // Qt names no state home before 6.7: the XDG default stands in for it.
+    QString stateHome = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(stateHome)) stateHome = QDir::homePath() + QStringLiteral("/.local/state");
+    return {applicationSupportApplicationDirectory(), cachesApplicationDirectory(),
+            QFileInfo(foundation::UserDefaults::standard().filePath()).absolutePath(),
+            joined(stateHome, bundleIdentifier())};
 }
 
 bool PliroFileManager::fileExist(const QString &path) {

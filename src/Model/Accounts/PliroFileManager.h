@@ -5,6 +5,7 @@
 // created on demand.
 
 #include <QString>
+#include <QStringList>
 
 class PliroFileManager {
 public:
@@ -15,8 +16,8 @@ public:
     static QString applicationSupportDirectory();   // $XDG_DATA_HOME
     static QString applicationSupportApplicationDirectory();
 
-    // <folder>/<bundle identifier>/<name>, created when missing. The "accounts"
-    // folder, which holds the tokens, is made readable by the user only.
+    // <folder>/<bundle identifier>/<name>, created when missing. Those under the
+    // cache and data folders are the user's alone (0700).
     static QString subCacheDirectory(const QString &name);
     static QString subDocumentsDirectory(const QString &name);
     static QString subApplicationSupportDirectory(const QString &name);
@@ -26,6 +27,10 @@ public:
     // a failure is logged. Answers the path in every case.
     static QString createDirectoryIfNonExistent(const QString &path);
     static bool fileExist(const QString &path);
+
+    // The program's folders under the data, config, cache and state homes
+    // (<home>/<bundle identifier>), whether they exist or not.
+    static QStringList ownFolders();
 
 private:
     static QString createPrivateDirectoryIfNonExistent(const QString &path);

@@ -2,7 +2,11 @@
 
 #include "SQLiteStatement.h"
 
+#include "PrivateFiles.h"
 #include "SQLiteLibrary.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 // Bound at the first database; a connection or statement exists only once it is.
@@ -42,6 +46,9 @@ std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(const QString &path, QStrin
         sqlite()->close_v2(db);
         return nullptr;
     }
+    // Names and pictures of the people the user meets: the user's alone, whatever
+    // the umask (SQLite's journals take the database's mode).
+    if (QFileInfo(path).isFile()) QFile::setPermissions(path, foundation::PrivateFiles::kFileMode);
     // A busy file waits a moment instead of failing at once.
     sqlite()->busy_timeout(db, 2000);
     // Room for the pages of a table of many thousand rows and its indexes, so that

@@ -1,5 +1,7 @@
 #include "UserDefaults.h"
 
+#include "PrivateFiles.h"
+
 #include "Dispatch.h"
 #include "KeyedArchiver.h"
 #include "Log.h"
@@ -13,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -211,12 +212,8 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
             return;
         }
         // Keep the damaged file for inspection and start empty.
-        const QString stem = path + QStringLiteral(".corrupt-") +
-                             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-        QString aside = stem;
-        for (int n = 2; QFile::exists(aside); ++n)
-            aside = stem + QLatin1Char('-') + QString::number(n);
-        const bool moved = QFile::rename(path, aside);
+        const QString aside = PrivateFiles::setAside(path, true);
+        const bool moved = !aside.isEmpty();
         log(moved
                 ? QStringLiteral("user defaults at %1 are damaged; set aside as %2, starting empty")
                       .arg(path, aside)
@@ -269,18 +266,12 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
             snapshot = values;
             dirty = false;
         }
-        const QFileInfo info(path);
-        QDir().mkpath(info.absolutePath());
-        QSaveFile file(path);
-        bool ok = file.open(QIODevice::WriteOnly);
-        if (ok) {
-            ok = file.write(QJsonDocument(snapshot).toJson(QJsonDocument::Indented)) >= 0;
-            // A new file gets the umask's mode: narrow it before it takes the final name.
-            ok = ok && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            ok = ok && file.commit();
-        }
+        PrivateFiles::makeFolder(QFileInfo(path).absolutePath());
+        QString error;
+        const bool ok = PrivateFiles::writeAtomically(
+            path, QJsonDocument(snapshot).toJson(QJsonDocument::Indented), &error);
         if (!ok) {
-            log(QStringLiteral("user defaults could not be written to %1: %2").arg(path, file.errorString()));
+            log(QStringLiteral("user defaults could not be written to %1: %2").arg(path, error));
             std::lock_guard lock(mutex);
             dirty = true;
         }

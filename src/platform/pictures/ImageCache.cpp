@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "ImageDecoder.h"
+#include "PrivateFiles.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace pictures {
@@ -134,15 +134,9 @@ void ImageCache::storeImage(const QImage &image, const QByteArray &data, const Q
     ioQueue_.async([self, image, data, key] {
         const QByteArray bytes = data.isEmpty() ? ImageDecoder::encodePNG(image) : data;
         if (bytes.isEmpty()) return;
-        if (!QDir().mkpath(self->diskPath_)) return;
+        if (!foundation::PrivateFiles::makeFolder(self->diskPath_)) return;
         // Written whole or not at all: a full or read-only disk leaves no file behind.
-        QSaveFile file(self->cachePathForKey(key));
-        if (!file.open(QIODevice::WriteOnly)) return;
-        if (file.write(bytes) != bytes.size()) {
-            file.cancelWriting();
-            return;
-        }
-        file.commit();
+        foundation::PrivateFiles::writeAtomically(self->cachePathForKey(key), bytes);
     });
 }
 
@@ -179,7 +173,7 @@ void ImageCache::clearDisk(std::function<void()> done) {
     auto self = std::static_pointer_cast<ImageCache>(shared_from_this());
     ioQueue_.async([self, done = std::move(done)] {
         QDir(self->diskPath_).removeRecursively();
-        QDir().mkpath(self->diskPath_);
+        foundation::PrivateFiles::makeFolder(self->diskPath_);
         if (done) foundation::dispatch::mainAsync(done);
     });
 }

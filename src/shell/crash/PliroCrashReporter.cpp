@@ -3,6 +3,7 @@
 #include "LocalizedStrings.h"
 #include "Log.h"
 #include "PliroFileManager.h"
+#include "PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,7 +162,7 @@ void PliroCrashReporter::collectPreviousReport() {
 }
 
 bool PliroCrashReporter::install(const QString &build) {
-    QDir().mkpath(folder_);
+    foundation::PrivateFiles::makeFolder(folder_);
     collectPreviousReport();
     if (gInstalled) return false;
 

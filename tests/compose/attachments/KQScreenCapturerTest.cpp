@@ -7,11 +7,15 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -82,12 +86,23 @@ TEST_F(ScreenCapturerTest, APictureOnTheClipboardIsHandedOnOnce) {
 
 TEST_F(ScreenCapturerTest, AToolOutlivingItsWindowAddsNothing) {
     // A tool that hangs; the window (and the capturer with it) goes first.
-    useTool(script(QStringLiteral("hangs"), QStringLiteral("exec sleep 30")));
+    const QString pidFile = dir.filePath(QStringLiteral("tool.pid"));
+    useTool(script(QStringLiteral("hangs"), QStringLiteral("echo $$ > '%1'\nexec sleep 30").arg(pidFile)));
     ASSERT_TRUE(capturer->startCapture());
-    recorder.reset(); // the window and its controller closed
-    QGuiApplication::clipboard()->setImage(QImage(4, 4, QImage::Format_ARGB32));
-    capturer.reset(); // stops the tool
-    SUCCEED();
+    ASSERT_TRUE(servicetest::waitFor([&] { return QFileInfo(pidFile).size() > 0; }));
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const pid_t tool = pid_t(f.readAll().trimmed().toInt());
+    ASSERT_GT(tool, 0);
+    capturer.reset(); // the window and its controller closed
+    EXPECT_NE(::kill(tool, 0), 0) << "the tool still runs";
+
+    // The picture the tool would have left reaches nobody.
+    auto *data = new QMimeData();
+    data->setData(QStringLiteral("image/png"), composetest::png(Qt::magenta));
+    QGuiApplication::clipboard()->setMimeData(data);
+    servicetest::spin();
+    EXPECT_TRUE(recorder->pictures.isEmpty());
 }
 
 TEST_F(ScreenCapturerTest, TheFirstInstalledToolRunsAndNoneMeansNoCapture) {

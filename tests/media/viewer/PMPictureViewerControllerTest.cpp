@@ -113,17 +113,26 @@ TEST_F(ViewerControllers, FromAThumbnailThePieShowsUntilThePictureIsThere) {
 }
 
 TEST_F(ViewerControllers, ClosingBringsBackTheLastFinishedViewer) {
-    auto a = openShown("p01.png");
+    // Opened first but finished last: neither the first nor the last opened is the answer.
+    auto a = PMPictureViewerController::controllerForMediaItems({picture("p01.png")}, 0, nullptr, Point(),
+                                                                nullptr);
     clock->advance(1);
     auto b = openShown("p02.png");
     clock->advance(1);
+    a->startMediaLoading();
+    ASSERT_TRUE(loaded(*a->viewerWindow()));
+    clock->advance(1);
     auto c = openShown("p03.png");
-    b->viewerWindow()->makeKeyAndOrderFront();
-    b->viewerWindow()->widgetActivationChanged(true);
+    ASSERT_GT(a->loadingFinishTime(), b->loadingFinishTime());
+    // The person is in the last one; the others went to the back.
+    a->viewerWindow()->widgetActivationChanged(false);
+    b->viewerWindow()->widgetActivationChanged(false);
+    ASSERT_TRUE(c->viewerWindow()->isKeyWindow());
     c->viewerWindow()->performClose(); // no fade
     EXPECT_FALSE(c->hasWindow());
     EXPECT_EQ(PMPictureViewerController::existingViewerControllers(), (std::vector{a, b}));
-    EXPECT_GT(b->loadingFinishTime(), a->loadingFinishTime());
+    EXPECT_TRUE(a->viewerWindow()->isKeyWindow());
+    EXPECT_FALSE(b->viewerWindow()->isKeyWindow());
 }
 
 TEST_F(ViewerControllers, DoubleClicksFadeOnlyWhenTheFirstClickWasOnThePicture) {

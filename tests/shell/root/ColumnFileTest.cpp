@@ -1,9 +1,12 @@
 #include "RootTestSupport.h"
 
+#include "Log.h"
 #include "PMColumnDataItem.h"
 #include "PliroMac2Window.h"
 #include "PliroUser.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -127,30 +130,91 @@ TEST_F(ColumnFile, UndecodableItemsAreSkippedAndRestoringWritesNothing) {
     EXPECT_EQ(std::dynamic_pointer_cast<RowScreen>(left[0])->row, 6);
 }
 
-TEST_F(ColumnFile, BadFilesRestoreNothingAndAreRewrittenAtTheNextChange) {
+// A damaged file is logged and kept as "columns.dat.corrupt-<time>" with its
+// bytes as they were; the next save writes a new file beside the kept one.
+TEST_F(ColumnFile, DamagedFilesAreKeptAsideAndTheNextSaveWritesANewFile) {
     addTwoAccounts();
-    const QByteArray good = PMColumnFile::archive(
-        {std::make_shared<RowScreen>(first, 1), std::make_shared<RowScreen>(second, 2)});
-    const std::vector<std::pair<const char *, QByteArray>> files = {
-        {"truncated", good.left(good.size() / 2)},
-        {"empty", QByteArray()},
-        {"foreign", QByteArray("PNG\x89 not an archive at all")},
-        {"root not an array", KeyedArchiver::archivedData(std::make_shared<PMColumnDataItem>(good))},
-        {"array of other things", KeyedArchiver::archivedDataWithArray({std::make_shared<PliroUser>()})},
+    const QByteArray good =
+        PMColumnFile::archive({std::make_shared<RowScreen>(first, 1), std::make_shared<RowScreen>(second, 2),
+                               std::make_shared<RowScreen>(first, 4)});
+    // One letter of the second screen's class name: that item alone no longer decodes.
+    const qsizetype className = good.indexOf("RootTestRowScreen", good.indexOf("RootTestRowScreen") + 1);
+    ASSERT_GT(className, 0);
+    const auto flipped = [&](qsizetype at, char mask) {
+        QByteArray bytes = good;
+        bytes[at] = char(bytes[at] ^ mask);
+        return bytes;
     };
-    for (const auto &[name, bytes] : files) {
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        std::vector<int> restoredRows; // what still comes back
+    };
+    const std::vector<Case> cases = {
+        {"truncated after a byte", good.left(1), {}},
+        {"truncated at a quarter", good.left(good.size() / 4), {}},
+        {"truncated at half", good.left(good.size() / 2), {}},
+        {"truncated by a byte", good.left(good.size() - 1), {}},
+        {"first byte flipped", flipped(0, 0x40), {}},
+        {"a screen's class name flipped", flipped(className + 4, 0x20), {1, 4}},
+        {"foreign", QByteArray("PNG\x89 not an archive at all"), {}},
+        {"root not an array", KeyedArchiver::archivedData(std::make_shared<PMColumnDataItem>(good)), {}},
+        {"array of other things", KeyedArchiver::archivedDataWithArray({std::make_shared<PliroUser>()}), {}},
+    };
+    const QFileInfo place(path());
+    const auto kept = [&] {
+        return QDir(place.path()).entryInfoList({place.fileName() + ".corrupt-*"}, QDir::Files);
+    };
+    for (const auto &[name, bytes, restoredRows] : cases) {
         SCOPED_TRACE(name);
+        for (const QFileInfo &old : kept())
+            QFile::remove(old.filePath());
         writeBytes(path(), bytes);
+        foundation::LogCapture log;
         auto root = start();
-        EXPECT_EQ(root->columns().size(), 1u);
+        std::vector<int> rows;
+        for (const auto &[account, row] : rootsOf(root))
+            rows.push_back(row);
+        EXPECT_EQ(rows, restoredRows);
+        const QFileInfoList aside = kept();
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readBytes(aside[0].filePath()), bytes);
+        EXPECT_TRUE(log.joined().contains(aside[0].filePath())) << log.joined().toStdString();
+
         root->addColumnWithViewController(std::make_shared<RowScreen>(second, 3));
         const auto back = PMColumnFile::read(path());
-        ASSERT_EQ(back.size(), 1u);
-        EXPECT_EQ(std::dynamic_pointer_cast<RowScreen>(back[0])->row, 3);
+        ASSERT_EQ(back.size(), restoredRows.size() + 1);
+        EXPECT_EQ(std::dynamic_pointer_cast<RowScreen>(back.back())->row, 3);
+        EXPECT_EQ(readBytes(aside[0].filePath()), bytes);
+        EXPECT_EQ(kept().size(), 1) << "a good file is read without a copy";
         root.reset();
         quit(false);
     }
-    start();
+    for (const QFileInfo &old : kept())
+        QFile::remove(old.filePath());
+
+    // An empty file holds nothing to keep.
+    writeBytes(path(), QByteArray());
+    EXPECT_EQ(start()->columns().size(), 1u);
+    EXPECT_TRUE(kept().isEmpty());
+}
+
+// A save ended between writing its temporary file and renaming it leaves that
+// file behind; the next start removes it and nothing else.
+TEST_F(ColumnFile, AStartRemovesWhatAnInterruptedSaveLeft) {
+    addTwoAccounts();
+    ASSERT_TRUE(PMColumnFile::write(path(), {std::make_shared<RowScreen>(second, 2)}));
+    const QString leftover = path() + ".aB3xZ9";
+    const QString other = path() + ".notes"; // not a temporary file's name
+    writeBytes(leftover, PMColumnFile::archive({std::make_shared<RowScreen>(first, 1)}));
+    writeBytes(other, "kept");
+    auto root = start();
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::exists(other));
+    QFile::remove(other);
+    const auto roots = rootsOf(root);
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_EQ(roots[0], std::make_pair(second, 2));
 }
 
 TEST_F(ColumnFile, OneColumnWritesAnEmptyArrayAndAFailedWriteKeepsTheOldFile) {

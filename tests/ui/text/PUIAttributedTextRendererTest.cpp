@@ -121,9 +121,32 @@ TEST_F(RendererTest, AClickOnARangeReachesTheFirstHandlerUpTheChainOnce) {
 }
 
 TEST_F(RendererTest, WithoutAHandlerAClickDoesNothing) {
-    cellController->setParentViewController(std::make_shared<toolkit::ViewController>());
+    // Handlers off the controller chain, where a wrong delivery would land: the
+    // controller of the view the cell sits in, and that of a view inside the cell.
+    auto outerView = std::make_shared<toolkit::View>();
+    outerView->setFrame(Rect(0, 0, 400, 80));
+    auto outer = std::make_shared<HandlerController>();
+    outer->setView(outerView);
+    outerView->addSubview(view);
+    auto innerView = std::make_shared<toolkit::View>();
+    innerView->setFrame(Rect(0, 0, 400, 80));
+    auto inner = std::make_shared<HandlerController>();
+    inner->setView(innerView);
+    view->addSubview(innerView);
+    auto parent = std::make_shared<toolkit::ViewController>();
+    cellController->setParentViewController(parent);
+    UrlRecorder web;
+    QDesktopServices::setUrlHandler("http", &web, "open");
+
     click(pointOf("@bob"), pointOf("@bob")); // reaches nobody, and must not crash
+    click(pointOf("#topic#"), pointOf("#topic#"));
+    QDesktopServices::unsetUrlHandler("http");
+
+    EXPECT_TRUE(outer->clicks.empty());
+    EXPECT_TRUE(inner->clicks.empty());
+    EXPECT_TRUE(web.opened.isEmpty());
     EXPECT_FALSE(renderer->highlightedRange());
+    EXPECT_EQ(renderer->lastMouseUpEvent(), lastRelease);
 }
 
 TEST_F(RendererTest, DrawingPicksUpAChangedTextAndSameObjectChangesNothing) {
