@@ -78,7 +78,14 @@ Window::~Window() {
         sheet_->widget_->setParent(nullptr);
         sheet_->sheetParent_.reset();
     }
-    if (widget_) widget_->hide();
+    if (!widget_) return;
+    widget_->hide();
+    // Freed inside one of its own events (an alert's button let go of the alert): the
+    // widgets go once that event has returned.
+    if (widget_->isHandlingEvent() || (host_ && host_->isHandlingEvent())) {
+        if (host_) host_->setWindow({});
+        widget_.release()->deleteLater();
+    }
 }
 
 QWidget *Window::widget() const {
