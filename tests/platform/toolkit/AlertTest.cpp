@@ -67,21 +67,32 @@ INSTANTIATE_TEST_SUITE_P(Buttons, AlertButtonTest,
                                            ButtonCase{"Alternate", Alert::AlternateReturn}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A sheet hangs from the top of the window it is begun on, centred on it.
-TEST(AlertSheetTest, HangsFromTheTopOfItsWindowCentred) {
-    auto parent = Window::create(Rect(300, 150, 600, 400), Window::Titled | Window::Closable);
+// A sheet hangs from the top of the window it is begun on, centred on it, also when
+// the window is placed after the sheet began (as a window manager places a window
+// just shown) and when it is moved or resized meanwhile.
+TEST(AlertSheetTest, HangsFromTheTopOfItsWindowWhereverTheWindowGoes) {
+    auto parent = Window::create(Rect(0, 0, 600, 400), Window::Titled | Window::Closable);
     parent->makeKeyAndOrderFront();
     auto alert = Alert::create("Unfollow?", "Unfollow", "No", QString());
     alert->beginSheetModalForWindow(parent, std::nullopt, {});
     auto sheet = parent->attachedSheet();
     ASSERT_TRUE(sheet);
-    const Rect s = sheet->frame();
-    const foundation::Point content = parent->hostView()->originOnScreen();
-    const double contentTop = content.y + parent->hostView()->height();
-    EXPECT_NEAR(s.maxY(), contentTop, 1);
-    EXPECT_NEAR(s.midX(), content.x + parent->hostView()->width() / 2.0, 1);
-    const Rect f = parent->frame();
-    EXPECT_TRUE(s.minX() >= f.minX() && s.maxX() <= f.maxX() && s.minY() >= f.minY() && s.maxY() <= f.maxY());
+    const auto expectOnTop = [&](const char *when) {
+        SCOPED_TRACE(when);
+        QCoreApplication::processEvents();
+        const Rect s = sheet->frame();
+        const foundation::Point content = parent->hostView()->originOnScreen();
+        EXPECT_NEAR(s.maxY(), content.y + parent->hostView()->height(), 1);
+        EXPECT_NEAR(s.midX(), content.x + parent->hostView()->width() / 2.0, 1);
+        const Rect f = parent->frame();
+        EXPECT_TRUE(s.minX() >= f.minX() && s.maxX() <= f.maxX() && s.minY() >= f.minY() &&
+                    s.maxY() <= f.maxY());
+    };
+    expectOnTop("begun");
+    parent->setFrameOrigin(foundation::Point(420, 260));
+    expectOnTop("moved");
+    parent->setFrame(Rect(380, 200, 700, 520));
+    expectOnTop("resized");
     ASSERT_TRUE(windowinput::clickAlertButton(std::move(alert), Alert::AlternateReturn));
     parent->orderOut();
 }
