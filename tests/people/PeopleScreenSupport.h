@@ -12,6 +12,7 @@
 #include "Pliro.h"
 #include "TableView.h"
 #include "Window.h"
+#include "WindowInput.h"
 
 #include <QMouseEvent>
 

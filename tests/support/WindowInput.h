@@ -11,6 +11,7 @@
 #include "View.h"
 #include "Window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTest>
@@ -20,13 +21,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace windowinput {
 
 // A view's point (its centre when none is given) in its window's host widget, in Qt coordinates.
 inline QPoint hostPoint(const toolkit::View &view, std::optional<foundation::Point> local = std::nullopt) {
     const auto b = view.bounds();
-    const foundation::Point p = view.convertPointToView(local.value_or(foundation::Point(b.midX(), b.midY())), nullptr);
+    const foundation::Point p =
+        view.convertPointToView(local.value_or(foundation::Point(b.midX(), b.midY())), nullptr);
     auto window = view.window();
     const int height = window && window->hostView() ? window->hostView()->height() : 0;
     return QPoint(int(p.x), height - int(p.y));
@@ -55,7 +58,8 @@ inline void click(const toolkit::View &view, Qt::KeyboardModifiers modifiers = {
 }
 
 // The first button under `root` (depth first) whose title is `title`.
-inline std::shared_ptr<toolkit::Button> findButton(const std::shared_ptr<toolkit::View> &root, const QString &title) {
+inline std::shared_ptr<toolkit::Button> findButton(const std::shared_ptr<toolkit::View> &root,
+                                                   const QString &title) {
     if (!root) return nullptr;
     if (auto b = std::dynamic_pointer_cast<toolkit::Button>(root); b && b->title() == title) return b;
     for (const auto &sub : root->subviews())
@@ -83,6 +87,19 @@ inline bool clickAlertButton(std::shared_ptr<toolkit::Alert> alert, int returnCo
     alert.reset();
     clickHostAt(host, at);
     return true;
+}
+
+// The alerts shown now in windows of their own (application-modal, not sheets).
+inline std::vector<std::shared_ptr<toolkit::Alert>> shownAlerts() {
+    std::vector<std::shared_ptr<toolkit::Alert>> out;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        for (auto *host : top->findChildren<toolkit::HostView *>(Qt::FindDirectChildrenOnly))
+            if (auto window = host->window())
+                if (auto alert = toolkit::Alert::alertOfWindow(*window); alert && alert->isShowing())
+                    out.push_back(alert);
+    }
+    return out;
 }
 
 // The QWindow of a toolkit window, which key events are sent to.

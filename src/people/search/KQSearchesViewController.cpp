@@ -322,8 +322,8 @@ void KQSearchesViewController::configureCell(PMGroupedCell &groupedCell, const I
     }
 }
 
-void KQSearchesViewController::didClickRow(toolkit::TableView &tableView, const IndexPath &indexPath,
-                                           const toolkit::Event &event) {
+void KQSearchesViewController::didClickRow(toolkit::TableView &, const IndexPath &indexPath,
+                                           const toolkit::Event &) {
     if (isLoadingRow(indexPath) || !account_) return;
     const qint64 row = indexPath.row;
     if (indexPath.section == trendsSection()) {
@@ -331,14 +331,6 @@ void KQSearchesViewController::didClickRow(toolkit::TableView &tableView, const 
         if (auto column = columnViewController())
             column->pushTrendViewControllerWithTrendName(trends_.at(row), account_);
         return;
-    }
-    // A click on the remove button removes; it opens nothing.
-    if (auto cell = tableView.cellForRow(indexPath)) {
-        const auto p = cell->localPoint(event);
-        auto trendCell = std::dynamic_pointer_cast<PMTrendTitleCell>(cell);
-        if (trendCell &&
-            PMTrendTitleCell::removeButtonFrame(cell->bounds(), trendCell->paddingLeftRight()).contains(p))
-            return;
     }
     const auto &keys = account_->savedSearches();
     if (!keys || row < 0 || row >= keys->size()) return;

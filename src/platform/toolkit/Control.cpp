@@ -13,17 +13,23 @@ void Control::addAction(Action action, uint32_t events) {
     actions_.push_back({events, {}, false, nullptr, std::move(action)});
 }
 
-void Control::sendActions(uint32_t events) {
+bool Control::sendActions(uint32_t events) {
     auto keep = sharedView();
     const auto list = actions_;
+    bool sent = false;
     for (const auto &a : list) {
         if (!(a.events & events)) continue;
         if (a.hasTarget) {
-            if (auto t = a.target.lock()) a.targetAction(*t, *this);
+            if (auto t = a.target.lock()) {
+                a.targetAction(*t, *this);
+                sent = true;
+            }
         } else if (a.action) {
             a.action(*this);
+            sent = true;
         }
     }
+    return sent;
 }
 
 uint32_t Control::state() const {
@@ -74,7 +80,8 @@ void Control::mouseUp(const Event &e) {
     const bool wasTracking = tracking_;
     tracking_ = false;
     setHighlighted(false);
-    if (wasTracking && enabled_) sendActions(pointInside(localPoint(e)) ? MouseUpInside : MouseUpOutside);
+    if (wasTracking && enabled_ && sendActions(pointInside(localPoint(e)) ? MouseUpInside : MouseUpOutside))
+        return;
     View::mouseUp(e);
 }
 

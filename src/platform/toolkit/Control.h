@@ -1,7 +1,9 @@
 #pragma once
 
 // A view that tracks presses and sends actions: a press that ends inside the
-// control sends its mouse-up-inside actions. States combine as bits.
+// control sends its mouse-up-inside actions. A release that sent an action stays
+// with the control (a button in a table row does not click the row as well).
+// States combine as bits.
 
 #include "View.h"
 
@@ -36,7 +38,8 @@ public:
                    uint32_t events = MouseUpInside);
     void addAction(Action action, uint32_t events = MouseUpInside);
     void removeAllActions() { actions_.clear(); }
-    void sendActions(uint32_t events);
+    // True when an action for those events ran.
+    bool sendActions(uint32_t events);
 
     uint32_t state() const;
     bool isEnabled() const { return enabled_; }

@@ -30,6 +30,21 @@ namespace toolkit {
 using foundation::Point;
 using foundation::Rect;
 
+class HostView::HandlingScope {
+public:
+    explicit HandlingScope(HostView &host) : host_(host), window_(host.window()) { ++host_.handlingDepth_; }
+    ~HandlingScope() {
+        window_.reset();
+        --host_.handlingDepth_;
+    }
+    HandlingScope(const HandlingScope &) = delete;
+    HandlingScope &operator=(const HandlingScope &) = delete;
+
+private:
+    HostView &host_;
+    std::shared_ptr<Window> window_;
+};
+
 HostView::HostView(QWidget *parent)
     : QWidget(parent), scrollPhases_([this](const std::shared_ptr<Event> &e) { dispatchScroll(e); }) {
     setMouseTracking(true);
@@ -277,6 +292,9 @@ void HostView::showContextMenu(const std::shared_ptr<QMenu> &menu, Point windowL
 // --- Delivery
 
 void HostView::deliver(const std::shared_ptr<Event> &e, const std::function<void()> &f) {
+    // An action may let go of the window's last owner (an alert's button): the window
+    // and this host outlive the event.
+    HandlingScope scope(*this);
     auto previous = Event::currentEvent();
     Event::setCurrentEvent(e);
     f();
@@ -612,6 +630,7 @@ void HostView::keyReleaseEvent(QKeyEvent *qe) {
 }
 
 bool HostView::event(QEvent *qe) {
+    HandlingScope scope(*this);
     if (qe->type() == QEvent::NativeGesture) {
         auto *g = static_cast<QNativeGestureEvent *>(qe);
         auto e = std::make_shared<Event>(EventType::Magnify);

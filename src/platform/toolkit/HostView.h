@@ -113,6 +113,9 @@ public:
     void dispatchGesture(const std::shared_ptr<Event> &e);
     // Updates hover state for a pointer at `windowLocation` (or outside: nullopt).
     void updateHover(std::optional<foundation::Point> windowLocation, const Event &e);
+    // True while the host handles a Qt event or dispatches one: a window let go of
+    // meanwhile frees its widgets only once the event has returned.
+    bool isHandlingEvent() const { return handlingDepth_ > 0; }
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -143,6 +146,10 @@ private:
     void drawWindowBackground(QPainter &p, double scale);
     void updateCursor(const std::vector<std::shared_ptr<View>> &chain, foundation::Point windowLocation);
     void deliver(const std::shared_ptr<Event> &e, const std::function<void()> &f);
+    // Holds the window for the duration of an event; let go of before the depth drops.
+    class HandlingScope;
+
+    int handlingDepth_ = 0;
 
     std::shared_ptr<View> root_;
     std::weak_ptr<Window> window_;

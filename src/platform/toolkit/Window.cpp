@@ -78,7 +78,14 @@ Window::~Window() {
         sheet_->widget_->setParent(nullptr);
         sheet_->sheetParent_.reset();
     }
-    if (widget_) widget_->hide();
+    if (!widget_) return;
+    widget_->hide();
+    // Freed inside one of its own events (an alert's button let go of the alert): the
+    // widgets go once that event has returned.
+    if (widget_->isHandlingEvent() || (host_ && host_->isHandlingEvent())) {
+        if (host_) host_->setWindow({});
+        widget_.release()->deleteLater();
+    }
 }
 
 QWidget *Window::widget() const {
@@ -296,6 +303,7 @@ void Window::widgetGeometryChanged(bool moved) {
         p.addRoundedRect(QRectF(widget_->rect()), cornerRadius_, cornerRadius_);
         widget_->setMask(QRegion(p.toFillPolygon().toPolygon()));
     }
+    if (sheet_) placeSheet();
     foundation::NotificationCenter::defaultCenter().post(moved ? DidMoveNotification : DidResizeNotification,
                                                          shared_from_this());
 }
@@ -308,20 +316,32 @@ void Window::beginSheet(const std::shared_ptr<Window> &sheet, std::function<void
 void Window::beginSheetAtRect(const std::shared_ptr<Window> &sheet, const Rect &rect,
                               std::function<void(int)> completion) {
     if (!sheet || sheet_) return;
-    const Rect r = sheetPositioner_ ? sheetPositioner_(*this, *sheet, rect) : rect;
+    sheetRect_ = sheetPositioner_ ? sheetPositioner_(*this, *sheet, rect) : rect;
+    sheetHostSize_ = host_ ? foundation::Size(host_->width(), host_->height()) : frame().size;
     sheet_ = sheet;
     sheetCompletion_ = std::move(completion);
     sheet->sheetParent_ = std::static_pointer_cast<Window>(shared_from_this());
-    const Rect sf = sheet->frame();
     sheet->widget_->setParent(widget_.get());
     sheet->applyFlags();
     sheet->widget_->setWindowModality(Qt::WindowModal);
-    // Centred on the rectangle, hanging from its top edge.
-    const Point origin = host_ ? host_->originOnScreen() : frame().origin;
-    sheet->setFrame(Rect(std::round(origin.x + r.midX() - sf.width() / 2),
-                         std::round(origin.y + r.maxY() - sf.height()), sf.width(), sf.height()),
-                    false);
+    // Placed before it shows: a window manager keeps where a window asks to be mapped.
+    placeSheet();
     sheet->makeKeyAndOrderFront();
+}
+
+void Window::placeSheet() {
+    if (!sheet_) return;
+    // Centred on the rectangle, hanging from its top edge. A resize keeps the edge's
+    // distance from the window's top, and a rectangle as wide as the window its centre.
+    const Rect sf = sheet_->frame();
+    const Point origin = host_ ? host_->originOnScreen() : frame().origin;
+    const foundation::Size now = host_ ? foundation::Size(host_->width(), host_->height()) : frame().size;
+    const bool fullWidth = sheetRect_.minX() <= 0 && sheetRect_.width() >= sheetHostSize_.width;
+    const double midX = fullWidth ? now.width / 2 : sheetRect_.midX();
+    const double top = sheetRect_.maxY() + now.height - sheetHostSize_.height;
+    const Rect want(std::round(origin.x + midX - sf.width() / 2), std::round(origin.y + top - sf.height()),
+                    sf.width(), sf.height());
+    if (want != sf) sheet_->setFrame(want, false);
 }
 
 void Window::endSheet(const std::shared_ptr<Window> &sheet, int returnCode) {

@@ -122,6 +122,8 @@ public:
     void setSheetPositioner(SheetPositioner p) { sheetPositioner_ = std::move(p); }
     void beginSheet(const std::shared_ptr<Window> &sheet,
                     std::function<void(int returnCode)> completion = {});
+    // The sheet follows the window while attached: a window the window manager places
+    // (or moves) only after the sheet began still has the sheet at its top.
     void beginSheetAtRect(const std::shared_ptr<Window> &sheet, const foundation::Rect &rect,
                           std::function<void(int returnCode)> completion = {});
     void endSheet(const std::shared_ptr<Window> &sheet, int returnCode = 0);
@@ -162,6 +164,8 @@ protected:
 private:
     void applyFlags();
     void setKey(bool key);
+    // Puts the attached sheet at sheetRect_.
+    void placeSheet();
 
     std::unique_ptr<WindowWidget> widget_;
     QPointer<HostView> host_;
@@ -176,6 +180,8 @@ private:
     std::shared_ptr<Window> sheet_;
     std::weak_ptr<Window> sheetParent_;
     std::function<void(int)> sheetCompletion_;
+    foundation::Rect sheetRect_;     // host view coordinates
+    foundation::Size sheetHostSize_; // the host's size when the sheet began
     SheetPositioner sheetPositioner_;
     foundation::Size minSize_;
     foundation::Size maxSize_;

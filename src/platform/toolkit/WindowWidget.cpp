@@ -10,6 +10,17 @@ namespace toolkit {
 WindowWidget::WindowWidget(std::weak_ptr<Window> window, QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), window_(std::move(window)) {}
 
+bool WindowWidget::event(QEvent *e) {
+    // The window may lose its last owner to what this event sets off (a close heard by
+    // its controller): it is let go of while the depth still shows the event running.
+    auto keep = window_.lock();
+    ++handlingDepth_;
+    const bool result = QWidget::event(e);
+    keep.reset();
+    --handlingDepth_;
+    return result;
+}
+
 void WindowWidget::changeEvent(QEvent *e) {
     QWidget::changeEvent(e);
     auto w = window_.lock();

@@ -17,7 +17,11 @@ public:
     explicit WindowWidget(std::weak_ptr<Window> window, QWidget *parent = nullptr,
                           Qt::WindowFlags flags = {});
 
+    // True while the widget handles an event (the window it shows outlives it).
+    bool isHandlingEvent() const { return handlingDepth_ > 0; }
+
 protected:
+    bool event(QEvent *e) override;
     void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void moveEvent(QMoveEvent *e) override;
@@ -25,6 +29,7 @@ protected:
 
 private:
     std::weak_ptr<Window> window_;
+    int handlingDepth_ = 0;
 };
 
 } // namespace toolkit

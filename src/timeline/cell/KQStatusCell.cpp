@@ -106,7 +106,11 @@ std::shared_ptr<toolkit::Button> KQStatusCell::makeButton(const QString &image, 
     Q_UNUSED(toolTip); // the toolkit has no tool tips
     std::weak_ptr<KQStatusCell> weakSelf = std::static_pointer_cast<KQStatusCell>(sharedView());
     button->addAction([weakSelf, action](toolkit::Control &) {
-        if (auto self = weakSelf.lock()) ((*self).*action)();
+        auto self = weakSelf.lock();
+        if (!self) return;
+        ((*self).*action)();
+        // The button keeps its click; all but the like open something else, and the row's hover ends.
+        if (action != &KQStatusCell::like) self->forceToTakeMouseOut();
     });
     button->setViewDelegate(std::static_pointer_cast<toolkit::ViewDelegate>(
         std::static_pointer_cast<KQStatusCell>(sharedView())));
@@ -450,9 +454,7 @@ bool KQStatusCell::isMouseUpOnName(const toolkit::Event &e) const {
 
 void KQStatusCell::mouseUpFromSubview(const toolkit::Event &e, toolkit::View &subview) {
     PUITableViewCell::mouseUpFromSubview(e, subview);
-    if (&subview == reply_.get() || &subview == retweet_.get() || &subview == viewPic_.get() ||
-        &subview == viewComment_.get() || subview.isDescendantOf(*imageContentView_))
-        forceToTakeMouseOut();
+    if (subview.isDescendantOf(*imageContentView_)) forceToTakeMouseOut();
 }
 
 void KQStatusCell::rightMouseDown(const toolkit::Event &e) {

@@ -5,21 +5,36 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <vector>
+
 void PUIDialogSheet::begin(QDialog &sheet, QWidget *parent, std::function<void(int)> didEnd) {
     QWidget *window = parent ? parent->window() : nullptr;
     if (window && sheet.parentWidget() != window)
         sheet.setParent(window, Qt::Dialog | Qt::FramelessWindowHint);
+    // Follows the window while shown: one just shown is placed by the window manager
+    // only after the sheet began, and may be moved meanwhile.
+    std::vector<QMetaObject::Connection> follow;
     if (window) {
         sheet.setWindowModality(Qt::WindowModal);
         sheet.adjustSize();
-        const QPoint top = window->mapToGlobal(QPoint((window->width() - sheet.width()) / 2, 0));
-        sheet.move(top);
+        QPointer<QWidget> guard(window);
+        auto place = [&sheet, guard] {
+            if (!guard) return;
+            sheet.move(guard->mapToGlobal(QPoint((guard->width() - sheet.width()) / 2, 0)));
+        };
+        place();
+        if (QWindow *handle = window->windowHandle())
+            for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged})
+                follow.push_back(QObject::connect(handle, signal, &sheet, place));
     }
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&sheet, &QDialog::finished, &sheet, [connection, didEnd](int code) {
-        QObject::disconnect(*connection);
-        if (didEnd) didEnd(code);
-    });
+    *connection =
+        QObject::connect(&sheet, &QDialog::finished, &sheet, [connection, follow, didEnd](int code) {
+            QObject::disconnect(*connection);
+            for (const auto &c : follow)
+                QObject::disconnect(c);
+            if (didEnd) didEnd(code);
+        });
     sheet.open();
 }
 

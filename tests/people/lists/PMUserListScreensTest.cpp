@@ -183,6 +183,32 @@ TEST_F(PMUserListScreensTest, RowsShowTheirStateAndTheOwnRowHasNoButton) {
     EXPECT_EQ(column->pushes, QStringList{"user:" + followers->users()[0]->screenName()});
 }
 
+TEST_F(PMUserListScreensTest, AFollowButtonInTheFollowingListKeepsItsClick) {
+    auto s = std::make_shared<PMUserFollowingViewController>();
+    s->setAccount(account);
+    s->setUser(me());
+    givePrivilegedToken();
+    column->show(s);
+    waitForUsers(*s, 1);
+    auto cell = rowOf(*s, 0);
+    ASSERT_TRUE(cell);
+    auto user = s->users()[0];
+    ASSERT_TRUE(user->following());
+    column->pushes.clear();
+    click(*cell->followButton());
+    // The button asks about the unfollow; the row opens nothing.
+    EXPECT_TRUE(column->pushes.isEmpty());
+    auto alert = sheetAlert();
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(windowinput::clickAlertButton(std::move(alert), toolkit::Alert::AlternateReturn));
+    EXPECT_FALSE(window->attachedSheet());
+    EXPECT_TRUE(user->following());
+    EXPECT_TRUE(column->pushes.isEmpty());
+    // The rest of the row still opens the user.
+    click(*cell->avatarView());
+    EXPECT_EQ(column->pushes, QStringList{"user:" + user->screenName()});
+}
+
 TEST_F(PMUserListScreensTest, RowFollowIsOptimisticAndEveryRefusalTakesTheRowBack) {
     server->addGeneratedUsers(2, "stranger", 0, 0);
     auto search = std::make_shared<PMUserSearchViewController>();
@@ -236,7 +262,8 @@ TEST_F(PMUserListScreensTest, RowFollowIsOptimisticAndEveryRefusalTakesTheRowBac
         const Rect parent = window->frame();
         // Screen coordinates are y up: the sheet's top meets the row's top.
         EXPECT_NEAR(sheet.y() + sheet.height() - parent.y(), row.y() + row.height(), 3.0);
-        alert->answer(c.code < 0 ? toolkit::Alert::AlternateReturn : toolkit::Alert::DefaultReturn);
+        ASSERT_TRUE(windowinput::clickAlertButton(
+            std::move(alert), c.code < 0 ? toolkit::Alert::AlternateReturn : toolkit::Alert::DefaultReturn));
         if (c.code > 0) {
             ASSERT_TRUE(servicetest::waitFor([&] { return user->following(); }));
         } else if (c.code == 0) {
@@ -270,7 +297,7 @@ TEST_F(PMUserListScreensTest, OverlappingPressesEachRestoreTheirOwnStateOnRefusa
     click(*cell->followButton()); // not blocked
     auto alert = sheetAlert();
     ASSERT_TRUE(alert);
-    alert->answer(toolkit::Alert::AlternateReturn);
+    ASSERT_TRUE(windowinput::clickAlertButton(std::move(alert), toolkit::Alert::AlternateReturn));
     EXPECT_TRUE(user->following()); // the sheet's own press started from "following"
     ASSERT_TRUE(servicetest::waitFor([&] { return !user->following(); }));
     // The refused follow restores what it found: not following, as the service has it.

@@ -205,6 +205,19 @@ TEST_F(KQUserProfileViewControllerTest, RemarkEdits) {
     EXPECT_EQ(window->attachedSheet(), panel);
     EXPECT_EQ(panel->promptValue(), "  old friend \n");
     EXPECT_TRUE(other->remark().isEmpty());
+    // The alert's "OK", clicked, ends only the alert; nobody else holds it.
+    std::shared_ptr<toolkit::Alert> failed;
+    for (const auto &a : windowinput::shownAlerts())
+        if (a->messageText() == "Update Failed") failed = a;
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->defaultButtonTitle(), "OK");
+    EXPECT_TRUE(failed->alternateButtonTitle().isEmpty());
+    std::weak_ptr<toolkit::Alert> weakFailed = failed;
+    ASSERT_TRUE(windowinput::clickAlertButton(std::move(failed), toolkit::Alert::DefaultReturn));
+    servicetest::spin();
+    EXPECT_TRUE(weakFailed.expired());
+    EXPECT_TRUE(windowinput::shownAlerts().empty());
+    EXPECT_EQ(window->attachedSheet(), panel);
     // Accepted: the remark, the table and the notification.
     server->clearRequests();
     panel->setPromptValue(QStringLiteral("old friend"));

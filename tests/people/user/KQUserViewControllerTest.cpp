@@ -93,7 +93,9 @@ TEST_F(KQUserViewControllerTest, FollowStateThroughTheButtonAndTheSheet) {
             ASSERT_TRUE(alert);
             EXPECT_EQ(alert->defaultButtonTitle(), "Unfollow");
             EXPECT_EQ(alert->alternateButtonTitle(), "No");
-            alert->answer(c.answerCode < 0 ? toolkit::Alert::AlternateReturn : toolkit::Alert::DefaultReturn);
+            ASSERT_TRUE(windowinput::clickAlertButton(std::move(alert), c.answerCode < 0
+                                                                            ? toolkit::Alert::AlternateReturn
+                                                                            : toolkit::Alert::DefaultReturn));
         }
         if (c.answerCode >= 0) {
             click(*s->followButton());

@@ -1,5 +1,8 @@
 #include "TableView.h"
+#include "Button.h"
 #include "ToolkitTestSupport.h"
+#include "Window.h"
+#include "WindowInput.h"
 
 #include <QTest>
 
@@ -214,4 +217,34 @@ TEST_F(TableViewTest, PullDownViewSitsAboveTheContent) {
     table->reloadData();
     EXPECT_EQ(header->superview(), table->contentView());
     EXPECT_EQ(header->frame(), Rect(0, 120, 300, 400));
+}
+
+// A button in a row keeps the click that sent its action; one without an action
+// passes it on to the row.
+TEST_F(TableViewTest, AButtonThatSentItsActionKeepsTheClickFromItsRow) {
+    source->rows = {3};
+    auto window = Window::create(Rect(100, 100, 300, 400), Window::Borderless);
+    window->rootView()->addSubview(table);
+    window->makeKeyAndOrderFront();
+    table->reloadData();
+    window->hostView()->prepareForComposition();
+    auto row = table->cellForRow(IndexPath(0, 1));
+    ASSERT_TRUE(row);
+    int pressed = 0;
+    auto acting = std::make_shared<Button>(Rect(200, 5, 60, 30));
+    acting->addAction([&](Control &) { ++pressed; });
+    auto inert = std::make_shared<Button>(Rect(120, 5, 60, 30));
+    row->addSubview(acting);
+    row->addSubview(inert);
+    window->hostView()->prepareForComposition();
+
+    windowinput::click(*acting);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_TRUE(source->clicks.empty());
+    windowinput::click(*inert);
+    EXPECT_EQ(source->clicks, std::vector<IndexPath>{IndexPath(0, 1)});
+    windowinput::click(*row, {}, Point(20, 20));
+    EXPECT_EQ(source->clicks, (std::vector<IndexPath>{IndexPath(0, 1), IndexPath(0, 1)}));
+    EXPECT_EQ(pressed, 1);
+    window->orderOut();
 }

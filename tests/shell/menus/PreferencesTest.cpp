@@ -139,6 +139,18 @@ TEST_F(PreferencesTest, StartingTheAuthorizationPressesOnlyForAnOrdinaryAccountI
     EXPECT_EQ(pane->selectedAccount(), first);
     EXPECT_TRUE(pane->superpowerPanel()->isVisible());
     EXPECT_EQ(pane->superpowerAccountName()->text(), QStringLiteral("pliro_demo"));
+    // The sheet hangs from the top of the window, centred, also once the window manager
+    // has placed the window just shown (here: moved after the sheet began).
+    QWidget *window = delegate->preferencesWindow()->window();
+    QWidget *panel = pane->superpowerPanel();
+    for (const QPoint to : {window->pos(), QPoint(610, 140)}) {
+        SCOPED_TRACE(to.x());
+        window->move(to);
+        QCoreApplication::processEvents();
+        const QPoint top = window->mapToGlobal(QPoint(window->width() / 2, 0));
+        EXPECT_EQ(panel->geometry().top(), top.y());
+        EXPECT_NEAR(panel->geometry().center().x(), top.x(), 1);
+    }
     pane->superpowerCancel();
 }
 

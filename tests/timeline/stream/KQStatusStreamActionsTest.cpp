@@ -24,6 +24,7 @@
 #include "StatusFixtures.h"
 #include "StreamScreenHost.h"
 #include "UserDefaults.h"
+#include "WindowInput.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -651,7 +652,7 @@ TEST_F(StatusActionsWindow, DeleteAsksInASheetHungFromTheRowAndDeletesAfterTheDe
     const size_t before = server.requests().size();
     // The row may show another status by the time the sheet ends: the asked one goes.
     own->setStatus(other->status());
-    alert->answer(toolkit::Alert::DefaultReturn);
+    ASSERT_TRUE(windowinput::clickAlertButton(std::move(alert), toolkit::Alert::DefaultReturn));
     ASSERT_TRUE(waitFor([&] { return requestsTo("statuses/destroy") > 0; }));
     bool sentTheID = false;
     auto requests = server.requests();
@@ -673,7 +674,7 @@ TEST_F(StatusActionsWindow, CancellingTheDeleteSheetSendsNothing) {
     own->deletePliro();
     auto alert = sheetOf(w);
     ASSERT_TRUE(alert);
-    alert->answer(toolkit::Alert::AlternateReturn);
+    ASSERT_TRUE(windowinput::clickAlertButton(std::move(alert), toolkit::Alert::AlternateReturn));
     foundation::dispatch::drainForTests(20);
     EXPECT_EQ(requestsTo("destroy"), 0u);
     EXPECT_FALSE(w.window->attachedSheet());
@@ -685,24 +686,40 @@ TEST_F(StatusActionsWindow, ALikeWithoutAuthorizationAsksForItAndLeavesTheButton
     open(w);
     auto cell = w.cell(1);
     ASSERT_TRUE(cell);
-    QTest::mouseMove(w.host(), w.centre(*cell));
-    advance(0.4);
-    w.settle();
-    ASSERT_FALSE(cell->likeButton()->isHidden());
-    const bool before = cell->likeButton()->isSelected();
-    QTest::mouseClick(w.host(), Qt::LeftButton, {}, w.centre(*cell->likeButton()));
-    w.settle();
-    auto alert = sheetOf(w);
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->messageText(), QStringLiteral("Superpower Authorize Required"));
-    EXPECT_EQ(alert->defaultButtonTitle(), QStringLiteral("Authorize Superpower"));
-    EXPECT_EQ(alert->informativeText(),
-              QStringLiteral(
-                  "You need authorize superpower to use this function, would you like to authorize now?"));
-    EXPECT_EQ(cell->likeButton()->isSelected(), before);
-    EXPECT_EQ(requestsTo("attitudes"), 0u);
-    alert->answer(toolkit::Alert::DefaultReturn);
-    ASSERT_EQ(shell.authorized.size(), 1u);
+    const struct {
+        const char *name;
+        int button;
+        size_t authorized;
+    } cases[] = {{"cancelled", toolkit::Alert::AlternateReturn, 0},
+                 {"authorized", toolkit::Alert::DefaultReturn, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseMove(w.host(), w.centre(*cell));
+        advance(0.4);
+        w.settle();
+        ASSERT_FALSE(cell->likeButton()->isHidden());
+        const bool before = cell->likeButton()->isSelected();
+        QTest::mouseClick(w.host(), Qt::LeftButton, {}, w.centre(*cell->likeButton()));
+        w.settle();
+        auto alert = sheetOf(w);
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->messageText(), QStringLiteral("Superpower Authorize Required"));
+        EXPECT_EQ(alert->defaultButtonTitle(), QStringLiteral("Authorize Superpower"));
+        EXPECT_EQ(alert->alternateButtonTitle(), QStringLiteral("Cancel"));
+        EXPECT_EQ(
+            alert->informativeText(),
+            QStringLiteral(
+                "You need authorize superpower to use this function, would you like to authorize now?"));
+        EXPECT_EQ(cell->likeButton()->isSelected(), before);
+        EXPECT_EQ(requestsTo("attitudes"), 0u);
+        ASSERT_TRUE(windowinput::clickAlertButton(std::move(alert), c.button));
+        EXPECT_FALSE(w.window->attachedSheet());
+        ASSERT_EQ(shell.authorized.size(), c.authorized);
+        EXPECT_EQ(requestsTo("attitudes"), 0u);
+        QTest::mouseMove(w.host(), QPoint(1, 1));
+        advance(0.4);
+        w.settle();
+    }
     EXPECT_EQ(shell.authorized.front(), account);
 }
 
