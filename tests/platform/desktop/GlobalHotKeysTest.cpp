@@ -101,6 +101,12 @@ TEST_F(VirtualXServer, GrabbedKeysArriveWhateverTheLocksAndMoveWithAChange) {
     press("ctrl+alt+j");
     ASSERT_TRUE(waitFor([&] { return taken == 1; }));
     EXPECT_EQ(moved, 1);
+    // A bare letter or a Shifted one would take typing from every program: refused.
+    for (const char *bare : {"Q", "Shift+Q"})
+        EXPECT_FALSE(
+            other->registerHotKey("y", QKeySequence::fromString(bare, QKeySequence::PortableText), [] {}))
+            << bare;
+    EXPECT_FALSE(other->isRegistered("y"));
     // An empty sequence only lets go.
     EXPECT_FALSE(other->registerHotKey("x", QKeySequence(), [] {}));
     EXPECT_FALSE(other->isRegistered("x"));
