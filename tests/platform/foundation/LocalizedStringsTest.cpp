@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringView>
 
 #include <gtest/gtest.h>
 
@@ -68,43 +69,59 @@ private:
         QString text;
     };
 
+    static bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
     void lex() {
-        static const QRegularExpression raw(QStringLiteral("\\G(?:u8|u|U|L)?R\"([^(\\s]*)\\("));
-        static const QRegularExpression quoted(QStringLiteral("\\G(?:u8|u|U|L)?\""));
-        static const QRegularExpression identifier(QStringLiteral("\\G[A-Za-z_][A-Za-z0-9_]*"));
-        static const QRegularExpression number(QStringLiteral("\\G[0-9][0-9A-Za-z_.']*"));
         qsizetype i = 0;
         const qsizetype n = s_.size();
+        const auto at = [&](qsizetype k) { return k < n ? s_[k] : QChar(); };
         while (i < n) {
             const QChar c = s_[i];
-            if (s_.mid(i, 2) == QLatin1String("//")) {
+            if (c == QLatin1Char('/') && at(i + 1) == QLatin1Char('/')) {
                 const qsizetype end = s_.indexOf(QLatin1Char('\n'), i);
                 i = end < 0 ? n : end;
-            } else if (s_.mid(i, 2) == QLatin1String("/*")) {
+            } else if (c == QLatin1Char('/') && at(i + 1) == QLatin1Char('*')) {
                 const qsizetype end = s_.indexOf(QLatin1String("*/"), i + 2);
                 i = end < 0 ? n : end + 2;
-            } else if (c.isSpace()) {
-                ++i;
-            } else if (auto m = raw.match(s_, i); m.hasMatch()) {
-                const QString close = QLatin1Char(')') + m.captured(1) + QLatin1Char('"');
-                const qsizetype start = m.capturedEnd();
-                const qsizetype end = s_.indexOf(close, start);
-                tokens_.push_back({Literal, s_.mid(start, (end < 0 ? n : end) - start)});
-                i = end < 0 ? n : end + close.size();
-            } else if (auto q = quoted.match(s_, i); q.hasMatch()) {
-                i = literal(q.capturedEnd(), QLatin1Char('"'), true);
+            } else if (c == QLatin1Char('"')) {
+                i = literal(i + 1, QLatin1Char('"'), true);
             } else if (c == QLatin1Char('\'')) {
                 i = literal(i + 1, QLatin1Char('\''), false);
-            } else if (auto id = identifier.match(s_, i); id.hasMatch()) {
-                tokens_.push_back({Identifier, id.captured()});
-                i = id.capturedEnd();
-            } else if (auto num = number.match(s_, i); num.hasMatch()) {
-                i = num.capturedEnd();
+            } else if (c.isDigit()) {
+                while (i < n &&
+                       (isNameChar(s_[i]) || s_[i] == QLatin1Char('.') || s_[i] == QLatin1Char('\'')))
+                    ++i;
+            } else if (isNameChar(c)) {
+                const qsizetype start = i;
+                while (i < n && isNameChar(s_[i]))
+                    ++i;
+                const QStringView word = QStringView(s_).mid(start, i - start);
+                const bool prefix = word == u"u8" || word == u"u" || word == u"U" || word == u"L";
+                if (at(i) == QLatin1Char('"') &&
+                    (word.endsWith(u'R') &&
+                     (word.size() == 1 || prefix || word.chopped(1) == u"u8" || word.chopped(1) == u"u" ||
+                      word.chopped(1) == u"U" || word.chopped(1) == u"L"))) {
+                    i = rawLiteral(i + 1);
+                } else if (at(i) == QLatin1Char('"') && prefix) {
+                    i = literal(i + 1, QLatin1Char('"'), true);
+                } else {
+                    tokens_.push_back({Identifier, word.toString()});
+                }
             } else {
-                tokens_.push_back({Punctuation, QString(c)});
+                if (!c.isSpace()) tokens_.push_back({Punctuation, QString(c)});
                 ++i;
             }
         }
+    }
+
+    // A raw literal from `i` (just past its quote): delimiter, "(", text, ")" delimiter quote.
+    qsizetype rawLiteral(qsizetype i) {
+        const qsizetype open = s_.indexOf(QLatin1Char('('), i);
+        if (open < 0) return s_.size();
+        const QString close = QLatin1Char(')') + s_.mid(i, open - i) + QLatin1Char('"');
+        const qsizetype end = s_.indexOf(close, open + 1);
+        tokens_.push_back({Literal, s_.mid(open + 1, (end < 0 ? s_.size() : end) - open - 1)});
+        return end < 0 ? s_.size() : end + close.size();
     }
 
     // Reads a quoted literal from `i` (just past the opening quote); answers the index past its end.
