@@ -4,8 +4,10 @@
 
 #include "Dispatch.h"
 #include "DocumentController.h"
+#include "KQComposeTextView.h"
 #include "KQComposeWindow.h"
 #include "KQComposeWindowController.h"
+#include "KQComposerButton.h"
 #include "KQDateFormatter.h"
 #include "KeyedArchiver.h"
 #include "PMComposition.h"
@@ -18,6 +20,8 @@
 #include "PliroDirectMessage+MessageAdditions.h"
 #include "ServiceSettings.h"
 #include "WindowInput.h"
+#include <QApplication>
+#include <QTextEdit>
 
 #include <QDesktopServices>
 
@@ -293,10 +297,14 @@ TEST_F(PMConversationViewControllerTest, ReplyOpensADirectMessageToTheCorrespond
     EXPECT_DOUBLE_EQ(w->frame().x(), point.x);
     EXPECT_DOUBLE_EQ(w->frame().maxY(), point.y);
     // Past the picker's delay no "Send message to:" sheet hangs from the window.
-    w->widgetActivationChanged(true);
     advance(0.5);
     foundation::dispatch::drainForTests(5);
     EXPECT_FALSE(w->attachedSheet());
+    // Offscreen, the pointer's own little window takes the activation when it shows;
+    // on a desktop it never does, and the compose window stays key.
+    w->makeKeyAndOrderFront();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->isKeyWindow());
     server->clearRequests();
     windowinput::typeInto(*w, QStringLiteral("see you"));
     ASSERT_TRUE(w->postButton());

@@ -152,6 +152,7 @@ TEST_F(GeneralPane, RecordersStoreOneChordUnderTheirKeysAndReregister) {
     EXPECT_TRUE(general->newPliroRecorder()->editor()->keySequence().isEmpty());
     QKeySequenceEdit *show = general->showAppRecorder()->editor();
     ASSERT_TRUE(show->isVisible());
+    QCoreApplication::processEvents(); // the window's activation
     // The window opens with the keyboard in no recorder: typing there records nothing.
     EXPECT_FALSE(show->hasFocus());
     EXPECT_FALSE(general->newPliroRecorder()->editor()->hasFocus());

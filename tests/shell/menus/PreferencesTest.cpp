@@ -239,10 +239,16 @@ TEST_F(PreferencesTest, DragReorderDropsBetweenRowsOnlyAndSavesAtOnce) {
             ids.push_back(x->user()->userID());
         return ids;
     };
-    // A drop as the platform hands it to the view: at a point of its viewport.
+    // A drag as the platform hands it to the view: it enters and moves to a point of
+    // the viewport and is dropped there.
     const auto dropAt = [&](int row, QPoint at, Qt::DropAction action = Qt::MoveAction) {
         std::unique_ptr<QMimeData> data(model->mimeData({model->index(row, 2)}));
-        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &enter);
+        QDragMoveEvent move(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &move);
+        QDropEvent drop(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
         drop.setDropAction(action);
         QApplication::sendEvent(table->viewport(), &drop);
         QCoreApplication::processEvents();
