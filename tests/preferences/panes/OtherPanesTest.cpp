@@ -152,14 +152,16 @@ TEST_F(GeneralPane, RecordersStoreOneChordUnderTheirKeysAndReregister) {
     EXPECT_TRUE(general->newPliroRecorder()->editor()->keySequence().isEmpty());
     QKeySequenceEdit *show = general->showAppRecorder()->editor();
     ASSERT_TRUE(show->isVisible());
+    window->window()->activateWindow();
     QCoreApplication::processEvents(); // the window's activation
     // The window opens with the keyboard in no recorder: typing there records nothing.
-    EXPECT_FALSE(show->hasFocus());
-    EXPECT_FALSE(general->newPliroRecorder()->editor()->hasFocus());
+    QWidget *focus = window->window()->focusWidget();
+    EXPECT_NE(focus, show);
+    EXPECT_NE(focus, general->newPliroRecorder()->editor());
     press(Qt::Key_Q);
     EXPECT_FALSE(defaults.contains("PMGlobalShortcutKeyHideShowApp"));
     clickOn(show);
-    ASSERT_TRUE(show->hasFocus());
+    ASSERT_EQ(window->window()->focusWidget(), show);
     // Keys that would be taken from every program are not kept.
     for (const auto &[key, modifiers] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
              {Qt::Key_Q, {}}, {Qt::Key_Q, Qt::ShiftModifier}, {Qt::Key_Space, {}}}) {
