@@ -189,7 +189,7 @@ TEST(LocalizedStrings, TheScannerReadsCallsTablesAndSkipsComments) {
         static const char *rows[] = {QT_TRANSLATE_NOOP("Pliro", "row_key"), "unmarked_key"};
         const char c = '"'; auto after = tr("after \"quote\"");
         auto json = R"({"localized(": "x"})";
-        auto unrelated = helper("not_a_key");
+        auto unrelated = format("not_a_key");
     )src");
     EXPECT_EQ(KeyScanner(source).keys(),
               (QStringList{QStringLiteral("plain_key"), QStringLiteral("on_key"), QStringLiteral("off_key"),
