@@ -135,4 +135,24 @@ TEST(GlobalHotKeysWithoutX, KeyNames) {
     EXPECT_EQ(GlobalHotKeys::modifierMaskFor(Qt::ControlModifier | Qt::AltModifier), (1 << 2) | (1 << 3));
 }
 
+TEST(GlobalHotKeysWithoutX, OnlyChordsThatTakeNoTypingAreAllowed) {
+    for (const auto &[text, allowed] : std::vector<std::pair<const char *, bool>>{{"Ctrl+Q", true},
+                                                                                  {"Alt+Q", true},
+                                                                                  {"Meta+Q", true},
+                                                                                  {"Ctrl+Shift+J", true},
+                                                                                  {"F1", true},
+                                                                                  {"Shift+F12", true},
+                                                                                  {"F35", true},
+                                                                                  {"Q", false},
+                                                                                  {"Shift+Q", false},
+                                                                                  {"Space", false},
+                                                                                  {"Return", false},
+                                                                                  {"Shift+1", false}}) {
+        const QKeySequence sequence =
+            QKeySequence::fromString(QString::fromLatin1(text), QKeySequence::PortableText);
+        ASSERT_FALSE(sequence.isEmpty()) << text;
+        EXPECT_EQ(GlobalHotKeys::isAllowedChord(sequence[0]), allowed) << text;
+    }
+}
+
 } // namespace
