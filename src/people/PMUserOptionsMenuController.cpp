@@ -189,8 +189,10 @@ PMUserOptionsMenuController::durationChooserMenuWithTitle(const QString &title,
     static constexpr struct {
         const char *title;
         int64_t seconds;
-    } kDurations[] = {
-        {"1 Day", kOneDay}, {"1 Week", kOneWeek}, {"1 Month", kOneMonth}, {"Forever", kForever}};
+    } kDurations[] = {{QT_TRANSLATE_NOOP("Pliro", "1 Day"), kOneDay},
+                      {QT_TRANSLATE_NOOP("Pliro", "1 Week"), kOneWeek},
+                      {QT_TRANSLATE_NOOP("Pliro", "1 Month"), kOneMonth},
+                      {QT_TRANSLATE_NOOP("Pliro", "Forever"), kForever}};
     // The menu lives no longer than the call that shows it, so the controller is kept weakly.
     const std::weak_ptr<PMUserOptionsMenuController> weak = self();
     for (const auto &d : kDurations) {

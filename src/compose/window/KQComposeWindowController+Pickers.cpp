@@ -116,7 +116,11 @@ void KQComposeWindowController::scheduleUserPickerIfNeeded() {
     std::weak_ptr<KQComposeWindowController> weak =
         std::static_pointer_cast<KQComposeWindowController>(shared_from_this());
     pickerTimer_ = foundation::Timer::scheduled(kPickerDelay, false, [weak](foundation::Timer &) {
-        if (auto self = weak.lock()) self->showUserPickerSheet();
+        // A recipient set meanwhile needs no picker.
+        auto self = weak.lock();
+        if (!self) return;
+        auto c = self->composition();
+        if (c && c->type() == 3 && !c->directMessageUser()) self->showUserPickerSheet();
     });
 }
 

@@ -34,6 +34,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -129,6 +130,15 @@ std::vector<Rect> screenVisibleFrames() {
 QString extensionOf(const QString &name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot <= 0 ? QString() : name.mid(dot + 1);
+}
+
+// The folder a file went to as a person reads it: home as "~".
+QString folderShownFor(const QString &file) {
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString home = QDir::homePath();
+    if (folder == home) return QStringLiteral("~");
+    if (folder.startsWith(home + QLatin1Char('/'))) return QStringLiteral("~") + folder.mid(home.size());
+    return QDir::toNativeSeparators(folder);
 }
 
 } // namespace
@@ -810,40 +820,65 @@ void KQImageViewer::savePhoto() {
                              : QFileDialog::getSaveFileName(nullptr, QString(), proposedFileName(url, type),
                                                             QStringLiteral("*.%1").arg(type));
     if (path.isEmpty()) return;
-    if (gif)
-        GIFImage::saveAnimatedGIFToFile(*image, path);
-    else
-        GIFEncoder::writeBytes(image->pngData(), path);
+    writePicture(image, url, path);
 }
 
-bool KQImageViewer::writeOriginal(const toolkit::ImageRef &image, const QString &url, const QString &path) {
-    const QString wanted = extensionOf(path).toLower();
-    // The original's own bytes when their format is the chosen one.
-    auto manager = imageManager();
-    const QString key = manager->cacheKeyForURL(KQWebImageManager::URLFromString(url));
-    manager->imageCache()->waitForDiskWork();
+namespace {
+
+// The format Qt writes for a file name's extension; "gif" is written by our encoder.
+QByteArray formatForExtension(const QString &extension) {
+    const QString e = extension.toLower();
+    if (e == QLatin1String("png")) return "png";
+    if (e == QLatin1String("jpg") || e == QLatin1String("jpeg")) return "jpeg";
+    if (e == QLatin1String("bmp")) return "bmp";
+    if (e == QLatin1String("gif")) return "gif";
+    return {};
+}
+
+QString extensionForFormat(const QByteArray &format) {
+    return format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
+}
+
+} // namespace
+
+QString KQImageViewer::writePicture(const toolkit::ImageRef &image, const QString &url, const QString &path) {
+    // The original's bytes: the animation's own, else the cached file of the URL.
     QByteArray bytes;
     if (auto animation = GIFImage::animatedRepresentation(*image)) bytes = animation->data();
-    if (bytes.isEmpty()) {
+    if (bytes.isEmpty() && !url.isEmpty()) {
+        auto manager = imageManager();
+        const QString key = manager->cacheKeyForURL(KQWebImageManager::URLFromString(url));
+        manager->imageCache()->waitForDiskWork();
         QFile file(manager->imageCache()->cachePathForKey(key));
         if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
     }
-    QByteArray format;
+    QByteArray own;
     if (!bytes.isEmpty()) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
-        format = QImageReader::imageFormat(&buffer);
+        own = QImageReader::imageFormat(&buffer);
     }
-    const bool jpeg = wanted == QLatin1String("jpg") || wanted == QLatin1String("jpeg");
-    const bool same = !format.isEmpty() && (format == wanted.toLatin1() || (jpeg && format == "jpeg"));
-    if (same) return GIFEncoder::writeBytes(bytes, path);
-    if (wanted == QLatin1String("gif")) return GIFImage::saveAnimatedGIFToFile(*image, path);
+    if (formatForExtension(extensionForFormat(own)).isEmpty())
+        own = GIFImage::isAnimatedGIF(*image) ? QByteArray("gif") : QByteArray("png");
+    // The name decides the format; a name without a known one gets the picture's own.
+    QString target = path;
+    QByteArray wanted = formatForExtension(extensionOf(QFileInfo(path).fileName()));
+    if (wanted.isEmpty()) {
+        wanted = own;
+        target += QLatin1Char('.') + extensionForFormat(own);
+    }
+    if (own == wanted && !bytes.isEmpty()) return GIFEncoder::writeBytes(bytes, target) ? target : QString();
+    if (wanted == "gif") return GIFImage::saveAnimatedGIFToFile(*image, target) ? target : QString();
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, jpeg ? "jpeg" : "png");
-    if (!writer.write(image->qimage())) return false;
-    return GIFEncoder::writeBytes(out, path);
+    QImageWriter writer(&buffer, wanted);
+    if (!writer.write(image->qimage())) {
+        foundation::log(QStringLiteral("picture not written as %1: %2")
+                            .arg(QString::fromLatin1(wanted), writer.errorString()));
+        return QString();
+    }
+    return GIFEncoder::writeBytes(out, target) ? target : QString();
 }
 
 void KQImageViewer::downloadBigPhoto() {
@@ -857,21 +892,26 @@ void KQImageViewer::downloadBigPhoto() {
     QString name = proposedFileName(original, types.front());
     const QString ext = extensionOf(QUrl(original).path().section(QLatin1Char('/'), -1)).toLower();
     if (types.contains(ext)) name = proposedFileName(original, ext);
+    QStringList patterns;
+    for (const QString &t : types)
+        patterns << QStringLiteral("*.") + t;
     const QString path = savePanelSlot() ? savePanelSlot()(name, types)
-                                         : QFileDialog::getSaveFileName(nullptr, QString(), name);
+                                         : QFileDialog::getSaveFileName(nullptr, QString(), name,
+                                                                        patterns.join(QLatin1Char(' ')));
     if (path.isEmpty()) return;
     std::weak_ptr<KQImageViewer> weak = sharedViewer();
     loadImage(
         original, true, [weak, original, path](const toolkit::ImageRef &image, const foundation::ErrorRef &) {
             auto self = weak.lock();
             if (!self) return;
-            const bool written = image && self->writeOriginal(image, original, path);
+            const QString written = image ? self->writePicture(image, original, path) : QString();
             self->hideProgressBar();
-            if (written) {
+            if (!written.isEmpty()) {
                 auto hud = self->successView_;
                 hud->setCenter(Point(self->rootView_->bounds().midX(), self->rootView_->bounds().midY()));
                 hud->showInView(self->rootView_,
-                                foundation::localized(QStringLiteral("imageviewer_download_success_key")));
+                                foundation::localized(QStringLiteral("imageviewer_download_success_key"))
+                                    .arg(folderShownFor(written)));
                 self->hudTimer_ =
                     foundation::Timer::scheduled(2.0, false, [hud](foundation::Timer &) { hud->dismiss(); });
             }

@@ -187,7 +187,11 @@ private:
     std::shared_ptr<toolkit::Control> makeZone(bool next);
     void putZone(const std::shared_ptr<toolkit::Control> &zone);
     void layoutBadge();
-    bool writeOriginal(const toolkit::ImageRef &image, const QString &url, const QString &path);
+    // Writes the picture in the format `path` names (png, jpg or jpeg, gif, bmp), the
+    // original bytes when they are already of it; a name without one of these gets the
+    // picture's own format with its extension appended. Answers the file written, or
+    // empty when nothing was.
+    QString writePicture(const toolkit::ImageRef &image, const QString &url, const QString &path);
 
     std::shared_ptr<PUIView> rootView_;
     std::shared_ptr<toolkit::ScrollView> scrollView_;

@@ -185,19 +185,10 @@ std::shared_ptr<PMComposition> PMConversationViewController::reply() {
     const auto correspondent = conversation_ ? conversation_->correspondent() : nullptr;
     if (!correspondent || !isViewLoaded()) return nullptr;
     auto table = tableView();
-    const foundation::Point point = PUIViewGeometry::compositionWindowPoint(*table);
-    auto composition = KQComposeWindowController::composeWithType(3, QString(), account_, point);
-    if (!composition) return nullptr;
-    composition->setDirectMessageUser(correspondent);
-    auto controller = composition->controller();
-    if (controller) controller->setAccount(account_);
-    auto window = controller ? controller->composeWindow() : nullptr;
-    if (!window) return composition;
-    window->compositionDidChange(composition);
-    window->setShouldShowNipple(true);
-    window->setNippleDirection(PUIViewGeometry::onLeftSideOfScreen(*table) ? 0 : 1);
-    window->setFrameOrigin(foundation::Point(point.x, point.y - window->frame().height()));
-    return composition;
+    // The recipient is set before the window binds, so no picker is asked for.
+    return KQComposeWindowController::sendMessageToUser(correspondent, account_,
+                                                        PUIViewGeometry::compositionWindowPoint(*table),
+                                                        PUIViewGeometry::onLeftSideOfScreen(*table) ? 0 : 1);
 }
 
 void PMConversationViewController::textRendererDidClickActiveRange(

@@ -99,12 +99,16 @@ void KQUserProfileViewController::setUser(const std::shared_ptr<PliroUser> &user
 
 QString KQUserProfileViewController::titleAtIndexPath(const IndexPath &ip) const {
     if (ip.section == 0) {
-        static const char *titles[] = {"bio", "location", "gender", "verified"};
+        static const char *titles[] = {
+            QT_TRANSLATE_NOOP("Pliro", "bio"), QT_TRANSLATE_NOOP("Pliro", "location"),
+            QT_TRANSLATE_NOOP("Pliro", "gender"), QT_TRANSLATE_NOOP("Pliro", "verified")};
         if (ip.row >= 0 && ip.row < 4) return localized(titles[ip.row]);
     } else if (ip.section == remarkSection()) {
         if (ip.row == 0) return localized("remark");
     } else if (ip.section == tabsSection()) {
-        static const char *titles[] = {"following", "followers", "pliros", "favorites"};
+        static const char *titles[] = {
+            QT_TRANSLATE_NOOP("Pliro", "following"), QT_TRANSLATE_NOOP("Pliro", "followers"),
+            QT_TRANSLATE_NOOP("Pliro", "pliros"), QT_TRANSLATE_NOOP("Pliro", "favorites")};
         if (ip.row >= 0 && ip.row < 4) return localized(titles[ip.row]);
     }
     return QString();

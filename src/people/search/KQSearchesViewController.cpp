@@ -192,11 +192,11 @@ KQSearchesViewController::autocompleteItemsForText(PUIAutocompleteTextField &, c
         if (!t.isEmpty()) items.push_back(actionItem(tag, foundation::localized(format).arg(t)));
     };
     if (authorized) {
-        offer(SearchStatuses, "Statuses with \"%1\"");
-        offer(SearchUsers, "Users with \"%1\"");
+        offer(SearchStatuses, QT_TRANSLATE_NOOP("Pliro", "Statuses with \"%1\""));
+        offer(SearchUsers, QT_TRANSLATE_NOOP("Pliro", "Users with \"%1\""));
     }
-    offer(OpenTopic, "Statuses with topic #%1#");
-    offer(GoToUser, "Go to user @%1");
+    offer(OpenTopic, QT_TRANSLATE_NOOP("Pliro", "Statuses with topic #%1#"));
+    offer(GoToUser, QT_TRANSLATE_NOOP("Pliro", "Go to user @%1"));
     if (!authorized)
         items.push_back(
             actionItem(Authorize, foundation::localized("Authorize superpower to enable more options")));

@@ -285,7 +285,8 @@ KQUserViewController::makeStreamTab(const std::shared_ptr<PliroStream> &stream, 
 }
 
 std::shared_ptr<PUIViewController> KQUserViewController::makeTimelineTab() {
-    return makeStreamTab(account_ && user_ ? account_->timelineStreamForUser(user_) : nullptr, "timeline");
+    return makeStreamTab(account_ && user_ ? account_->timelineStreamForUser(user_) : nullptr,
+                         QT_TRANSLATE_NOOP("Pliro", "timeline"));
 }
 
 QString KQUserViewController::imageNameForTab(int64_t index) const {

@@ -131,6 +131,17 @@ std::optional<uint32_t> GlobalHotKeys::keysymForKey(Qt::Key key) {
     return std::nullopt;
 }
 
+bool GlobalHotKeys::isAllowedChord(QKeyCombination combination) {
+    const Qt::Key key = combination.key();
+    if (key == Qt::Key_unknown || key == 0) return false;
+    if (key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+        key == Qt::Key_AltGr || key == Qt::Key_Super_L || key == Qt::Key_Super_R)
+        return false;
+    if (combination.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return true;
+    return key >= Qt::Key_F1 && key <= Qt::Key_F35;
+}
+
 uint16_t GlobalHotKeys::modifierMaskFor(Qt::KeyboardModifiers modifiers) {
     uint16_t mask = 0;
     if (modifiers & Qt::ShiftModifier) mask |= XCB_MOD_MASK_SHIFT;
@@ -170,6 +181,12 @@ bool GlobalHotKeys::registerHotKey(const QString &identifier, const QKeySequence
     unregisterHotKey(identifier);
     if (!connection_ || sequence.isEmpty() || !action) return false;
     const QKeyCombination combination = sequence[0];
+    // A stored bare key (an older build kept them) would take typing from every program.
+    if (!isAllowedChord(combination)) {
+        foundation::log(QStringLiteral("global hot key %1 refused: it needs Ctrl, Alt or Super")
+                            .arg(sequence.toString(QKeySequence::PortableText)));
+        return false;
+    }
     const auto keysym = keysymForKey(combination.key());
     const xcb_keycode_t keycode = keysym ? keycodeFor(symbols_, *keysym) : 0;
     if (keycode == 0) {

@@ -48,6 +48,9 @@ public:
     bool isRegistered(const QString &identifier) const;
 
     // The X keysym and modifier mask of a key combination (nothing for keys X cannot name).
+    // A chord that may be taken from every program: one with Ctrl, Alt or Super
+    // (Shift alone would take a capital letter), or a function key alone.
+    static bool isAllowedChord(QKeyCombination combination);
     static std::optional<uint32_t> keysymForKey(Qt::Key key);
     static uint16_t modifierMaskFor(Qt::KeyboardModifiers modifiers);
 

@@ -77,16 +77,24 @@ QRegion EmbeddedEditorView::visibleEditorRegion() const {
 void EmbeddedEditorView::placeEditor(HostView &host) {
     QWidget *w = editorWidget();
     if (!w) return;
-    if (w->parentWidget() != &host) w->setParent(&host);
+    bool refocus = false;
+    if (w->parentWidget() != &host) {
+        // Reparenting drops the keyboard focus: an editor made first responder before its
+        // first placement (a window focusing its text on showing) keeps it.
+        refocus = w->hasFocus() || w->window()->focusWidget() == w;
+        w->setParent(&host);
+    }
     const QRegion region = visibleEditorRegion();
     if (region.isEmpty()) {
         w->hide();
+        if (refocus) w->setFocus(Qt::OtherFocusReason);
         return;
     }
     const QRect geometry = toQt(convertRectToView(editorRect(), nullptr), host.height());
     w->setGeometry(geometry);
     w->setMask(region.translated(-geometry.topLeft()));
     w->show();
+    if (refocus) w->setFocus(Qt::OtherFocusReason);
 }
 
 void EmbeddedEditorView::placeEditors(HostView &host) {

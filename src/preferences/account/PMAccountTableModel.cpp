@@ -81,9 +81,10 @@ QVariant PMAccountTableModel::data(const QModelIndex &index, int role) const {
 }
 
 Qt::ItemFlags PMAccountTableModel::flags(const QModelIndex &index) const {
-    // Dropping is allowed on the table only (between rows), never on a row.
+    // Rows take drops too, so the view hands a drop onto a row to the model as one on
+    // that row (which canDropMimeData refuses) instead of turning it into one beside it.
     if (!index.isValid()) return Qt::ItemIsDropEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
 }
 
 QStringList PMAccountTableModel::mimeTypes() const {

@@ -1,5 +1,6 @@
 #include "PMShortcutRecorder.h"
 
+#include "GlobalHotKeys.h"
 #include "LocalizedStrings.h"
 #include "UserDefaults.h"
 
@@ -17,6 +18,8 @@ PMShortcutRecorder::PMShortcutRecorder(const QString &defaultsKey, QWidget *pare
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     editor_ = new QKeySequenceEdit(this);
+    // Only a click arms a recorder: a window opening or a Tab never lands in one.
+    editor_->setFocusPolicy(Qt::ClickFocus);
     clear_ = new QToolButton(this);
     clear_->setText(QStringLiteral("\u00D7"));
     clear_->setToolTip(foundation::localized("Clear Shortcut"));
@@ -53,6 +56,12 @@ void PMShortcutRecorder::record(const QKeySequence &sequence) {
     auto &defaults = foundation::UserDefaults::standard();
     const QKeySequence chord =
         sequence.isEmpty() ? QKeySequence() : QKeySequence(sequence[sequence.count() - 1]);
+    // A global shortcut without Ctrl, Alt or Super would take that key from every
+    // program on the desktop: the stored chord stays.
+    if (!chord.isEmpty() && !desktop::GlobalHotKeys::isAllowedChord(chord[0])) {
+        reload();
+        return;
+    }
     if (editor_->keySequence() != chord) {
         const QSignalBlocker quiet(editor_);
         editor_->setKeySequence(chord);

@@ -3,7 +3,9 @@
 // A shortcut recorder bound to a user-defaults key: it shows the stored key
 // combination and stores what the user presses as one chord in QKeySequence
 // portable text (what the global hot keys read), or removes the key when
-// cleared. A stored text that does not parse shows as empty.
+// cleared. A stored text that does not parse shows as empty. Only chords the
+// desktop may safely give up are taken (Ctrl, Alt or Super, or a function key);
+// any other key leaves the stored chord as it was. Only a click arms a recorder.
 
 #include <QString>
 #include <QWidget>

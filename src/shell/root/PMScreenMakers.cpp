@@ -67,8 +67,11 @@ Makers &makers() {
     return m;
 }
 
-constexpr const char *kTitles[PMScreenMakers::kRowCount] = {"Timeline", "Mentions", "Comments", "Messages",
-                                                            "Lists",    "Profile",  "Search"};
+constexpr const char *kTitles[PMScreenMakers::kRowCount] = {
+    QT_TRANSLATE_NOOP("Pliro", "Timeline"), QT_TRANSLATE_NOOP("Pliro", "Mentions"),
+    QT_TRANSLATE_NOOP("Pliro", "Comments"), QT_TRANSLATE_NOOP("Pliro", "Messages"),
+    QT_TRANSLATE_NOOP("Pliro", "Lists"),    QT_TRANSLATE_NOOP("Pliro", "Profile"),
+    QT_TRANSLATE_NOOP("Pliro", "Search")};
 constexpr const char *kImages[PMScreenMakers::kRowCount] = {
     "tweet.png", "at.png", "comment.png", "messages.png", "lists.png", "person.png", "magnifying-glass.png"};
 

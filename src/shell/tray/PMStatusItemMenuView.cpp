@@ -74,9 +74,11 @@ int64_t PMStatusItemMenuView::numberOfAccounts() const {
 }
 
 QString PMStatusItemMenuView::titleKeyForRow(int64_t row) {
-    static const char *keys[] = {"status_bar_tweets_key", "status_bar_mentions_key",
-                                 "status_bar_comments_key", "status_bar_messages_key",
-                                 "status_bar_followers_key"};
+    static const char *keys[] = {QT_TRANSLATE_NOOP("Pliro", "status_bar_tweets_key"),
+                                 QT_TRANSLATE_NOOP("Pliro", "status_bar_mentions_key"),
+                                 QT_TRANSLATE_NOOP("Pliro", "status_bar_comments_key"),
+                                 QT_TRANSLATE_NOOP("Pliro", "status_bar_messages_key"),
+                                 QT_TRANSLATE_NOOP("Pliro", "status_bar_followers_key")};
     return row >= 0 && row < kRowsPerAccount ? QString::fromLatin1(keys[row]) : QString();
 }
 

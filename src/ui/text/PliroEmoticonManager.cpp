@@ -10,9 +10,12 @@
 
 const QString PliroEmoticonManager::kResourcePath = QStringLiteral(":/emoticons/emoticons.json");
 const QString PliroEmoticonManager::kRecentsKey = QStringLiteral("com.vantri.recent_emoticons");
-const QString PliroEmoticonManager::kDefaultGroupKey = QStringLiteral("emoticon_groupname_Default");
-const QString PliroEmoticonManager::kEmojiGroupKey = QStringLiteral("emoticon_groupname_Emoji");
-const QString PliroEmoticonManager::kTamselGroupKey = QStringLiteral("emoticon_groupname_Tamsel");
+const QString PliroEmoticonManager::kDefaultGroupKey =
+    QStringLiteral(QT_TRANSLATE_NOOP("Pliro", "emoticon_groupname_Default"));
+const QString PliroEmoticonManager::kEmojiGroupKey =
+    QStringLiteral(QT_TRANSLATE_NOOP("Pliro", "emoticon_groupname_Emoji"));
+const QString PliroEmoticonManager::kTamselGroupKey =
+    QStringLiteral(QT_TRANSLATE_NOOP("Pliro", "emoticon_groupname_Tamsel"));
 
 const std::shared_ptr<PliroEmoticonManager> &PliroEmoticonManager::sharedManager() {
     static const std::shared_ptr<PliroEmoticonManager> shared = [] {

@@ -164,6 +164,17 @@ TEST_F(HandOffsTest, ADirectMessageWithoutRecipientAsksForOneAndTakesAFollower) 
     EXPECT_EQ(window->avatarView()->directMessageUser(), composition->directMessageUser());
 }
 
+TEST_F(HandOffsTest, ARecipientSetDuringThePickersDelayNeedsNoPicker) {
+    openDirectMessage();
+    auto user = std::make_shared<PliroUser>();
+    user->setUserID(42);
+    user->setScreenName(QStringLiteral("set_meanwhile"));
+    composition->setDirectMessageUser(user);
+    advance(0.25);
+    EXPECT_FALSE(controller->userPickerSheet());
+    EXPECT_FALSE(window->attachedSheet());
+}
+
 TEST_F(HandOffsTest, CancelClosesTheWindowAskingWhenDirty) {
     openDirectMessage();
     advance(0.25);

@@ -4,6 +4,7 @@
 #include "GIFImage.h"
 #include "HostView.h"
 #include "KQProgressBar.h"
+#include "Label.h"
 #include "PUIImageView.h"
 #include "PUIProgressHUD.h"
 #include "ScrollView.h"
@@ -11,7 +12,9 @@
 #include <QAction>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMenu>
@@ -243,26 +246,75 @@ TEST_F(ViewerLoading, FailuresLeaveTheWindowClosable) {
     }
 }
 
-TEST_F(ViewerLoading, DownloadOriginalWritesMatchingBytesAndShowsTheHUDAfterAWrite) {
+struct SavedPictureCase {
+    const char *label;
+    const char *picture; // of the stand-in
+    bool original;       // "Download Original Image" (else "Save")
+    const char *chosen;  // the name given in the save panel
+    const char *written; // the file that holds the picture
+    QByteArray magic;    // its first bytes
+};
+
+TEST_F(ViewerLoading, SavedPicturesHoldTheFormatTheirNameAsksForAndTheHUDNamesTheFolder) {
+    const QByteArray png("\x89PNG\r\n\x1a\n", 8), jpeg("\xff\xd8\xff", 3), gif("GIF8"), bmp("BM");
+    const std::vector<SavedPictureCase> cases = {
+        {"original as png", "p03.png", true, "same.png", "same.png", png},
+        {"original as jpg", "p03.png", true, "as.jpg", "as.jpg", jpeg},
+        {"original as JPEG", "p03.png", true, "as.JPEG", "as.JPEG", jpeg},
+        {"original as bmp", "p03.png", true, "orig.bmp", "orig.bmp", bmp},
+        {"original as gif", "p03.png", true, "still.gif", "still.gif", gif},
+        {"original, no extension", "p03.png", true, "plain", "plain.png", png},
+        {"original, unknown extension", "p03.png", true, "odd.xyz", "odd.xyz.png", png},
+        {"animated original, no extension", "anim01.gif", true, "moving", "moving.gif", gif},
+        {"animated original as png", "anim01.gif", true, "frame.png", "frame.png", png},
+        {"shown picture as jpg", "p03.png", false, "x.jpg", "x.jpg", jpeg},
+        {"shown picture as bmp", "p03.png", false, "x.bmp", "x.bmp", bmp},
+        {"shown picture, no extension", "p03.png", false, "shown", "shown.png", png},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        auto viewer = KQImageViewer::create();
+        viewer->setPictures({picture(c.picture)});
+        viewer->startPictureLoading();
+        ASSERT_TRUE(loaded(*viewer));
+        chosenPath = dir.filePath(QString::fromUtf8(c.chosen));
+        if (c.original) {
+            viewer->downloadBigPhoto();
+            ASSERT_TRUE(waitUntil([&] { return !viewer->loadingImage(); }));
+        } else {
+            viewer->savePhoto();
+        }
+        QFile file(dir.filePath(QString::fromUtf8(c.written)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(c.magic.size()), c.magic);
+        file.close();
+        EXPECT_FALSE(QImage(file.fileName()).isNull());
+        if (QString::fromUtf8(c.chosen) != QString::fromUtf8(c.written))
+            EXPECT_FALSE(QFile::exists(chosenPath));
+        if (c.original) {
+            EXPECT_GT(viewer->successView()->alpha(), 0);
+            EXPECT_TRUE(
+                viewer->successView()->stringLabel()->text().contains(QFileInfo(chosenPath).dir().dirName()))
+                << viewer->successView()->stringLabel()->text().toStdString();
+        }
+        viewer->closeViewer();
+        settle(2.5);
+    }
+}
+
+TEST_F(ViewerLoading, DownloadOriginalOffersItsTypesAndWritesNothingIntoAMissingFolder) {
     auto viewer = KQImageViewer::create();
     viewer->setPictures({picture("p03.png")});
     viewer->startPictureLoading();
     ASSERT_TRUE(loaded(*viewer));
-    struct Case {
-        const char *file;
-        QByteArray format;
-    };
-    for (const Case &c : {Case{"same.png", "png"}, Case{"as.jpg", "jpeg"}}) {
-        chosenPath = dir.filePath(QString::fromUtf8(c.file));
-        viewer->downloadBigPhoto();
-        EXPECT_EQ(allowedTypes,
-                  (QStringList{QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("jpg")}));
-        EXPECT_EQ(proposals.back(), QStringLiteral("p03.png"));
-        ASSERT_TRUE(waitUntil([&] { return !viewer->loadingImage(); }));
-        EXPECT_EQ(QImageReader(chosenPath).format(), c.format) << c.file;
-        EXPECT_GT(viewer->successView()->alpha(), 0) << c.file;
-        settle(2.5);
-    }
+    chosenPath = dir.filePath(QStringLiteral("same.png"));
+    viewer->downloadBigPhoto();
+    EXPECT_EQ(allowedTypes,
+              (QStringList{QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("jpg")}));
+    EXPECT_EQ(proposals.back(), QStringLiteral("p03.png"));
+    ASSERT_TRUE(waitUntil([&] { return !viewer->loadingImage(); }));
+    uitest::saveTestPicture(viewer->hostView()->renderImage());
+    settle(2.5);
     // Into a folder that cannot be written: nothing, and no HUD.
     chosenPath = dir.filePath(QStringLiteral("no/such/folder/x.png"));
     viewer->downloadBigPhoto();

@@ -2,9 +2,12 @@
 
 #include "../ProfileLinkRecorder.h"
 
+#include "Dispatch.h"
 #include "DocumentController.h"
+#include "KQComposeTextView.h"
 #include "KQComposeWindow.h"
 #include "KQComposeWindowController.h"
+#include "KQComposerButton.h"
 #include "KQDateFormatter.h"
 #include "KeyedArchiver.h"
 #include "PMComposition.h"
@@ -16,6 +19,9 @@
 #include "PUIViewGeometry.h"
 #include "PliroDirectMessage+MessageAdditions.h"
 #include "ServiceSettings.h"
+#include "WindowInput.h"
+#include <QApplication>
+#include <QTextEdit>
 
 #include <QDesktopServices>
 
@@ -269,13 +275,16 @@ TEST_F(PMConversationViewControllerTest, TheAvatarPushesItsSenderAndAMessageWith
     EXPECT_EQ(column->pushes.size(), 1);
 }
 
-TEST_F(PMConversationViewControllerTest, ReplyOpensADirectMessageCompositionToTheCorrespondent) {
-    auto s =
-        openConversation(conversationOf(friendUser, {message(1, false, QStringLiteral("hi"), friendUser)}));
+TEST_F(PMConversationViewControllerTest, ReplyOpensADirectMessageToTheCorrespondentWithoutAPickerAndSends) {
+    givePrivilegedToken();
+    const auto correspondent = seededUser(true);
+    ASSERT_TRUE(correspondent);
+    auto s = openConversation(
+        conversationOf(correspondent, {message(1, false, QStringLiteral("hi"), correspondent)}));
     auto composition = s->reply();
     ASSERT_TRUE(composition);
     EXPECT_EQ(composition->type(), 3);
-    EXPECT_EQ(composition->directMessageUser(), friendUser);
+    EXPECT_EQ(composition->directMessageUser(), correspondent);
     auto controller = composition->controller();
     ASSERT_TRUE(controller);
     EXPECT_EQ(controller->account(), account);
@@ -287,6 +296,27 @@ TEST_F(PMConversationViewControllerTest, ReplyOpensADirectMessageCompositionToTh
     const auto point = PUIViewGeometry::compositionWindowPoint(*s->tableView());
     EXPECT_DOUBLE_EQ(w->frame().x(), point.x);
     EXPECT_DOUBLE_EQ(w->frame().maxY(), point.y);
-    controller->close();
+    // Past the picker's delay no "Send message to:" sheet hangs from the window.
+    advance(0.5);
+    foundation::dispatch::drainForTests(5);
+    EXPECT_FALSE(w->attachedSheet());
+    // Offscreen, the pointer's own little window takes the activation when it shows;
+    // on a desktop it never does, and the compose window stays key.
+    w->makeKeyAndOrderFront();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->isKeyWindow());
+    server->clearRequests();
+    windowinput::typeInto(*w, QStringLiteral("see you"));
+    ASSERT_TRUE(w->postButton());
+    w->hostView()->prepareForComposition();
+    windowinput::click(*w->postButton());
+    ASSERT_TRUE(
+        servicetest::waitFor([&] { return !server->requestsTo("direct_messages/new.json").empty(); }));
+    const auto sent = server->requestsTo("direct_messages/new.json").front();
+    EXPECT_EQ(sent.formValue("uid").value_or(""), std::to_string(correspondent->userID()));
+    EXPECT_EQ(sent.formValue("text").value_or(""), "see you");
+    advance(1);
+    for (const auto &d : std::vector(toolkit::DocumentController::sharedDocumentController().documents()))
+        d->close();
     advance(1);
 }

@@ -71,12 +71,13 @@ TEST_F(KQUserProfileViewControllerTest, SectionsAndRowsForOwnAndOtherUsers) {
         QStringList rows;
         qint64 remarkSection, tabsSection;
     };
-    const QString counts = "following,followers,pliros,favorites";
+    // The row titles read as English, not as their keys.
+    const QString counts = "Following,Followers,Pliros,Favorites";
     const std::vector<Case> cases = {
-        {"other, verified", true, false, {"bio,location,gender,verified", "remark", counts}, 1, 2},
-        {"other, not verified", false, false, {"bio,location,gender", "remark", counts}, 1, 2},
-        {"own, verified", true, true, {"bio,location,gender,verified", counts}, INT64_MAX, 1},
-        {"own, not verified", false, true, {"bio,location,gender", counts}, INT64_MAX, 1},
+        {"other, verified", true, false, {"Bio,Location,Gender,Verified", "Remark", counts}, 1, 2},
+        {"other, not verified", false, false, {"Bio,Location,Gender", "Remark", counts}, 1, 2},
+        {"own, verified", true, true, {"Bio,Location,Gender,Verified", counts}, INT64_MAX, 1},
+        {"own, not verified", false, true, {"Bio,Location,Gender", counts}, INT64_MAX, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -171,9 +171,11 @@ TEST_F(KQUserViewControllerTest, TabsLayOutInSinglePrecisionAndADraggedPressSele
     auto s = screenFor(alice);
     ASSERT_FALSE(s->tabBar()->isHidden());
     const auto &items = s->tabBar()->tabViews();
-    EXPECT_EQ(items[1]->toolTip(), "user_followers_title_key");
-    EXPECT_EQ(items[2]->toolTip(), "user_following_title_key");
-    EXPECT_EQ(items[3]->toolTip(), "profile");
+    // The tool tips read as English, not as their keys.
+    EXPECT_EQ(items[0]->toolTip(), "Timeline");
+    EXPECT_EQ(items[1]->toolTip(), "Followers");
+    EXPECT_EQ(items[2]->toolTip(), "Following");
+    EXPECT_EQ(items[3]->toolTip(), "Profile");
     // Dragged before release: nothing is selected, even released on the tab.
     const QPoint p = at(*items[3]);
     QTest::mousePress(window->hostView(), Qt::LeftButton, {}, p);

@@ -101,6 +101,12 @@ TEST_F(VirtualXServer, GrabbedKeysArriveWhateverTheLocksAndMoveWithAChange) {
     press("ctrl+alt+j");
     ASSERT_TRUE(waitFor([&] { return taken == 1; }));
     EXPECT_EQ(moved, 1);
+    // A bare letter or a Shifted one would take typing from every program: refused.
+    for (const char *bare : {"Q", "Shift+Q"})
+        EXPECT_FALSE(
+            other->registerHotKey("y", QKeySequence::fromString(bare, QKeySequence::PortableText), [] {}))
+            << bare;
+    EXPECT_FALSE(other->isRegistered("y"));
     // An empty sequence only lets go.
     EXPECT_FALSE(other->registerHotKey("x", QKeySequence(), [] {}));
     EXPECT_FALSE(other->isRegistered("x"));
@@ -127,6 +133,26 @@ TEST(GlobalHotKeysWithoutX, KeyNames) {
         EXPECT_EQ(GlobalHotKeys::keysymForKey(c.key), c.keysym);
     }
     EXPECT_EQ(GlobalHotKeys::modifierMaskFor(Qt::ControlModifier | Qt::AltModifier), (1 << 2) | (1 << 3));
+}
+
+TEST(GlobalHotKeysWithoutX, OnlyChordsThatTakeNoTypingAreAllowed) {
+    for (const auto &[text, allowed] : std::vector<std::pair<const char *, bool>>{{"Ctrl+Q", true},
+                                                                                  {"Alt+Q", true},
+                                                                                  {"Meta+Q", true},
+                                                                                  {"Ctrl+Shift+J", true},
+                                                                                  {"F1", true},
+                                                                                  {"Shift+F12", true},
+                                                                                  {"F35", true},
+                                                                                  {"Q", false},
+                                                                                  {"Shift+Q", false},
+                                                                                  {"Space", false},
+                                                                                  {"Return", false},
+                                                                                  {"Shift+1", false}}) {
+        const QKeySequence sequence =
+            QKeySequence::fromString(QString::fromLatin1(text), QKeySequence::PortableText);
+        ASSERT_FALSE(sequence.isEmpty()) << text;
+        EXPECT_EQ(GlobalHotKeys::isAllowedChord(sequence[0]), allowed) << text;
+    }
 }
 
 } // namespace

@@ -14,8 +14,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -104,12 +106,17 @@ TEST_F(NotificationPane, WithoutSystemNotificationsTwoChannelsAndAllSetsTwoBits)
 
 class GeneralPane : public PanesLive {
 protected:
-    // A key press as the window delivers it to the focused recorder.
-    static void press(QWidget *to, Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        QKeyEvent down(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(to, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
-        QApplication::sendEvent(to, &up);
+    QWindow *qWindow() { return window->window()->windowHandle(); }
+    // A key as the window receives it; Qt's focus decides where it lands.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(qWindow(), key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    // A click at a widget's centre, delivered to its window.
+    void clickOn(QWidget *widget) {
+        const QPoint at = widget->mapTo(window->window(), widget->rect().center());
+        QTest::mouseClick(qWindow(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
     }
 };
 
@@ -144,19 +151,46 @@ TEST_F(GeneralPane, RecordersStoreOneChordUnderTheirKeysAndReregister) {
     openWindow();
     EXPECT_TRUE(general->newPliroRecorder()->editor()->keySequence().isEmpty());
     QKeySequenceEdit *show = general->showAppRecorder()->editor();
-    show->setFocus();
     ASSERT_TRUE(show->isVisible());
-    press(show, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    window->window()->activateWindow();
+    QCoreApplication::processEvents(); // the window's activation
+    // The window opens with the keyboard in no recorder: typing there records nothing.
+    QWidget *focus = window->window()->focusWidget();
+    EXPECT_NE(focus, show);
+    EXPECT_NE(focus, general->newPliroRecorder()->editor());
+    press(Qt::Key_Q);
+    EXPECT_FALSE(defaults.contains("PMGlobalShortcutKeyHideShowApp"));
+    clickOn(show);
+    ASSERT_EQ(window->window()->focusWidget(), show);
+    // Keys that would be taken from every program are not kept.
+    for (const auto &[key, modifiers] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
+             {Qt::Key_Q, {}}, {Qt::Key_Q, Qt::ShiftModifier}, {Qt::Key_Space, {}}}) {
+        press(key, modifiers);
+        EXPECT_FALSE(defaults.contains("PMGlobalShortcutKeyHideShowApp"))
+            << QKeySequence(QKeyCombination(modifiers, key)).toString().toStdString();
+        EXPECT_TRUE(show->keySequence().isEmpty());
+    }
+    EXPECT_EQ(shell->hotKeyRestores, 0);
+    press(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(defaults.stringForKey("PMGlobalShortcutKeyHideShowApp"), "Ctrl+Alt+K");
     EXPECT_EQ(shell->hotKeyRestores, 1);
     // A second chord replaces the first: one chord is kept.
-    press(show, Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(defaults.stringForKey("PMGlobalShortcutKeyHideShowApp"), "Ctrl+Shift+J");
     EXPECT_EQ(show->keySequence().count(), 1);
-    QTest::mouseClick(general->newPliroRecorder()->clearButton(), Qt::LeftButton);
-    EXPECT_FALSE(defaults.contains("PMGlobalShortcutKeyNewPliro"));
-    EXPECT_EQ(shell->hotKeyRestores, 3);
+    // A bare letter now leaves the kept chord as it was, shown and stored.
+    press(Qt::Key_Q);
     EXPECT_EQ(defaults.stringForKey("PMGlobalShortcutKeyHideShowApp"), "Ctrl+Shift+J");
+    EXPECT_EQ(show->keySequence(), QKeySequence(QStringLiteral("Ctrl+Shift+J")));
+    EXPECT_EQ(shell->hotKeyRestores, 2);
+    // A function key may stand alone.
+    press(Qt::Key_F5);
+    EXPECT_EQ(defaults.stringForKey("PMGlobalShortcutKeyHideShowApp"), "F5");
+    EXPECT_EQ(shell->hotKeyRestores, 3);
+    clickOn(general->newPliroRecorder()->clearButton());
+    EXPECT_FALSE(defaults.contains("PMGlobalShortcutKeyNewPliro"));
+    EXPECT_EQ(shell->hotKeyRestores, 4);
+    EXPECT_EQ(defaults.stringForKey("PMGlobalShortcutKeyHideShowApp"), "F5");
 }
 
 class AdvancedPane : public PanesLive {

@@ -18,8 +18,10 @@
 #include "UITestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -237,31 +239,49 @@ TEST_F(PreferencesTest, DragReorderDropsBetweenRowsOnlyAndSavesAtOnce) {
     named(a, "a");
     named(b, "b");
     named(c, "c");
-    auto model = accountPane()->model();
-    const auto drag = [&](int row) {
-        return std::unique_ptr<QMimeData>(model->mimeData({model->index(row, 2)}));
-    };
+    auto pane = accountPane();
+    delegate->preferencesWindow()->selectPaneAtIndex(1);
+    delegate->preferencesWindow()->showWindow();
+    QTableView *table = pane->accountsTableView();
+    ASSERT_TRUE(table->isVisible());
+    auto model = pane->model();
     const auto order = [] {
         std::vector<uint64_t> ids;
         for (const auto &x : Pliro::sharedPliro()->accounts())
             ids.push_back(x->user()->userID());
         return ids;
     };
-    EXPECT_FALSE(
-        model->dropMimeData(drag(0).get(), Qt::MoveAction, -1, -1, model->index(1, 0))); // onto a row
+    // A drag as the platform hands it to the view: it enters and moves to a point of
+    // the viewport and is dropped there.
+    const auto dropAt = [&](int row, QPoint at, Qt::DropAction action = Qt::MoveAction) {
+        std::unique_ptr<QMimeData> data(model->mimeData({model->index(row, 2)}));
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &enter);
+        QDragMoveEvent move(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &move);
+        QDropEvent drop(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        drop.setDropAction(action);
+        QApplication::sendEvent(table->viewport(), &drop);
+        QCoreApplication::processEvents();
+    };
+    const auto rowRect = [&](int row) { return table->visualRect(model->index(row, 2)); };
+    dropAt(0, rowRect(1).center()); // onto a row
+    EXPECT_EQ(order(), (std::vector<uint64_t>{a, b, c}));
+    dropAt(0, rowRect(0).center()); // onto itself
     EXPECT_EQ(order(), (std::vector<uint64_t>{a, b, c}));
     QMimeData foreign;
     foreign.setData(PMAccountTableModel::kDragType, QByteArray("\x00\x00\x00\x01", 4));
     EXPECT_FALSE(model->canDropMimeData(&foreign, Qt::MoveAction, 0, 0, QModelIndex()));
-    model->dropMimeData(drag(0).get(), Qt::MoveAction, 3, 0,
-                        QModelIndex()); // first to the gap below the third
+    dropAt(0, QPoint(rowRect(2).center().x(), rowRect(2).bottom() - 1)); // first to the gap below the third
     EXPECT_EQ(order(), (std::vector<uint64_t>{b, c, a}));
-    model->dropMimeData(drag(2).get(), Qt::MoveAction, 0, 0,
-                        QModelIndex()); // third to the gap above the first
+    dropAt(2, QPoint(rowRect(0).center().x(), rowRect(0).top() + 1)); // third to the gap above the first
     EXPECT_EQ(order(), (std::vector<uint64_t>{a, b, c}));
-    model->dropMimeData(drag(0).get(), Qt::CopyAction, -1, -1, QModelIndex()); // below the last
+    // Below the last row, with a copy: moved to the end all the same.
+    dropAt(0, QPoint(rowRect(2).center().x(), rowRect(2).bottom() + 20), Qt::CopyAction);
     EXPECT_EQ(order(), (std::vector<uint64_t>{b, c, a}));
     EXPECT_EQ(savedOrder(), (std::vector<uint64_t>{b, c, a}));
+    uitest::saveTestPicture(delegate->preferencesWindow()->window()->grab().toImage());
 }
 
 TEST_F(PreferencesTest, AnExistingAccountIsRefused) {
