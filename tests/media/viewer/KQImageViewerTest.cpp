@@ -289,8 +289,9 @@ TEST_F(ViewerLoading, SavedPicturesHoldTheFormatTheirNameAsksForAndTheHUDNamesTh
         EXPECT_EQ(file.read(c.magic.size()), c.magic);
         file.close();
         EXPECT_FALSE(QImage(file.fileName()).isNull());
-        if (QString::fromUtf8(c.chosen) != QString::fromUtf8(c.written))
+        if (QString::fromUtf8(c.chosen) != QString::fromUtf8(c.written)) {
             EXPECT_FALSE(QFile::exists(chosenPath));
+        }
         if (c.original) {
             EXPECT_GT(viewer->successView()->alpha(), 0);
             EXPECT_TRUE(
