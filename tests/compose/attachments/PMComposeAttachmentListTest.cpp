@@ -11,6 +11,7 @@
 #include "PliroUploadImage.h"
 #include "QtGeometry.h"
 #include "Spinner.h"
+#include "WindowInput.h"
 
 #include <QDir>
 #include <QDragMoveEvent>
@@ -235,7 +236,9 @@ TEST_F(AttachmentListTest, DroppedFilesAreAdmittedInOrderUntilTheFirstRefusal) {
     ASSERT_EQ(images().size(), 9u);
     EXPECT_EQ(images()[7]->imageData(), red);
     ASSERT_TRUE(controller->pictureAlert());
-    controller->pictureAlert()->answer(1);
+    ASSERT_TRUE(windowinput::clickAlertButton(controller->pictureAlert(), toolkit::Alert::DefaultReturn));
+    EXPECT_FALSE(controller->pictureAlert()->isShowing());
+    EXPECT_EQ(images().size(), 9u);
 }
 
 TEST_F(AttachmentListTest, TheGateRefusesDropsOfADirectMessage) {

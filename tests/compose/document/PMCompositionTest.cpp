@@ -187,9 +187,10 @@ TEST_F(CompositionTest, DiscardCheckAsksOnlyWhenDirtyAndNotSending) {
         EXPECT_EQ(rect->value(), foundation::Rect(0, 46, 325, 0));
         EXPECT_EQ(dirty->controller()->window()->attachedSheet(), alert->window());
         const size_t before = answers->size();
-        alert->answer(code);
+        ASSERT_TRUE(windowinput::clickAlertButton(std::move(alert), code));
         ASSERT_EQ(answers->size(), before + 1);
         EXPECT_EQ(answers->back(), code == toolkit::Alert::DefaultReturn);
+        EXPECT_FALSE(dirty->discardAlert()->isShowing());
         EXPECT_FALSE(dirty->controller()->window()->attachedSheet());
     }
 }
@@ -236,12 +237,14 @@ TEST_F(CompositionTest, QuitReviewStopsAtACancelledDiscard) {
     std::vector<bool> results;
     documents.reviewUnsavedDocuments([&](bool mayQuit) { results.push_back(mayQuit); });
     ASSERT_TRUE(dirty->discardAlert());
-    dirty->discardAlert()->answer(toolkit::Alert::AlternateReturn);
+    ASSERT_TRUE(windowinput::clickAlertButton(dirty->discardAlert(), toolkit::Alert::AlternateReturn));
     EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_FALSE(dirty->discardAlert()->isShowing());
     EXPECT_FALSE(dirty->isClosed());
 
     documents.reviewUnsavedDocuments([&](bool mayQuit) { results.push_back(mayQuit); });
-    dirty->discardAlert()->answer(toolkit::Alert::DefaultReturn);
+    ASSERT_TRUE(dirty->discardAlert() && dirty->discardAlert()->isShowing());
+    ASSERT_TRUE(windowinput::clickAlertButton(dirty->discardAlert(), toolkit::Alert::DefaultReturn));
     EXPECT_EQ(results, (std::vector<bool>{false, true}));
     EXPECT_TRUE(dirty->isClosed());
 }

@@ -5,6 +5,7 @@
 #include "Dispatch.h"
 #include "Error.h"
 #include "NotificationCenter.h"
+#include "WindowInput.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,14 @@ public:
     }
     void error(Error e) { fail(e); }
 };
+
+// The failure alert is application-modal in a window of its own: closed with its OK button.
+void closeFailureAlert(const std::shared_ptr<PMLocationManager> &manager) {
+    auto alert = manager->failureAlert();
+    if (!alert || !alert->isShowing()) return;
+    EXPECT_TRUE(windowinput::clickAlertButton(std::move(alert), toolkit::Alert::DefaultReturn));
+    EXPECT_FALSE(manager->failureAlert()->isShowing());
+}
 
 struct Heard {
     int starts = 0, finishes = 0, failures = 0;
@@ -63,7 +72,7 @@ protected:
                                             }));
     }
     void TearDown() override {
-        if (auto alert = manager->failureAlert()) alert->answer(toolkit::Alert::DefaultReturn);
+        closeFailureAlert(manager);
         tokens.clear();
         manager.reset();
         foundation::dispatch::drainForTests(5);
@@ -212,6 +221,6 @@ TEST(LocationLibrary, OpensAtTheFirstStartAndGivesASource) {
     if (opened) dlclose(opened);
     EXPECT_TRUE(manager->isUpdating() || code == 1) << code;
     manager->stopUpdatingLocation();
-    if (auto alert = manager->failureAlert()) alert->answer(toolkit::Alert::DefaultReturn);
+    closeFailureAlert(manager);
     foundation::dispatch::drainForTests(5);
 }

@@ -6,6 +6,7 @@
 #include "Alert.h"
 #include "PMUserPickerSheet.h"
 #include "Spinner.h"
+#include "WindowInput.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -27,7 +28,10 @@ protected:
         sheet->setAccount(account);
     }
     void TearDown() override {
-        if (sheet && sheet->alert()) sheet->alert()->answer(1);
+        if (sheet && sheet->alert() && sheet->alert()->isShowing()) {
+            EXPECT_TRUE(windowinput::clickAlertButton(sheet->alert(), toolkit::Alert::DefaultReturn));
+            EXPECT_FALSE(sheet->alert()->isShowing());
+        }
         sheet.reset();
         ComposeTest::TearDown();
     }

@@ -21,6 +21,7 @@
 #include "QtGeometry.h"
 #include "Spinner.h"
 #include "TableView.h"
+#include "WindowInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -148,7 +149,8 @@ TEST_F(HandOffsTest, ADirectMessageWithoutRecipientAsksForOneAndTakesAFollower) 
               QStringLiteral("You can only send message to user following you, %1 is not following you")
                   .arg(stranger));
     EXPECT_FALSE(composition->directMessageUser());
-    controller->pickerAlert()->answer(1);
+    ASSERT_TRUE(windowinput::clickAlertButton(controller->pickerAlert(), toolkit::Alert::DefaultReturn));
+    EXPECT_FALSE(controller->pickerAlert()->isShowing());
     const auto stored = localDatabase()->defaultResultsForType(1);
     ASSERT_TRUE(stored);
     EXPECT_TRUE(std::any_of(stored->begin(), stored->end(),

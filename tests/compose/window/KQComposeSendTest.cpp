@@ -20,6 +20,7 @@
 #include "PliroStatus.h"
 #include "PliroTimelineStream.h"
 #include "PliroUploadImage.h"
+#include "WindowInput.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -426,7 +427,9 @@ TEST_F(ComposeSendTest, AFailedSendComesBackWithTheServicesMessageAndSendsAgain)
         EXPECT_FALSE(controller->isSending());
         if (c.arrivesDuringFade && &c == &cases[0])
             uitest::saveTestPicture(window->hostView()->renderImage());
-        controller->errorAlert()->answer(toolkit::Alert::DefaultReturn);
+        ASSERT_TRUE(windowinput::clickAlertButton(controller->errorAlert(), toolkit::Alert::DefaultReturn));
+        EXPECT_FALSE(controller->errorAlert()->isShowing());
+        EXPECT_FALSE(window->attachedSheet());
         // How often the network layer re-sends a dropped request depends on whether it
         // reused a connection: what it left of the injected answers must not meet the retry.
         server.clearAnswers();
@@ -604,7 +607,9 @@ TEST_F(ComposeSendTest, PicturesAreAdmittedByTheFourRules) {
               QStringLiteral(
                   "You need authorize superpower to upload more images, would you like to authorize now?"));
     EXPECT_EQ(composition->images().size(), 1u);
-    controller->pictureAlert()->answer(toolkit::Alert::AlternateReturn);
+    ASSERT_TRUE(windowinput::clickAlertButton(controller->pictureAlert(), toolkit::Alert::AlternateReturn));
+    EXPECT_FALSE(controller->pictureAlert()->isShowing());
+    EXPECT_EQ(composition->images().size(), 1u);
     // Data that makes no picture is refused aloud and adds nothing.
     givePrivilegedToken(account);
     EXPECT_FALSE(controller->addImageDataToUpload(QByteArray("not a picture")));
@@ -613,7 +618,9 @@ TEST_F(ComposeSendTest, PicturesAreAdmittedByTheFourRules) {
     EXPECT_EQ(controller->pictureAlert()->messageText(), QStringLiteral("Can not add this image"));
     EXPECT_EQ(controller->pictureAlert()->informativeText(),
               QStringLiteral("The picture could not be read."));
-    controller->pictureAlert()->answer(toolkit::Alert::DefaultReturn);
+    ASSERT_TRUE(windowinput::clickAlertButton(controller->pictureAlert(), toolkit::Alert::DefaultReturn));
+    EXPECT_FALSE(controller->pictureAlert()->isShowing());
+    EXPECT_EQ(composition->images().size(), 1u);
 
     // A drop of three with room for one: the first in, the limit shown, the third not tried.
     for (int i = 0; i < 7; ++i)
@@ -691,7 +698,8 @@ TEST_F(ComposeSendTest, AFailedSilentSendStaysAndItsCloseAsks) {
     EXPECT_DOUBLE_EQ(window->alphaValue(), 1.0);
     ASSERT_TRUE(controller->errorAlert());
     EXPECT_TRUE(controller->errorAlert()->informativeText().startsWith(QStringLiteral("no such status")));
-    controller->errorAlert()->answer(toolkit::Alert::DefaultReturn);
+    ASSERT_TRUE(windowinput::clickAlertButton(controller->errorAlert(), toolkit::Alert::DefaultReturn));
+    EXPECT_FALSE(controller->errorAlert()->isShowing());
     // Never typed, yet closing it would lose the reply: it asks.
     controller->performClose();
     ASSERT_TRUE(composition->discardAlert());
@@ -701,7 +709,7 @@ TEST_F(ComposeSendTest, AFailedSilentSendStaysAndItsCloseAsks) {
     const Rect f = window->frame();
     EXPECT_EQ(composition->discardAlert()->window()->frame().maxY(), f.origin.y + 46);
     EXPECT_EQ(controller->errorAlert()->window()->frame().maxY(), f.maxY());
-    composition->discardAlert()->answer(toolkit::Alert::DefaultReturn);
+    ASSERT_TRUE(windowinput::clickAlertButton(composition->discardAlert(), toolkit::Alert::DefaultReturn));
     EXPECT_TRUE(composition->isClosed());
 }
 

@@ -22,6 +22,7 @@
 #include "PliroStatus.h"
 #include "PliroUser.h"
 #include "UITestSupport.h"
+#include "WindowInput.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -458,14 +459,15 @@ TEST_F(ComposeWindowTest, CancelClosesACleanWindowAndAsksForADirtyOne) {
     clickAt(Point(40, 23));
     ASSERT_TRUE(composition->discardAlert());
     EXPECT_TRUE(window->isVisible());
-    composition->discardAlert()->answer(toolkit::Alert::AlternateReturn);
+    ASSERT_TRUE(windowinput::clickAlertButton(composition->discardAlert(), toolkit::Alert::AlternateReturn));
+    EXPECT_FALSE(composition->discardAlert()->isShowing());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->textToPost(), QStringLiteral("draft"));
     // The window manager's close takes the same road.
     window->widget()->close();
     ASSERT_TRUE(composition->discardAlert()->isShowing());
     EXPECT_TRUE(window->isVisible());
-    composition->discardAlert()->answer(toolkit::Alert::DefaultReturn);
+    ASSERT_TRUE(windowinput::clickAlertButton(composition->discardAlert(), toolkit::Alert::DefaultReturn));
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(composition->isClosed());
 }
