@@ -87,7 +87,14 @@ void KQUserProfileViewController::setUser(const std::shared_ptr<PliroUser> &user
             std::make_shared<PMUserProfileActionButton>(Rect(header->bounds().width() - 12 - 34, 5, 34, 31));
         button->setImage(toolkit::Image::named(QStringLiteral("action.png")));
         button->setBackgroundColor(QColor::fromRgbF(0.97f, 0.97f, 0.97f, 1));
-        button->layer().setCornerRadius(4);
+        auto &layer = button->layer();
+        layer.setBorderColor(QColor::fromRgbF(0.82f, 0.82f, 0.82f, 1));
+        layer.setBorderWidth(1);
+        layer.setCornerRadius(4);
+        // A white line under the bottom edge: the button seems pressed into the header.
+        layer.setShadowColor(Qt::white);
+        layer.setShadowOffset(foundation::Point(0, -1));
+        layer.setShadowOpacity(1);
         button->setAutoresizingMask(toolkit::FlexibleLeftMargin | toolkit::FlexibleTopMargin);
         button->setUser(user_);
         if (auto c = userViewController()) button->setAccount(c->account());

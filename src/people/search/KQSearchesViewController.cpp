@@ -175,11 +175,12 @@ void KQSearchesViewController::refreshTrends() {
 }
 
 void KQSearchesViewController::trendsResponse(const ObjectRef &result, const ObjectRef &) {
+    // A failure keeps the loading row for the next appearance; any answer, an
+    // empty list included, is this hour's trends.
+    if (!result || std::dynamic_pointer_cast<PliroRequestError>(result)) return;
     const auto box = std::dynamic_pointer_cast<foundation::Box<QStringList>>(result);
-    // An answer without trends (also one of the wrong shape) keeps the loading row.
-    if (!box || box->value().isEmpty()) return;
     trendsLoaded_ = true;
-    trends_ = box->value();
+    trends_ = box ? box->value() : QStringList();
     if (auto table = tableView()) table->reloadData();
 }
 

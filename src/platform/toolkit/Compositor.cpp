@@ -216,6 +216,16 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
     const double radius = layer.cornerRadius();
     QPainterPath rounded;
     if (radius > 0) rounded.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
+    if (layer.hasShadow()) {
+        // Beneath everything of the layer, outside its own clip.
+        QColor c = layer.shadowColor();
+        c.setAlphaF(c.alphaF() * layer.shadowOpacity());
+        const foundation::Point o = layer.shadowOffset();
+        if (radius > 0)
+            p.fillPath(rounded.translated(o.x, o.y), c);
+        else
+            fillRect(p, QRectF(o.x, o.y, w, h), c);
+    }
     if (layer.masksToBounds()) {
         if (radius > 0 && (!corner || !corner->isEmpty())) {
             p.setClipPath(rounded, Qt::IntersectClip);
@@ -252,6 +262,23 @@ void drawLayerSelf(QPainter &p, const Layer &layer, double w, double h, const QC
             if (old || !blitPrepared(p, layer, contents, r)) blit(p, *contents, r);
         }
         p.setOpacity(base);
+        const double bw = layer.borderWidth();
+        const QColor border = layer.borderColor();
+        if (bw > 0 && border.isValid() && border.alpha() > 0) {
+            // The line lies inside the bounds, as wide as asked.
+            QPainterPath outer, inner;
+            const QRectF b(0, 0, w, h);
+            const QRectF in = b.adjusted(bw, bw, -bw, -bw);
+            if (radius > 0) {
+                outer.addRoundedRect(b, radius, radius);
+                const double r = std::max(0.0, radius - bw);
+                if (in.isValid()) inner.addRoundedRect(in, r, r);
+            } else {
+                outer.addRect(b);
+                if (in.isValid()) inner.addRect(in);
+            }
+            p.fillPath(outer.subtracted(inner), border);
+        }
     };
     if (pieces) {
         for (const QRect &piece : *pieces) {
@@ -306,7 +333,7 @@ QRectF innerPixels(const QRectF &r) {
 QRectF opaquePixels(const View &v, const QTransform &t, const Rect &f, const QRectF &d,
                     const std::optional<QRectF> &clip) {
     const Layer &l = v.layer();
-    if (l.cornerRadius() > 0) return QRectF();
+    if (l.cornerRadius() > 0 || l.hasBorderOrShadow()) return QRectF();
     const QColor bg = v.presentationBackgroundColor();
     if (!(bg.isValid() && bg.alpha() == 255)) {
         if (!v.isOpaque() || l.crossfadeFrom() || l.contentsGravity() != ContentsGravity::Resize)
@@ -772,8 +799,8 @@ bool copyLeafPart(QPainter &p, const View &view, const Rect &f, const QRectF &pa
     const ImageRef c = l.contents();
     const QColor bg = view.presentationBackgroundColor();
     if (!c || (bg.isValid() && bg.alpha() > 0) || l.crossfadeFrom() || !l.sublayers().empty() ||
-        l.cornerRadius() > 0 || l.masksToBounds() || l.contentsGravity() != ContentsGravity::Resize ||
-        p.opacity() < 1)
+        l.cornerRadius() > 0 || l.masksToBounds() || l.hasBorderOrShadow() ||
+        l.contentsGravity() != ContentsGravity::Resize || p.opacity() < 1)
         return false;
     const QImage &q = c->qimage();
     const QTransform saved = p.transform();
@@ -803,8 +830,9 @@ void composeViewIn(QPainter &p, View &view, Occlusion &occ, std::optional<QRectF
     if (layer.masksToBounds()) state.willClip();
     if (axisAligned(t)) {
         const QRectF own = t.mapRect(QRectF(0, 0, f.width(), f.height()));
-        // A leaf paints inside its frame: its background and contents fitted to it.
-        const bool leaf = view.subviews().empty() && layer.sublayers().empty() &&
+        // A leaf paints inside its frame: its background and contents fitted to it,
+        // and no shadow outside it.
+        const bool leaf = view.subviews().empty() && layer.sublayers().empty() && !layer.hasShadow() &&
                           (!layer.contents() || layer.contentsGravity() == ContentsGravity::Resize) &&
                           !layer.crossfadeFrom();
         if (layer.masksToBounds() || leaf) reach = reach ? (*reach & own) : own;

@@ -83,6 +83,39 @@ void Layer::setCornerRadius(double r) {
     setNeedsComposite();
 }
 
+void Layer::setBorderColor(const QColor &c) {
+    borderColor_ = c;
+    setNeedsComposite();
+}
+
+void Layer::setBorderWidth(double w) {
+    borderWidth_ = std::max(0.0, w);
+    setNeedsComposite();
+}
+
+void Layer::setShadowColor(const QColor &c) {
+    shadowColor_ = c;
+    setNeedsComposite();
+}
+
+void Layer::setShadowOffset(foundation::Point offset) {
+    shadowOffset_ = offset;
+    setNeedsComposite();
+}
+
+void Layer::setShadowOpacity(double o) {
+    shadowOpacity_ = std::clamp(o, 0.0, 1.0);
+    setNeedsComposite();
+}
+
+bool Layer::hasShadow() const {
+    return shadowOpacity_ > 0 && shadowColor_.isValid() && shadowColor_.alpha() > 0;
+}
+
+bool Layer::hasBorderOrShadow() const {
+    return hasShadow() || (borderWidth_ > 0 && borderColor_.isValid() && borderColor_.alpha() > 0);
+}
+
 void Layer::setMasksToBounds(bool m) {
     masksToBounds_ = m;
     setNeedsComposite();

@@ -48,6 +48,22 @@ public:
     void setMasksToBounds(bool m);
     double zPosition() const { return zPosition_; }
     void setZPosition(double z);
+    // A line of `borderWidth` along the inside of the bounds (rounded by the corner
+    // radius), drawn over the background and the contents; none at width 0.
+    QColor borderColor() const { return borderColor_; }
+    void setBorderColor(const QColor &c);
+    double borderWidth() const { return borderWidth_; }
+    void setBorderWidth(double w);
+    // A sharp shadow (radius 0): the bounds' shape in the shadow colour at the
+    // shadow opacity, moved by the offset (y up) and drawn beneath the layer.
+    QColor shadowColor() const { return shadowColor_; }
+    void setShadowColor(const QColor &c);
+    foundation::Point shadowOffset() const { return shadowOffset_; }
+    void setShadowOffset(foundation::Point offset);
+    double shadowOpacity() const { return shadowOpacity_; }
+    void setShadowOpacity(double o);
+    bool hasShadow() const;
+    bool hasBorderOrShadow() const;
 
     // Stand-alone sublayers only.
     foundation::Rect frame() const { return frame_; }
@@ -121,6 +137,11 @@ private:
     double cornerRadius_ = 0;
     bool masksToBounds_ = false;
     double zPosition_ = 0;
+    QColor borderColor_ = Qt::black;
+    double borderWidth_ = 0;
+    QColor shadowColor_ = Qt::black;
+    foundation::Point shadowOffset_{0, -3};
+    double shadowOpacity_ = 0;
     foundation::Rect frame_;
     bool hidden_ = false;
     QColor background_;

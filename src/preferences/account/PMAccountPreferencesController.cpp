@@ -2,6 +2,7 @@
 
 #include "LocalizedStrings.h"
 #include "PMAccountTableModel.h"
+#include "PMPreferencePaneIcons.h"
 #include "PUIApplicationDelegate.h"
 #include "PUIDialogSheet.h"
 #include "Pliro.h"
@@ -68,8 +69,7 @@ QDialog *PMAccountPreferencesController::superpowerPanel() const {
 }
 
 QIcon PMAccountPreferencesController::toolbarItemImage() const {
-    return PMPreferencePaneIcon(QStringLiteral("system-users"), QStringLiteral("UserAccounts"),
-                                toolbarItemLabel());
+    return PMPreferencePaneIcons::icon(PMPreferencePaneIcons::Picture::Accounts);
 }
 
 QString PMAccountPreferencesController::toolbarItemLabel() const {

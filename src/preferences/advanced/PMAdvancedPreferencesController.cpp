@@ -1,6 +1,7 @@
 #include "PMAdvancedPreferencesController.h"
 
 #include "LocalizedStrings.h"
+#include "PMPreferencePaneIcons.h"
 #include "PMUserPreferences.h"
 #include "UserDefaults.h"
 
@@ -25,8 +26,7 @@ std::shared_ptr<PMAdvancedPreferencesController> PMAdvancedPreferencesController
 PMAdvancedPreferencesController::PMAdvancedPreferencesController() : view_(std::make_unique<QWidget>()) {}
 
 QIcon PMAdvancedPreferencesController::toolbarItemImage() const {
-    return PMPreferencePaneIcon(QStringLiteral("preferences-other"), QStringLiteral("Advanced"),
-                                toolbarItemLabel());
+    return PMPreferencePaneIcons::icon(PMPreferencePaneIcons::Picture::Advanced);
 }
 
 QString PMAdvancedPreferencesController::toolbarItemLabel() const {

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "LocalizedStrings.h"
+#include "PMPreferencePaneIcons.h"
 #include "PMPreferencesAccountChooser.h"
 #include "PUIDialogSheet.h"
 #include "Pliro.h"
@@ -60,8 +61,7 @@ PMFiltersPreferencesController::~PMFiltersPreferencesController() {
 }
 
 QIcon PMFiltersPreferencesController::toolbarItemImage() const {
-    return PMPreferencePaneIcon(QStringLiteral("view-filter"), QStringLiteral("preference_filter"),
-                                toolbarItemLabel());
+    return PMPreferencePaneIcons::icon(PMPreferencePaneIcons::Picture::Filters);
 }
 
 QString PMFiltersPreferencesController::toolbarItemLabel() const {

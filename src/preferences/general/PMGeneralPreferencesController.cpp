@@ -1,6 +1,7 @@
 #include "PMGeneralPreferencesController.h"
 
 #include "LocalizedStrings.h"
+#include "PMPreferencePaneIcons.h"
 #include "PMShortcutRecorder.h"
 #include "PUIApplicationDelegate.h"
 #include "UserDefaults.h"
@@ -24,8 +25,7 @@ std::shared_ptr<PMGeneralPreferencesController> PMGeneralPreferencesController::
 PMGeneralPreferencesController::PMGeneralPreferencesController() : view_(std::make_unique<QWidget>()) {}
 
 QIcon PMGeneralPreferencesController::toolbarItemImage() const {
-    return PMPreferencePaneIcon(QStringLiteral("preferences-system"), QStringLiteral("PreferencesGeneral"),
-                                toolbarItemLabel());
+    return PMPreferencePaneIcons::icon(PMPreferencePaneIcons::Picture::General);
 }
 
 QString PMGeneralPreferencesController::toolbarItemLabel() const {

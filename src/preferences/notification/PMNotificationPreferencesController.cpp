@@ -1,6 +1,7 @@
 #include "PMNotificationPreferencesController.h"
 
 #include "LocalizedStrings.h"
+#include "PMPreferencePaneIcons.h"
 #include "PMPreferencesAccountChooser.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
@@ -33,8 +34,7 @@ PMNotificationPreferencesController::PMNotificationPreferencesController()
     : view_(std::make_unique<QWidget>()) {}
 
 QIcon PMNotificationPreferencesController::toolbarItemImage() const {
-    return PMPreferencePaneIcon(QStringLiteral("preferences-desktop-notification"),
-                                QStringLiteral("NotificationPrefs"), toolbarItemLabel());
+    return PMPreferencePaneIcons::icon(PMPreferencePaneIcons::Picture::Notifications);
 }
 
 QString PMNotificationPreferencesController::toolbarItemLabel() const {

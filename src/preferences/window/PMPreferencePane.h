@@ -18,6 +18,3 @@ public:
     // Just before the pane's view shows.
     virtual void viewWillAppear() {}
 };
-
-// A themed icon, else the bundled picture of that name, else one drawn from the label's first letter.
-QIcon PMPreferencePaneIcon(const QString &themeName, const QString &bundledName, const QString &label);

@@ -4,34 +4,10 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QFile>
-#include <QPainter>
-#include <QPixmap>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidget>
-
-QIcon PMPreferencePaneIcon(const QString &themeName, const QString &bundledName, const QString &label) {
-    QIcon themed = QIcon::fromTheme(themeName);
-    if (!themed.isNull()) return themed;
-    const QString bundled = QStringLiteral(":/preferences/%1.png").arg(bundledName);
-    if (QFile::exists(bundled)) return QIcon(bundled);
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(96, 112, 140));
-    p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(18);
-    p.setFont(f);
-    p.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, label.left(1).toUpper());
-    return QIcon(pixmap);
-}
 
 PMPreferencesWindowController::PMPreferencesWindowController(
     std::vector<std::shared_ptr<PMPreferencePane>> panes, const QString &title)

@@ -436,20 +436,8 @@ void KQStatusCell::mouseUp(const toolkit::Event &e) {
         viewUserDetails();
     } else if (isMouseUpOnGrid(e)) {
         forceToTakeMouseOut();
-    } else if (isMouseUpOnName(e)) {
-        // The name line shows no link, yet opens its author as the avatar does.
-        viewUserDetails();
     }
     PUITableViewCell::mouseUp(e);
-}
-
-bool KQStatusCell::isMouseUpOnName(const toolkit::Event &e) const {
-    auto string = name_->attributedString();
-    if (!string || string->string().isEmpty()) return false;
-    const Point p = localPoint(e);
-    for (const Rect &r : name_->rectsForCharacterRange(string->wholeRange()))
-        if (r.contains(p)) return true;
-    return false;
 }
 
 void KQStatusCell::mouseUpFromSubview(const toolkit::Event &e, toolkit::View &subview) {

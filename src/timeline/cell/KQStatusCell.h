@@ -173,7 +173,6 @@ private:
     void updateNameText() const;
     void favoriteStateDidChange(const foundation::Notification &n);
     bool isMouseUpOnGrid(const toolkit::Event &e) const;
-    bool isMouseUpOnName(const toolkit::Event &e) const;
 
     std::shared_ptr<PMStatusAvatarView> avatar_;
     std::shared_ptr<toolkit::TextRenderer> name_;

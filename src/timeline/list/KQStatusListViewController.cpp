@@ -232,13 +232,11 @@ void KQStatusListViewController::scrollToTop() {
 }
 
 void KQStatusListViewController::relayout() {
-    if (auto table = tableView())
-        PUITableViewAdditions::pushNewRowsWithCount(*table, 0, dataSection(), loadingSection());
+    if (auto table = tableView()) PUITableViewAdditions::pushNewRowsWithCount(*table, 0, dataSection());
 }
 
 void KQStatusListViewController::reloadListWithNewsOfCount(uint64_t count) {
-    if (auto table = tableView())
-        PUITableViewAdditions::pushNewRowsWithCount(*table, count, dataSection(), loadingSection());
+    if (auto table = tableView()) PUITableViewAdditions::pushNewRowsWithCount(*table, count, dataSection());
 }
 
 uint64_t KQStatusListViewController::newestStatusID() const {

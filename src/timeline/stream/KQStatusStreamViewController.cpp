@@ -301,8 +301,7 @@ void KQStatusStreamViewController::pushNewRowsWithCount(uint64_t count) {
     auto table = tableView();
     if (!table) return;
     const auto first = PUITableViewAdditions::indexPathForVisibleRow(*table);
-    if (!findMode())
-        PUITableViewAdditions::pushNewRowsWithCount(*table, count, dataSection(), loadingSection());
+    if (!findMode()) PUITableViewAdditions::pushNewRowsWithCount(*table, count, dataSection());
     table->finishedLoadingNewer();
     for (const auto &cell : table->visibleCells())
         if (auto statusCell = std::dynamic_pointer_cast<KQStatusCell>(cell)) statusCell->setWasSeened();

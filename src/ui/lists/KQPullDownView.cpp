@@ -84,12 +84,7 @@ Rect KQPullDownView::frameWithScrollView(const toolkit::ScrollView &scrollView) 
 }
 
 void KQPullDownView::updateFrame() {
-    auto sv = scrollView();
-    if (!sv) return;
-    setFrame(frameWithScrollView(*sv));
-    // The content may have grown or shrunk under a resting offset.
-    if (!sv->isDragging())
-        lastDistance_ = sv->contentSize().height - sv->frame().height() + sv->contentOffset().y;
+    if (auto sv = scrollView()) setFrame(frameWithScrollView(*sv));
 }
 
 void KQPullDownView::stopObserving() {
@@ -184,14 +179,11 @@ void KQPullDownView::observeValueForKeyPath(const QString &keyPath, const QVaria
     if (!sv) return;
     const double offsetY = newValue.toPointF().y();
     const double d = sv->contentSize().height - sv->frame().height() + offsetY;
-    const bool dragging = sv->isDragging();
-    if (dragging && !wasDragging_) dragBeganAtTop_ = lastDistance_ < 1;
-    wasDragging_ = dragging;
-    lastDistance_ = d;
-    if (dragging) {
+    if (sv->isDragging()) {
+        // Wherever the drag began: one that scrolls up to the top and on past it arms too.
         if (state_ == Armed && d > -kArmDistance && d < 0)
             setState(Idle);
-        else if (state_ == Idle && d < -kArmDistance && dragBeganAtTop_)
+        else if (state_ == Idle && d < -kArmDistance)
             setState(Armed);
         else if (state_ == Loading)
             setInsetTop(d >= 0 ? 0 : d > -kLoadingInset ? -d : kLoadingInset);

@@ -4,8 +4,6 @@
 // content offset: pulled past 80 pt it arms (the arrow turns, the release
 // picture shows); let go while armed it loads (spinner, the header held open by
 // a 70 pt top inset) and asks its delegate to refresh; finishedLoading closes it.
-// Only a drag that begins at the top can arm it: scrolling up to the top and on
-// past it in one go (a long wheel burst) asks for nothing.
 //
 // States: 0 idle, 1 armed, 2 loading.
 
@@ -74,8 +72,4 @@ private:
     foundation::ObservationToken observation_;
     double arrowAngle_ = 2 * M_PI;
     double presentedAngle_ = 2 * M_PI;
-    // The distance past the top (negative) or below it at the last change seen.
-    double lastDistance_ = 0;
-    bool wasDragging_ = false;
-    bool dragBeganAtTop_ = false;
 };

@@ -26,35 +26,37 @@ double PUITableViewAdditions::relativeOffset(const TableView &table) {
 }
 
 void PUITableViewAdditions::pushNewRowsWithCount(TableView &table, uint64_t count) {
-    const qint64 sections = table.numberOfSections();
-    if (sections < 2) {
-        pushNewRowsWithCount(table, count, 0, -1);
-        return;
-    }
-    pushNewRowsWithCount(table, count, sections - 2, sections - 1);
+    pushNewRowsWithCount(table, count, 0);
 }
 
-void PUITableViewAdditions::pushNewRowsWithCount(TableView &table, uint64_t count, qint64 dataSection,
-                                                 qint64 loadingSection) {
+void PUITableViewAdditions::pushNewRowsWithCount(TableView &table, uint64_t count, qint64 headerSections) {
     const auto a = indexPathForVisibleRow(table);
     if (!a) {
         table.reloadData();
         return;
     }
     const qint64 n = qint64(count);
-    // Only the rows of the data section move down; a header row and the loading
-    // row stay what they were.
-    const auto moved = [&](const IndexPath &p) {
-        return p.section == dataSection ? IndexPath(p.section, p.row + n) : p;
-    };
+    const qint64 h = std::max<qint64>(headerSections, 0);
+    const qint64 last = table.numberOfSections() - 1;
+    const bool anchorInHeader = a->section < h;
     std::optional<IndexPath> selection;
     if (const auto selected = table.indexPathForSelectedRow()) {
-        selection = moved(*selected);
+        if (selected->section < h) {
+            selection = *selected;
+        } else {
+            // With the row being read in a header, the list's own first section stands for it.
+            const qint64 section = anchorInHeader || a->section == last ? h : a->section;
+            selection = IndexPath(section, selected->row + n);
+        }
         if (n != 0) table.deselectRow(*selected, false);
     }
     const double r = relativeOffsetOf(table, *a);
-    // The loading row on top (the list was empty): the first data row takes its place.
-    const IndexPath anchor = a->section == loadingSection ? IndexPath(dataSection, 0) : moved(*a);
+    // The loading row on top (the list was empty): the first row takes its place.
+    IndexPath anchor(a->section, a->row + n);
+    if (anchorInHeader)
+        anchor = *a;
+    else if (a->section == h + 1 && a->row == 0)
+        anchor = IndexPath(h, 0);
     table.setContentInset(foundation::EdgeInsets());
     table.reloadDataMaintainingVisibleIndexPath(anchor, -r);
     selectIfValid(table, selection);

@@ -18,13 +18,14 @@ public:
     // visible area (negative below it); 0 without a visible row.
     static double relativeOffset(const toolkit::TableView &table);
     // After n rows were put at the top of the data, before the table knows them.
-    // The data lies in `dataSection`, the loading row alone in `loadingSection`
-    // (none when it is out of range); sections before the data (a header row)
-    // keep their rows. Without them: the data in the last but one section and the
-    // loading row in the last, as the list screens have it.
+    // The selection goes n rows down, in section 0 when the topmost visible row
+    // is in the last section, else in that row's section.
     static void pushNewRowsWithCount(toolkit::TableView &table, uint64_t count);
-    static void pushNewRowsWithCount(toolkit::TableView &table, uint64_t count, qint64 dataSection,
-                                     qint64 loadingSection);
+    // The same for a table whose first `headerSections` sections hold rows above
+    // the list (the one-status screen's own status): the rule above applies to
+    // the sections after them, counted from there, and a header row, as the row
+    // being read or as the selection, stays where it is.
+    static void pushNewRowsWithCount(toolkit::TableView &table, uint64_t count, qint64 headerSections);
     // After rows were appended at the end of the data section.
     static void appendNewRows(toolkit::TableView &table);
     // Reloads keeping row 0 of section 0 at the top.

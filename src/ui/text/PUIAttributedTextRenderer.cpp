@@ -6,6 +6,8 @@
 #include "LocalizedStrings.h"
 #include "PUIActiveRangeHandler.h"
 #include "PUIColorAdditions.h"
+#include "PUITableViewCell.h"
+#include "PUITableViewCellContentView.h"
 #include "PUITextAttachmentType.h"
 #include "PUIViewHierarchy.h"
 #include "PliroEmoticonManager.h"
@@ -101,7 +103,30 @@ void PUIAttributedTextRenderer::setVideoPlayerStartLoad(VideoPlayerStartLoad han
 std::shared_ptr<PUIAttributedTextRenderer> PUIAttributedTextRenderer::create() {
     auto r = std::make_shared<PUIAttributedTextRenderer>();
     r->setDelegate(std::static_pointer_cast<toolkit::TextRendererDelegate>(r));
+    std::weak_ptr<PUIAttributedTextRenderer> weak = r;
+    r->expansionObserver_ = foundation::NotificationCenter::defaultCenter().addObserver(
+        PliroShortURLManagerBatchRequestDidSuccessNotification, nullptr,
+        [weak](const foundation::Notification &n) {
+            if (auto self = weak.lock())
+                self->shortURLsDidExpand(
+                    n.userInfo.value(PliroShortURLManagerNotificationShortURLSetKey).value<QSet<QString>>());
+        });
     return r;
+}
+
+void PUIAttributedTextRenderer::shortURLsDidExpand(const QSet<QString> &shortURLs) {
+    auto string = attributedString();
+    auto v = view();
+    if (!string || !v || shortURLs.isEmpty()) return;
+    for (const auto &[index, a] : string->attachments()) {
+        if (!a || PUITextAttachmentType::attachmentType(*a) != PUITextAttachmentType::LinkToken) continue;
+        if (!shortURLs.contains(shortURLOf(a))) continue;
+        // A row draws anew in the background, as for any other change of its text.
+        if (auto cell = std::dynamic_pointer_cast<PUITableViewCell>(v))
+            if (auto content = cell->contentView()) content->setContentsChangedAfterLastDrawing(true);
+        v->setNeedsDisplay();
+        return;
+    }
 }
 
 PUIAttributedTextRef PUIAttributedTextRenderer::attributedText() const {

@@ -9,14 +9,18 @@
 // Threads: drawing (with updateAttributedString and the attachments) may run on
 // the owning cell's drawing queue and reads only self-locking things; clicks,
 // menus, setters and the video hook are main-thread only. Make it with create().
+// A link button's title is read at each drawing; when the button's link comes
+// back expanded, the renderer's view is marked for display.
 
 #include "Event.h"
+#include "NotificationCenter.h"
 #include "PUIAttributedText.h"
 #include "PUIContextMenuController.h"
 #include "TextRenderer.h"
 #include "TextRendererDelegate.h"
 
 #include <QColor>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -85,11 +89,15 @@ public:
                                                   const toolkit::Event &event) override;
 
 private:
+    // Main thread: a batch of expansions came back; the view shows their titles at once.
+    void shortURLsDidExpand(const QSet<QString> &shortURLs);
+
     mutable std::mutex textMutex_; // attributedText_ is read by background drawing
     PUIAttributedTextRef attributedText_;
     QColor textSelectionColor_;
     std::weak_ptr<toolkit::Event> lastMouseUpEvent_;
     std::shared_ptr<PUIContextMenuController> attachmentMenuController_;
+    foundation::ObserverToken expansionObserver_;
 };
 
 using PUIAttributedTextRendererRef = std::shared_ptr<PUIAttributedTextRenderer>;

@@ -106,6 +106,35 @@ TEST_F(KQUserProfileViewControllerTest, SectionsAndRowsForOwnAndOtherUsers) {
     EXPECT_EQ(profileOf(unknown)->textAtIndexPath(IndexPath(0, 2)), "Unknow");
 }
 
+TEST_F(KQUserProfileViewControllerTest, TheActionButtonHasALightGreyBorderAndAWhiteLineBeneath) {
+    auto p = profileOf(makeUser(false, false));
+    ASSERT_TRUE(p);
+    std::shared_ptr<PMUserProfileActionButton> button;
+    for (const auto &v : p->headerView()->subviews())
+        if (auto b = std::dynamic_pointer_cast<PMUserProfileActionButton>(v)) button = b;
+    ASSERT_TRUE(button);
+    const QImage picture = screenPicture();
+    savePicture(picture, QStringLiteral("action-button"));
+    const auto grey = [&](QPoint at) { return qGray(picture.pixel(at)); };
+    // The picture's pixel under a point of the button.
+    const auto pixelAt = [&](foundation::Point local) {
+        const auto w = button->convertPointToView(local, nullptr);
+        return QPoint(int(std::floor(w.x)), picture.height() - 1 - int(std::floor(w.y)));
+    };
+    // Its left edge and its bottom edge, clear of the corners and the picture, and its inside.
+    const auto b = button->bounds();
+    const QPoint leftEdge = pixelAt(foundation::Point(0.5, b.midY()));
+    const QPoint inside = pixelAt(foundation::Point(2.5, b.midY()));
+    const QPoint bottomEdge = pixelAt(foundation::Point(b.midX() + 9, 0.5));
+    const QPoint under = bottomEdge + QPoint(0, 1);
+    const QPoint farUnder = bottomEdge + QPoint(0, 3);
+    EXPECT_NEAR(grey(inside), 247, 2);   // white 0.97
+    EXPECT_NEAR(grey(leftEdge), 209, 2); // white 0.82, one point wide
+    EXPECT_NEAR(grey(bottomEdge), 209, 2);
+    EXPECT_EQ(grey(under), 255);    // the shadow: white, one point down, sharp
+    EXPECT_LT(grey(farUnder), 255); // the header's own background below it
+}
+
 TEST_F(KQUserProfileViewControllerTest, EarthOnlyInTheHeaderAndATrimmedBioThatGrowsItsRow) {
     auto u = makeUser(true, false);
     u->setDescription(QStringLiteral("  \tshort bio \t "));

@@ -216,17 +216,30 @@ TEST_F(KQSearchesViewControllerTest, TrendsLoadOnceAfterTheDelayAndNotWhenTheScr
     EXPECT_EQ(column->pushes, QStringList{QString::fromUtf8("topic:Qt开发")});
 }
 
-TEST_F(KQSearchesViewControllerTest, AnAnswerWithoutTrendsKeepsTheLoadingRow) {
-    sandbox::Answer odd;
-    odd.path = "trends/hourly.json";
-    odd.body = R"({"trends": [1, 2]})";
-    server->setNextAnswers(odd);
-    auto s = showSearches();
-    stepAndSettle(0.85);
-    ASSERT_TRUE(servicetest::waitFor([&] { return trendLoads() == 1; }));
-    servicetest::spin(40);
-    EXPECT_FALSE(s->trendsLoaded());
-    EXPECT_TRUE(cellAt(*s, 0, 0)->loading());
+TEST_F(KQSearchesViewControllerTest, AnAnswerWithoutTrendsEndsTheLoadingAndIsNotAskedAgain) {
+    // An empty hour, and one whose entries hold no queries.
+    struct Case {
+        const char *name, *body;
+    };
+    for (const auto &[name, body] :
+         {Case{"empty", R"({"trends": {}})"}, Case{"odd", R"({"trends": {"2026-12-17 04": [1, 2]}})"}}) {
+        server->clearRequests();
+        sandbox::Answer empty;
+        empty.path = "trends/hourly.json";
+        empty.body = body;
+        server->setNextAnswers(empty);
+        auto s = showSearches();
+        stepAndSettle(0.85);
+        ASSERT_TRUE(servicetest::waitFor([&] { return s->trendsLoaded(); })) << name;
+        compose();
+        EXPECT_EQ(s->tableView()->numberOfRowsInSection(0), 0) << name;
+        savePicture(screenPicture(), QString::fromUtf8(name));
+        s->viewDidDisappear(false);
+        s->viewDidAppear(false);
+        stepAndSettle(2);
+        EXPECT_EQ(trendLoads(), 1u) << name;
+        EXPECT_FALSE(s->isTrendsRequestPending());
+    }
 }
 
 TEST_F(KQSearchesViewControllerTest, SavedSearchesComeFirstAndTheirHoverButtonRemovesThem) {

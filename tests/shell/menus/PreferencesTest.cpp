@@ -422,6 +422,50 @@ TEST_F(PreferencesTest, EveryPaneOpensFromTheToolbarOfTheWindowTheShortcutOpened
     }
 }
 
+TEST_F(PreferencesTest, EachPanesToolbarItemShowsAPictureOfItsOwnInTheSideBarsSlate) {
+    named(uid, "pliro_demo");
+    delegate->root = PMRootViewController::create<TestRoot>();
+    delegate->showMainWindow();
+    QTest::keyClick(delegate->window()->hostView(), Qt::Key_Comma, Qt::ControlModifier);
+    auto prefs = delegate->preferencesWindow();
+    ASSERT_TRUE(prefs->isVisible());
+    const auto actions = prefs->toolbar()->actions();
+    ASSERT_EQ(actions.size(), 5);
+    std::vector<QImage> pictures;
+    for (QAction *item : actions) {
+        SCOPED_TRACE(item->objectName().toStdString());
+        const QImage picture =
+            item->icon().pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(picture.size(), QSize(32, 32));
+        // A shape on a clear ground, not a filled tile: the corners are clear.
+        for (const QPoint corner : {QPoint(0, 0), QPoint(31, 0), QPoint(0, 31), QPoint(31, 31)})
+            EXPECT_EQ(qAlpha(picture.pixel(corner)), 0);
+        // Its solid pixels are the side bar's dark neutral greys (a letter would be white on blue).
+        int solid = 0, offColour = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const QRgb c = picture.pixel(x, y);
+                if (qAlpha(c) < 255) continue;
+                ++solid;
+                const int hi = std::max({qRed(c), qGreen(c), qBlue(c)});
+                const int lo = std::min({qRed(c), qGreen(c), qBlue(c)});
+                if (hi > 130 || hi - lo > 12) ++offColour;
+            }
+        EXPECT_GT(solid, 120);
+        EXPECT_EQ(offColour, 0);
+        pictures.push_back(picture);
+    }
+    // Five different pictures.
+    for (size_t i = 0; i < pictures.size(); ++i)
+        for (size_t j = i + 1; j < pictures.size(); ++j)
+            EXPECT_NE(pictures[i], pictures[j]) << i << " and " << j;
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QDir().mkpath(QStringLiteral("test-output"));
+    prefs->toolbar()->grab().toImage().save(
+        QStringLiteral("test-output/%1.%2.png")
+            .arg(QString::fromUtf8(info->test_suite_name()), QString::fromUtf8(info->name())));
+}
+
 TEST_F(PreferencesTest, TheGeneralPanesNoTrayIconRemovesTheIconAndTheFirstItemBringsItBack) {
     std::shared_ptr<desktop::RecordingTrayIconBackend> backend;
     desktop::TrayIcon::setBackendFactory([&backend] {

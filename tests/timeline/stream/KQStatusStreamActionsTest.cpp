@@ -365,15 +365,13 @@ TEST_F(StatusActionsInColumn, TopicsMentionsAndLinksOpenTheirScreensOrTheBrowser
     w.settle();
     EXPECT_EQ(w.column->opened, QStringList({"author:writer"}));
 
-    // So does the name, but not the empty end of its line.
+    // The avatar alone does: the name line, its text or its empty end, opens nothing.
     w.column->opened.clear();
     const Rect name = cell->name()->frame();
-    const Point first = cell->convertPointToView(Point(name.minX() + 4, name.midY()), nullptr);
-    const Point end = cell->convertPointToView(Point(name.maxX() - 2, name.midY()), nullptr);
-    QTest::mouseClick(w.host(), Qt::LeftButton, {}, QPoint(int(first.x), int(500 - first.y)));
-    QTest::mouseClick(w.host(), Qt::LeftButton, {}, QPoint(int(end.x), int(500 - end.y)));
+    windowinput::click(*cell, {}, Point(name.minX() + 4, name.midY()));
+    windowinput::click(*cell, {}, Point(name.maxX() - 2, name.midY()));
     w.settle();
-    EXPECT_EQ(w.column->opened, QStringList({"author:writer"}));
+    EXPECT_TRUE(w.column->opened.isEmpty()) << w.column->opened.join(u',').toStdString();
 }
 
 TEST_F(StatusActionsInColumn, TheRightArrowOpensAStatusesRepliesAndACommentsChain) {

@@ -10,6 +10,8 @@
 #include "Pliro.h"
 #include "PliroBaseStatus.h"
 #include "PliroConcreteStatusesStream.h"
+#include "PliroExpandedURL.h"
+#include "PliroShortURLManager.h"
 #include "PliroTimelineStream.h"
 #include "PliroUser.h"
 #include "StreamScreenHost.h"
@@ -168,7 +170,7 @@ TEST_P(StreamScreenTop, NewStatusesScrollIntoViewOnlyWithThePreference) {
 INSTANTIATE_TEST_SUITE_P(Cases, StreamScreenTop, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "PreferenceOn" : "PreferenceOff"; });
 
-TEST_F(StreamScreen, WheelingPastTheTopAsksForNewerStatusesOnlyFromTheTopAndOneAtATime) {
+TEST_F(StreamScreen, WheelingPastTheTopAsksForNewerStatusesOneAtATime) {
     streamtest::RecordingShell shell;
     StreamWindow w(420, 640);
     auto screen = timelineScreen(account);
@@ -189,16 +191,20 @@ TEST_F(StreamScreen, WheelingPastTheTopAsksForNewerStatusesOnlyFromTheTopAndOneA
     };
     auto newerRequests = [&] { return server.requestsTo("friends_timeline.json").size(); };
 
-    // Up from a little way down and on past the top in one burst: no request.
+    // Up from a little way down and on past the top in one burst: a pull like any other.
     table->setContentOffset(foundation::Point(0, table->contentOffset().y + 200));
     w.settle();
     server.clearRequests();
     burstUp(14);
-    EXPECT_EQ(newerRequests(), 0u);
+    EXPECT_TRUE(waitFor([&] { return newerRequests() >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return !stream->isLoadingNewer(); }));
+    EXPECT_EQ(newerRequests(), 1u);
+    advance(0.5);
+    table->scrollToTop(false);
+    w.settle();
+    server.clearRequests();
 
     // From the top: one request; more bursts while it is answered add none.
-    advance(0.5);
-    w.settle();
     sandbox::Answer slow;
     slow.path = "friends_timeline.json";
     slow.delayMs = 3000; // open through all three bursts, however loaded the machine
@@ -219,6 +225,56 @@ TEST_F(StreamScreen, WheelingPastTheTopAsksForNewerStatusesOnlyFromTheTopAndOneA
     burstUp(6);
     ASSERT_TRUE(waitFor([&] { return !stream->isLoadingNewer(); }));
     EXPECT_EQ(newerRequests(), 2u);
+}
+
+TEST_F(StreamScreen, ARowShowsItsLinksTitleAsSoonAsTheLinkComesBackExpanded) {
+    // A link whose expansion has a title of its own (a video, music, an event or a vote),
+    // not expanded yet in this process, whose expansion is held back a while.
+    const auto expanded = [](const QString &l) {
+        return PliroShortURLManager::defaultManager()->expandedURLWithShortURL(l);
+    };
+    QString link;
+    server.inspect([&](const sandbox::Store &st) {
+        for (const auto &[shortURL, entry] : st.shortUrls) {
+            const bool titled = entry.type == 1 || entry.type == 2 || entry.type == 3 || entry.type == 5;
+            if (link.isEmpty() && !entry.longUrl.empty() && titled && !expanded(q(shortURL)))
+                link = q(shortURL);
+        }
+    });
+    if (link.isEmpty()) GTEST_SKIP() << "every titled link of the stand-in was expanded by an earlier test";
+    sandbox::Answer slow;
+    slow.path = "short_url/expand.json";
+    slow.count = 5;
+    slow.delayMs = 1500;
+    server.setNextAnswers(slow);
+    server.addStatus(server.demoUserId(), "watch " + link.toStdString() + " tonight");
+
+    streamtest::RecordingShell shell;
+    StreamWindow w(420, 640);
+    open(w, timelineScreen(account));
+    auto cell = cellAt(w, 0);
+    ASSERT_TRUE(cell && cell->status() && cell->status()->text().contains(link));
+    auto text = cell->content()->attributedString();
+    ASSERT_TRUE(text && !text->attachments().empty());
+    const foundation::Rect f = text->attachments().front().second->derivedFrame();
+    const QPoint topLeft = w.at(*cell, foundation::Point(f.minX(), f.maxY()));
+    const QRect button(topLeft, QSize(int(f.width()), int(f.height())));
+    const QImage before = w.host()->renderImage().copy(button);
+    ASSERT_FALSE(expanded(link)) << "the expansion came back before the row was drawn";
+
+    // Nothing but the answer happens: no scroll, no pointer, no reload.
+    ASSERT_TRUE(waitFor([&] { return expanded(link) != nullptr; }));
+    ASSERT_NE(expanded(link)->attachmentTitle(), QStringLiteral("网页链接"));
+    w.settle();
+    const QImage shown = w.host()->renderImage();
+    uitest::saveTestPicture(shown);
+    EXPECT_NE(shown.copy(button), before);
+    // What the screen shows is what a fresh drawing of the row shows.
+    cell->contentView()->setContentsChangedAfterLastDrawing(true);
+    cell->setNeedsDisplay();
+    w.settle();
+    EXPECT_EQ(w.host()->renderImage().copy(button), shown.copy(button));
+    server.clearAnswers();
 }
 
 TEST_F(StreamScreen, FindModeFiltersWithoutBarOrPushAndReturnSelectsTheFirstRow) {

@@ -188,6 +188,33 @@ TEST_F(PullToRefreshTest, WheelBurstsThroughTheHostRefreshOnceWithAndWithoutPhas
     uitest::saveTestPicture(host->renderImage());
 }
 
+TEST_F(PullToRefreshTest, ADragBegunBelowTheTopArmsOncePulledPastIt) {
+    // Scrolled 200 points down, one touchpad drag up to the top and on past it.
+    table->setContentOffset(foundation::Point(0, table->contentOffset().y + 200));
+    advance(0.05);
+    ASSERT_NEAR(pulledBy(*table), -200, 0.01);
+    auto *host = window->hostView();
+    const QPointF at(200, 300);
+    QWheelEvent begin(at, at, QPoint(0, 0), QPoint(0, 0), Qt::NoButton, Qt::NoModifier, Qt::ScrollBegin,
+                      false);
+    QApplication::sendEvent(host, &begin);
+    bool passedTheTopUnarmed = false;
+    while (pull()->state() != KQPullDownView::Armed && pulledBy(*table) < 200) {
+        QWheelEvent move(at, at, QPoint(0, 30), QPoint(0, 90), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate,
+                         false);
+        QApplication::sendEvent(host, &move);
+        if (pulledBy(*table) > 80 && pull()->state() != KQPullDownView::Armed) passedTheTopUnarmed = true;
+    }
+    EXPECT_FALSE(passedTheTopUnarmed);
+    EXPECT_EQ(pull()->state(), KQPullDownView::Armed);
+    EXPECT_GT(pulledBy(*table), 80);
+    QWheelEvent end(at, at, QPoint(0, 0), QPoint(0, 0), Qt::NoButton, Qt::NoModifier, Qt::ScrollEnd, false);
+    QApplication::sendEvent(host, &end);
+    EXPECT_EQ(pull()->state(), KQPullDownView::Loading);
+    advance(1);
+    EXPECT_EQ(refresher->refreshes, 1);
+}
+
 TEST_F(PullToRefreshTest, WithoutADelegateTheViewGoesAndPullingDoesNothing) {
     table->setPullDownViewDelegate(nullptr);
     EXPECT_FALSE(table->pullView());

@@ -66,32 +66,62 @@ TEST_F(TableAdditionsTest, FirstRowsOfAnEmptyListTakeTheLoadingRowsPlace) {
     EXPECT_DOUBLE_EQ(topBelowViewTop(*table, IndexPath(0, 0)), loadingTop);
 }
 
-TEST_F(TableAdditionsTest, WithAHeaderSectionOnlyTheDataRowsMoveDown) {
-    // The one-status screen: the status, its comments, the loading row.
-    rows->counts = {1, 30, 1};
-    table->reloadData();
+TEST_F(TableAdditionsTest, TheSelectionGoesNRowsDownInTheSectionOfTheRowBeingRead) {
+    // Section 0 when the row being read is in the last section; the selection's own section plays no part.
     struct Case {
+        const char *name;
+        IndexPath read, selected, selectedAfter;
+    };
+    for (const Case &c : {
+             Case{"read and selected in section 0", IndexPath(0, 5), IndexPath(0, 2), IndexPath(0, 6)},
+             Case{"read in section 0, selected in 1", IndexPath(0, 5), IndexPath(1, 0), IndexPath(0, 4)},
+             Case{"read in the middle section", IndexPath(1, 2), IndexPath(0, 1), IndexPath(1, 5)},
+             Case{"read in the last section", IndexPath(2, 1), IndexPath(1, 0), IndexPath(0, 4)},
+         }) {
+        rows->counts = {30, 10, 12};
+        table->reloadData();
+        read(c.read, -30);
+        ASSERT_EQ(PUITableViewAdditions::indexPathForVisibleRow(*table), c.read) << c.name;
+        table->selectRow(c.selected, false, toolkit::TableView::ScrollPosition::None);
+        rows->counts = {34, 14, 16};
+        PUITableViewAdditions::pushNewRowsWithCount(*table, 4);
+        EXPECT_EQ(table->indexPathForSelectedRow(), c.selectedAfter) << c.name;
+        EXPECT_DOUBLE_EQ(topBelowViewTop(*table, IndexPath(c.read.section, c.read.row + 4)), -30) << c.name;
+    }
+}
+
+TEST_F(TableAdditionsTest, AHeaderRowStaysAndTheListBelowItFollowsTheRule) {
+    // The one-status screen: the status, its comments, the loading row.
+    struct Case {
+        const char *name;
         IndexPath read, selected, readAfter, selectedAfter;
     };
-    for (const Case &c : {Case{IndexPath(1, 0), IndexPath(1, 2), IndexPath(1, 4), IndexPath(1, 6)},
-                          Case{IndexPath(1, 9), IndexPath(0, 0), IndexPath(1, 13), IndexPath(0, 0)},
-                          Case{IndexPath(0, 0), IndexPath(2, 0), IndexPath(0, 0), IndexPath(2, 0)}}) {
+    for (const Case &c : {
+             Case{"comment read, comment selected", IndexPath(1, 0), IndexPath(1, 2), IndexPath(1, 4),
+                  IndexPath(1, 6)},
+             Case{"comment read, status selected", IndexPath(1, 9), IndexPath(0, 0), IndexPath(1, 13),
+                  IndexPath(0, 0)},
+             Case{"status read, loading row selected", IndexPath(0, 0), IndexPath(2, 0), IndexPath(0, 0),
+                  IndexPath(1, 4)},
+             Case{"status read, comment selected", IndexPath(0, 0), IndexPath(1, 3), IndexPath(0, 0),
+                  IndexPath(1, 7)},
+         }) {
         rows->counts = {1, 30, 1};
         table->reloadData();
         read(c.read, -30); // its top 30 pt above the view's: the anchor
-        ASSERT_EQ(PUITableViewAdditions::indexPathForVisibleRow(*table), c.read);
+        ASSERT_EQ(PUITableViewAdditions::indexPathForVisibleRow(*table), c.read) << c.name;
         table->selectRow(c.selected, false, toolkit::TableView::ScrollPosition::None);
         rows->counts = {1, 34, 1};
-        PUITableViewAdditions::pushNewRowsWithCount(*table, 4, 1, 2);
-        EXPECT_DOUBLE_EQ(topBelowViewTop(*table, c.readAfter), -30) << c.read.section << "," << c.read.row;
-        EXPECT_EQ(table->indexPathForSelectedRow(), c.selectedAfter);
+        PUITableViewAdditions::pushNewRowsWithCount(*table, 4, 1);
+        EXPECT_DOUBLE_EQ(topBelowViewTop(*table, c.readAfter), -30) << c.name;
+        EXPECT_EQ(table->indexPathForSelectedRow(), c.selectedAfter) << c.name;
     }
-    // The loading row on top of an empty data section gives its place to the first new row.
+    // The loading row on top of an empty list gives its place to the first new row.
     rows->counts = {0, 0, 1};
     table->reloadData();
     const double loadingTop = topBelowViewTop(*table, IndexPath(2, 0));
     rows->counts = {0, 6, 1};
-    PUITableViewAdditions::pushNewRowsWithCount(*table, 6, 1, 2);
+    PUITableViewAdditions::pushNewRowsWithCount(*table, 6, 1);
     EXPECT_DOUBLE_EQ(topBelowViewTop(*table, IndexPath(1, 0)), loadingTop);
 }
 
