@@ -130,6 +130,17 @@ const QColor &PUIAttributedText::statusHashtagTextColor() {
     return c;
 }
 
+QString PUIAttributedText::boundedForDisplay(const QString &text) {
+    if (text.size() <= kMaximumDisplayedLength) return text;
+    qsizetype cut = kMaximumDisplayedLength;
+    if (text.at(cut - 1).isHighSurrogate()) --cut;
+    QString bounded;
+    bounded.reserve(cut + 1);
+    bounded.append(QStringView(text).left(cut));
+    bounded.append(QChar(0x2026));
+    return bounded;
+}
+
 PUIAttributedText::PUIAttributedText() = default;
 
 PUIAttributedText::PUIAttributedText(const QString &plainText)

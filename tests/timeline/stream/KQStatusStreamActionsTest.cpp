@@ -15,6 +15,8 @@
 #include "PMStatusAvatarView.h"
 #include "PMStatusViewController.h"
 #include "PUIActionDispatcher.h"
+#include "PUIAttributedText.h"
+#include "PUIAttributedTextRenderer.h"
 #include "PUITableViewPinchPreviewController.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
@@ -579,6 +581,41 @@ TEST_F(StatusActionsWindow, ARightClickedRowsReplyOpensTheComposerBesideItWithIt
     ASSERT_TRUE(window->nipple());
     EXPECT_TRUE(window->nipple()->isVisible());
     saveWindows(QStringLiteral("composer"), {w.window, window, window->nipple()});
+}
+
+// Texts far beyond what the service allows: the row draws a bounded prefix, the
+// model and "Copy" keep the whole text.
+TEST_F(StatusActionsWindow, AHugeStatusShowsABoundedRowAndCopiesWhole) {
+    std::string linked;
+    while (linked.size() < 300000)
+        linked += "see http://t.pliro.example/abcDEF1 @pliro_demo #topic# and ";
+    const struct {
+        const char *name;
+        const char *shot;
+        std::string text;
+    } cases[] = {{"a million characters without a break", "huge-unbroken", std::string(1000000, 'x')},
+                 {"300,000 with links and mentions", "huge-linked", linked}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ActionWindow w(Rect(40, 40, 400, 500));
+        open(w, c.text);
+        auto cell = w.cell(0);
+        ASSERT_TRUE(cell);
+        const QString full = QString::fromStdString(c.text);
+        ASSERT_EQ(cell->status()->text(), full);
+        const auto drawn = cell->content()->attributedText()->attributedString();
+        ASSERT_TRUE(drawn);
+        EXPECT_LE(drawn->length(), PUIAttributedText::kMaximumDisplayedLength + 1);
+        EXPECT_TRUE(drawn->string().endsWith(QChar(0x2026)));
+        EXPECT_TRUE(full.startsWith(drawn->string().left(100)));
+        // The row is a few screens tall at most, not thousands.
+        EXPECT_LT(cell->bounds().height(), 5000);
+        saveWindows(QString::fromLatin1(c.shot), {w.window});
+
+        QGuiApplication::clipboard()->clear();
+        ASSERT_TRUE(chooseFromRowMenu(w, *cell, QStringLiteral("Copy")));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("@pliro_demo: ") + full);
+    }
 }
 
 TEST_F(StatusActionsWindow, TheMenusLikeDoesNotAnimateTheButtonsDoes) {
