@@ -15,6 +15,7 @@ Answer Answer::fromJson(const nlohmann::json &json) {
     a.setCookie = json.value("setCookie", "");
     a.truncateAt = json.value("truncateAt", -1);
     a.chunked = json.value("chunked", false);
+    a.uncompressed = json.value("uncompressed", false);
     return a;
 }
 
@@ -28,7 +29,8 @@ nlohmann::json Answer::toJson() const {
                         {"redirect", redirect},
                         {"setCookie", setCookie},
                         {"truncateAt", truncateAt},
-                        {"chunked", chunked}};
+                        {"chunked", chunked},
+                        {"uncompressed", uncompressed}};
     if (body) j["body"] = *body;
     return j;
 }

@@ -289,6 +289,21 @@ struct Server::Impl {
             truncate(res, size_t(rule->truncateAt));
         else if (rule && rule->chunked)
             sendInChunks(res);
+        else if (rule && rule->uncompressed)
+            sendUncompressed(res);
+    }
+
+    // A body of known length from a provider goes out as it is, never compressed.
+    static void sendUncompressed(httplib::Response &res) {
+        auto body = std::make_shared<std::string>(std::move(res.body));
+        res.body.clear();
+        const std::string type = res.get_header_value("Content-Type");
+        res.headers.erase("Content-Type");
+        res.set_content_provider(body->size(), type.empty() ? std::string(kJson) : type,
+                                 [body](size_t offset, size_t length, httplib::DataSink &sink) {
+                                     return sink.write(body->data() + offset,
+                                                       std::min(length, body->size() - offset));
+                                 });
     }
 
     // The body in pieces of 64 KB with no length announced, as a streaming server sends it.

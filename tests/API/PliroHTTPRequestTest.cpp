@@ -345,9 +345,16 @@ TEST_F(HTTPRequestTest, AnAnswerBeyondTheSizeBoundIsRefusedUnreadWithOrWithoutIt
         ~BoundGuard() { PliroHTTPRequest::setMaximumAnswerSize(PliroHTTPRequest::kDefaultMaximumAnswerSize); }
     } guard;
     PliroHTTPRequest::setMaximumAnswerSize(1024 * 1024);
-    // Well-formed JSON, so only the bound can refuse it.
+    // Well-formed JSON, so only the bound can refuse it; letters in no order, so
+    // the network layer's own check of compressed answers lets it through.
     const auto answerOf = [](size_t textBytes) {
-        return R"({"statuses":[{"id":1,"text":")" + std::string(textBytes, 'x') + R"("}]})";
+        std::string text(textBytes, 'x');
+        uint32_t state = 12345;
+        for (char &c : text) {
+            state = state * 1664525u + 1013904223u;
+            c = char('a' + (state >> 24) % 26);
+        }
+        return R"({"statuses":[{"id":1,"text":")" + text + R"("}]})";
     };
     struct Case {
         const char *name;
@@ -356,7 +363,7 @@ TEST_F(HTTPRequestTest, AnAnswerBeyondTheSizeBoundIsRefusedUnreadWithOrWithoutIt
         bool refused;
     };
     const Case cases[] = {
-        {"20 MB with its length announced", 20u << 20, false, true},
+        {"20 MB with its length", 20u << 20, false, true},
         {"20 MB in chunks, no length", 20u << 20, true, true},
         {"just under the bound in chunks", (1u << 20) - 100, true, false},
     };
@@ -364,6 +371,7 @@ TEST_F(HTTPRequestTest, AnAnswerBeyondTheSizeBoundIsRefusedUnreadWithOrWithoutIt
         SCOPED_TRACE(c.name);
         sandbox::Answer big = answerWith("get_uid.json", 200, answerOf(c.textBytes), "application/json");
         big.chunked = c.chunked;
+        big.uncompressed = !c.chunked;
         server.setNextAnswers(big);
         const auto delivery = run("/2/account/get_uid.json");
         const auto error = delivery->lastAs<PliroRequestError>();

@@ -18,6 +18,10 @@
 #include "ServiceSettings.h"
 
 #include <QDesktopServices>
+#include <QDir>
+
+#include <cmath>
+#include <cstdio>
 
 using namespace messagestest;
 using foundation::Rect;
@@ -289,4 +293,56 @@ TEST_F(PMConversationViewControllerTest, ReplyOpensADirectMessageCompositionToTh
     EXPECT_DOUBLE_EQ(w->frame().maxY(), point.y);
     controller->close();
     advance(1);
+}
+
+// Rows of any height meet without a seam: the pixels between bubbles are the
+// screen's grey at every device pixel ratio, also after a row redrew on hover.
+TEST_F(PMConversationViewControllerTest, NoSeamBetweenRowsAtAnyDevicePixelRatio) {
+    std::vector<std::shared_ptr<PliroDirectMessage>> list;
+    const QString texts[] = {QStringLiteral("hi"), QStringLiteral("太棒了，学习了"),
+                             QStringLiteral("a longer message that wraps onto a second line of the bubble"),
+                             QStringLiteral("同意 [赞]"), QStringLiteral("ok")};
+    for (int i = 0; i < 5; ++i)
+        list.push_back(message(i + 1, i % 2 == 1, texts[i], friendUser));
+    auto s = openConversation(conversationOf(friendUser, list));
+    auto &t = *s->tableView();
+    const int H = windowHost().height();
+    // Window y (top down, in points) of each edge between two rows.
+    std::vector<double> edges;
+    for (qint64 row = 0; row + 1 < qint64(list.size()); ++row) {
+        auto cell = cellAt(*s, row);
+        ASSERT_TRUE(cell);
+        const Rect f = cell->convertRectToView(cell->bounds(), nullptr);
+        edges.push_back(H - f.minY());
+        std::printf("row %lld frame y %.3f h %.3f\n", row, f.minY(), f.height());
+    }
+    const auto seams = [&](double ratio) {
+        const QImage img = windowHost().renderImageAtDevicePixelRatio(ratio);
+        QStringList found;
+        // Beside the bubbles and avatars: only the rows' fill shows there.
+        const int x = int(4 * ratio);
+        for (const double edge : edges) {
+            const int y0 = int(std::floor(edge * ratio)) - 2;
+            for (int y = std::max(0, y0); y < std::min(img.height(), y0 + 5); ++y) {
+                const QColor c = img.pixelColor(x, y);
+                if (std::abs(c.red() - 0xEF) > 1 || std::abs(c.green() - 0xEF) > 1 || std::abs(c.blue() - 0xEF) > 1)
+                    found << QStringLiteral("y %1: %2").arg(y).arg(c.name());
+            }
+        }
+        return found.join(QStringLiteral(", ")).toStdString();
+    };
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        EXPECT_EQ(seams(ratio), "");
+        for (qint64 row = 0; row < qint64(list.size()); ++row) {
+            auto cell = cellAt(*s, row);
+            QTest::mouseMove(window->hostView(), at(*cell));
+            compose();
+        }
+        QTest::mouseMove(window->hostView(), QPoint(-5, -5));
+        EXPECT_EQ(seams(ratio), "") << "after hovering";
+        QDir().mkpath(QStringLiteral("test-output"));
+        windowHost().renderImageAtDevicePixelRatio(ratio).save(
+            QStringLiteral("test-output/conversation-rows-%1.png").arg(ratio));
+    }
 }
