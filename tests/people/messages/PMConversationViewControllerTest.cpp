@@ -21,7 +21,6 @@
 #include <QDir>
 
 #include <cmath>
-#include <cstdio>
 
 using namespace messagestest;
 using foundation::Rect;
@@ -305,17 +304,19 @@ TEST_F(PMConversationViewControllerTest, NoSeamBetweenRowsAtAnyDevicePixelRatio)
     for (int i = 0; i < 5; ++i)
         list.push_back(message(i + 1, i % 2 == 1, texts[i], friendUser));
     auto s = openConversation(conversationOf(friendUser, list));
-    auto &t = *s->tableView();
     const int H = windowHost().height();
     // Window y (top down, in points) of each edge between two rows.
     std::vector<double> edges;
+    bool fractional = false;
     for (qint64 row = 0; row + 1 < qint64(list.size()); ++row) {
         auto cell = cellAt(*s, row);
         ASSERT_TRUE(cell);
         const Rect f = cell->convertRectToView(cell->bounds(), nullptr);
         edges.push_back(H - f.minY());
-        std::printf("row %lld frame y %.3f h %.3f\n", row, f.minY(), f.height());
+        fractional = fractional || f.height() != std::round(f.height());
     }
+    // The measured texts give rows ending inside a pixel, as the fault needs.
+    ASSERT_TRUE(fractional);
     const auto seams = [&](double ratio) {
         const QImage img = windowHost().renderImageAtDevicePixelRatio(ratio);
         QStringList found;
