@@ -312,15 +312,15 @@ struct Server::Impl {
         res.body.clear();
         const std::string type = res.get_header_value("Content-Type");
         res.headers.erase("Content-Type");
-        res.set_chunked_content_provider(type.empty() ? std::string(kJson) : type,
-                                         [body](size_t offset, httplib::DataSink &sink) {
-                                             if (offset >= body->size()) {
-                                                 sink.done();
-                                                 return true;
-                                             }
-                                             const size_t n = std::min<size_t>(64 * 1024, body->size() - offset);
-                                             return sink.write(body->data() + offset, n);
-                                         });
+        res.set_chunked_content_provider(
+            type.empty() ? std::string(kJson) : type, [body](size_t offset, httplib::DataSink &sink) {
+                if (offset >= body->size()) {
+                    sink.done();
+                    return true;
+                }
+                const size_t n = std::min<size_t>(64 * 1024, body->size() - offset);
+                return sink.write(body->data() + offset, n);
+            });
     }
 
     // The whole body's length goes out in the headers, then only the first bytes

@@ -37,8 +37,9 @@ std::shared_ptr<PliroRequestError> unreadableAnswerError() {
 }
 
 std::shared_ptr<PliroRequestError> oversizedAnswerError(int64_t code) {
-    return PliroRequestError::errorWithHttpRequestError(foundation::Error(
-        PliroRequestError::kDomain, code, QStringLiteral("The answer of the service is too large to be read.")));
+    return PliroRequestError::errorWithHttpRequestError(
+        foundation::Error(PliroRequestError::kDomain, code,
+                          QStringLiteral("The answer of the service is too large to be read.")));
 }
 
 } // namespace

@@ -326,7 +326,8 @@ TEST_F(PMConversationViewControllerTest, NoSeamBetweenRowsAtAnyDevicePixelRatio)
             const int y0 = int(std::floor(edge * ratio)) - 2;
             for (int y = std::max(0, y0); y < std::min(img.height(), y0 + 5); ++y) {
                 const QColor c = img.pixelColor(x, y);
-                if (std::abs(c.red() - 0xEF) > 1 || std::abs(c.green() - 0xEF) > 1 || std::abs(c.blue() - 0xEF) > 1)
+                if (std::abs(c.red() - 0xEF) > 1 || std::abs(c.green() - 0xEF) > 1 ||
+                    std::abs(c.blue() - 0xEF) > 1)
                     found << QStringLiteral("y %1: %2").arg(y).arg(c.name());
             }
         }

@@ -608,7 +608,8 @@ TEST_F(StatusActionsWindow, AHugeStatusShowsABoundedRowAndCopiesWhole) {
                  {"300,000 with links and mentions", 1, linked}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        w.screen->tableView()->scrollToRow(IndexPath(0, c.row), toolkit::TableView::ScrollPosition::Top, false);
+        w.screen->tableView()->scrollToRow(IndexPath(0, c.row), toolkit::TableView::ScrollPosition::Top,
+                                           false);
         w.settle();
         auto cell = w.cell(c.row);
         ASSERT_TRUE(cell);
