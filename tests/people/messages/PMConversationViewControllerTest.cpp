@@ -13,6 +13,7 @@
 #include "PMMessageCell.h"
 #include "PMUserAvatarView.h"
 #include "PUIActiveTextRange.h"
+#include "PUIAttributedText.h"
 #include "PUIViewGeometry.h"
 #include "PliroDirectMessage+MessageAdditions.h"
 #include "ServiceSettings.h"
@@ -347,4 +348,19 @@ TEST_F(PMConversationViewControllerTest, NoSeamBetweenRowsAtAnyDevicePixelRatio)
         windowHost().renderImageAtDevicePixelRatio(ratio).save(
             QStringLiteral("test-output/conversation-rows-%1.png").arg(ratio));
     }
+}
+
+TEST_F(PMConversationViewControllerTest, AHugeMessageDrawsABoundedBubbleAndKeepsItsWholeText) {
+    const QString huge(1000000, u'x');
+    auto m = message(1, false, huge, friendUser);
+    auto s =
+        openConversation(conversationOf(friendUser, {m, message(2, true, QStringLiteral("ok"), friendUser)}));
+    auto cell = cellAt(*s, 0);
+    ASSERT_TRUE(cell);
+    const auto drawn = PliroDirectMessageMessageAdditions::attributedTextContent(*m);
+    ASSERT_TRUE(drawn);
+    EXPECT_LE(drawn->length(), PUIAttributedText::kMaximumDisplayedLength + 1);
+    EXPECT_TRUE(drawn->string().endsWith(QChar(0x2026)));
+    EXPECT_EQ(m->text().size(), huge.size());
+    EXPECT_LE(cell->bounds().height(), 2000 + 48 + 5);
 }
