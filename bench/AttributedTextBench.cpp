@@ -3,7 +3,10 @@
 // 200 texts of a timeline page (fresh objects each round, the status options)
 // runs beside a plain scan of the same texts with the same patterns, which is
 // the least any build must do; the target is a ratio of at most 2. Reading an
-// object whose inputs did not change must rebuild nothing.
+// object whose inputs did not change must rebuild nothing. A composer's text of
+// 30,000 and of 300,000 characters full of links, mentions and topics is parsed
+// with the composer's options: ten times the text must cost about ten times, not
+// a hundred.
 
 #include "Dispatch.h"
 #include "PUIAttributedText.h"
@@ -123,6 +126,30 @@ void BM_ReadUnchanged(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * int64_t(page.size()));
 }
 
+QString crowdedText(int length) {
+    const QString piece = QStringLiteral("see https://example.org/a?b=1 @someone_here #topic# and ");
+    QString t;
+    while (t.size() < length)
+        t += piece;
+    return t;
+}
+
+void BM_ParseComposerText(benchmark::State &state) {
+    const QString text = crowdedText(int(state.range(0)));
+    for (auto _ : state) {
+        PUIAttributedText t;
+        t.setPlainText(text);
+        t.setParseOptions(PUIAttributedText::kComposerParseOptions);
+        benchmark::DoNotOptimize(t.attributedString().get());
+    }
+}
+
+BENCHMARK(BM_ParseComposerText)
+    ->Arg(30000)
+    ->Arg(300000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_BuildAttributedText)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadUnchanged)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -145,6 +172,11 @@ int main(int argc, char **argv) {
         std::printf(
             "\n200 status texts: attributed text %.1f us, plain scan %.1f us, ratio %.2f (target <= 2)\n",
             build, scan, build / scan);
+    const double small = get("BM_ParseComposerText/30000"), large = get("BM_ParseComposerText/300000");
+    if (small > 0)
+        std::printf("composer text full of links, mentions and topics: 30,000 characters %.2f ms, 300,000 "
+                    "%.2f ms, ratio %.1f (target <= 15, linear)\n",
+                    small, large, large / small);
     std::printf("reading 200 unchanged texts again: %.1f us, rebuilds %llu (target 0)\n",
                 get("BM_ReadUnchanged/"), static_cast<unsigned long long>(after - before));
     // Work still in flight ends before the statics go, as the program does.

@@ -2,7 +2,9 @@
 // layout with the text parsed, re-layout after a one-point width change, cache
 // hits) beside a plain QTextLayout of the same texts, font and widths; and the
 // drawing of a repost row with pictures through its real path beside its two
-// text blocks drawn with QTextLayout into an image of the same size.
+// text blocks drawn with QTextLayout into an image of the same size; and the
+// first layout of one row holding a hostile text (1,000,000 characters without
+// a break, 300,000 with links and mentions) beside a row of the page.
 
 #include "BitmapContext.h"
 #include "Dispatch.h"
@@ -133,6 +135,28 @@ void BM_PlainLayout(benchmark::State &state) {
     }
 }
 
+// Texts far beyond any the service allows.
+QString hugeText(int kind) {
+    if (kind == 0) return QString(1000000, QLatin1Char('x'));
+    QString t;
+    const QString piece = QStringLiteral("see http://t.pliro.example/abcDEF1 @someone_here and more ");
+    while (t.size() < 300000)
+        t += piece;
+    return t;
+}
+
+void BM_HugeRowFirstLayout(benchmark::State &state) {
+    auto status = std::make_shared<PliroStatus>();
+    status->setText(hugeText(int(state.range(0))));
+    auto t = table(400);
+    for (auto _ : state) {
+        state.PauseTiming();
+        forget({status});
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(L::heightInTableView(*status, *t, 0));
+    }
+}
+
 // A repost with four pictures in a prepared cell.
 std::shared_ptr<KQStatusCell> reposCell() {
     static auto &cell = *new std::shared_ptr<KQStatusCell>([] {
@@ -206,6 +230,12 @@ BENCHMARK(BM_PlainLayout)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_HugeRowFirstLayout)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_DrawRepostCell)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DrawPlainTexts)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -234,6 +264,11 @@ int main(int argc, char **argv) {
     }
     if (first > 0)
         std::printf("  4,000 statuses %.2f ms, %.2f x 1,000 (target <= 4.4)\n", first4k, first4k / first);
+    const double huge = get("BM_HugeRowFirstLayout/0"), linked = get("BM_HugeRowFirstLayout/1");
+    if (first > 0)
+        std::printf("one row, first layout on the main thread: 1,000,000 characters %.2f ms, 300,000 with "
+                    "links and mentions %.2f ms, a row of the page %.3f ms (target < 16.7 ms, a frame)\n",
+                    huge, linked, first / 1000);
     const double cell = get("BM_DrawRepostCell/"), texts = get("BM_DrawPlainTexts/");
     if (texts > 0)
         std::printf("repost row with pictures: drawn %.1f us, two plain text blocks %.1f us, ratio %.2f "

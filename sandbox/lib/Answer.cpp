@@ -14,6 +14,8 @@ Answer Answer::fromJson(const nlohmann::json &json) {
     a.redirect = json.value("redirect", "");
     a.setCookie = json.value("setCookie", "");
     a.truncateAt = json.value("truncateAt", -1);
+    a.chunked = json.value("chunked", false);
+    a.uncompressed = json.value("uncompressed", false);
     return a;
 }
 
@@ -26,7 +28,9 @@ nlohmann::json Answer::toJson() const {
                         {"drop", drop},
                         {"redirect", redirect},
                         {"setCookie", setCookie},
-                        {"truncateAt", truncateAt}};
+                        {"truncateAt", truncateAt},
+                        {"chunked", chunked},
+                        {"uncompressed", uncompressed}};
     if (body) j["body"] = *body;
     return j;
 }

@@ -20,6 +20,8 @@ struct Answer {
     std::string redirect;            // answer a redirect to this URL (status 302 unless status is set)
     std::string setCookie;           // add a Set-Cookie header
     int truncateAt = -1;             // announce the whole body's length, send this many bytes, close
+    bool chunked = false;            // send the body in chunks, without announcing its length
+    bool uncompressed = false;       // send the body as it is with its length, whatever the client accepts
 
     static Answer fromJson(const nlohmann::json &json);
     nlohmann::json toJson() const;

@@ -285,7 +285,42 @@ struct Server::Impl {
             res.set_header("Content-Type", rule->contentType);
         }
         if (rule && !rule->setCookie.empty()) res.set_header("Set-Cookie", rule->setCookie);
-        if (rule && rule->truncateAt >= 0) truncate(res, size_t(rule->truncateAt));
+        if (rule && rule->truncateAt >= 0)
+            truncate(res, size_t(rule->truncateAt));
+        else if (rule && rule->chunked)
+            sendInChunks(res);
+        else if (rule && rule->uncompressed)
+            sendUncompressed(res);
+    }
+
+    // A body of known length from a provider goes out as it is, never compressed.
+    static void sendUncompressed(httplib::Response &res) {
+        auto body = std::make_shared<std::string>(std::move(res.body));
+        res.body.clear();
+        const std::string type = res.get_header_value("Content-Type");
+        res.headers.erase("Content-Type");
+        res.set_content_provider(body->size(), type.empty() ? std::string(kJson) : type,
+                                 [body](size_t offset, size_t length, httplib::DataSink &sink) {
+                                     return sink.write(body->data() + offset,
+                                                       std::min(length, body->size() - offset));
+                                 });
+    }
+
+    // The body in pieces of 64 KB with no length announced, as a streaming server sends it.
+    static void sendInChunks(httplib::Response &res) {
+        auto body = std::make_shared<std::string>(std::move(res.body));
+        res.body.clear();
+        const std::string type = res.get_header_value("Content-Type");
+        res.headers.erase("Content-Type");
+        res.set_chunked_content_provider(
+            type.empty() ? std::string(kJson) : type, [body](size_t offset, httplib::DataSink &sink) {
+                if (offset >= body->size()) {
+                    sink.done();
+                    return true;
+                }
+                const size_t n = std::min<size_t>(64 * 1024, body->size() - offset);
+                return sink.write(body->data() + offset, n);
+            });
     }
 
     // The whole body's length goes out in the headers, then only the first bytes

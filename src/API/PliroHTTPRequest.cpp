@@ -16,6 +16,7 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
+#include <atomic>
 
 const QString PliroHTTPRequestDidSendNotification = QStringLiteral("PliroHTTPRequestDidSendNotification");
 const QString PliroHTTPRequestDidCompleteNotification =
@@ -50,7 +51,16 @@ PliroHTTPRequestRef PliroHTTPRequest::requestWithURL(const QUrl &url) {
 
 namespace {
 thread_local int tUrgentDepth = 0;
+std::atomic<qint64> gMaximumAnswerSize{PliroHTTPRequest::kDefaultMaximumAnswerSize};
 } // namespace
+
+qint64 PliroHTTPRequest::maximumAnswerSize() {
+    return gMaximumAnswerSize.load(std::memory_order_relaxed);
+}
+
+void PliroHTTPRequest::setMaximumAnswerSize(qint64 bytes) {
+    gMaximumAnswerSize.store(bytes > 0 ? bytes : kDefaultMaximumAnswerSize, std::memory_order_relaxed);
+}
 
 PliroHTTPRequest::UrgentScope::UrgentScope() {
     ++tUrgentDepth;
@@ -146,8 +156,21 @@ void PliroHTTPRequest::startRequest() {
         noteActivity();
         if (uploadProgressBlock_ && total > 0) uploadProgressBlock_(clampedFraction(sent, total));
     });
+    // An oversized answer is refused as soon as it shows: by its announced length,
+    // or by what arrived when it announces none (or too little).
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maximumAnswerSize()) refuseOversizedAnswer();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] {
+        if (reply->bytesAvailable() > maximumAnswerSize()) refuseOversizedAnswer();
+    });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [this](qint64 received, qint64 total) {
         noteActivity();
+        if (received > maximumAnswerSize()) {
+            refuseOversizedAnswer();
+            return;
+        }
         if (downloadProgressBlock_ && total > 0) downloadProgressBlock_(clampedFraction(received, total));
     });
 
@@ -162,6 +185,12 @@ void PliroHTTPRequest::cancelRequest() {
     if (!reply || completed_ || cancelling_) return;
     cancelling_ = true;
     reply->abort();
+}
+
+void PliroHTTPRequest::refuseOversizedAnswer() {
+    if (oversized_ || completed_ || cancelling_) return;
+    oversized_ = true;
+    cancelRequest();
 }
 
 void PliroHTTPRequest::noteActivity() {
@@ -193,7 +222,9 @@ void PliroHTTPRequest::complete(QNetworkReply *reply) {
         timeoutTimer_->invalidate();
         timeoutTimer_.reset();
     }
-    auto response = PliroHTTPResponse::responseWithRequestOperation(*reply, parsesJSON_);
+    // An oversized answer is dropped unread with the reply.
+    auto response = oversized_ ? PliroHTTPResponse::responseWithOversizedAnswer(*reply)
+                               : PliroHTTPResponse::responseWithRequestOperation(*reply, parsesJSON_);
     // Dropping the connections releases the completion's hold on this request.
     auto keepAlive = shared_from_this();
     QObject::disconnect(reply, nullptr, nullptr, nullptr);

@@ -41,6 +41,8 @@ public:
     using ProgressBlock = std::function<void(double fraction)>;
 
     static constexpr double kDefaultTimeoutInterval = 60.0;
+    // Far above the largest real page: a longer answer is refused unread.
+    static constexpr qint64 kDefaultMaximumAnswerSize = 16 * 1024 * 1024;
 
     static PliroHTTPRequestRef requestWithURL(const QUrl &url);
     explicit PliroHTTPRequest(QUrl url);
@@ -83,6 +85,11 @@ public:
     QNetworkReply *runningOperation() const { return runningOperation_.data(); }
     bool isRunning() const { return !runningOperation_.isNull(); }
 
+    // Bytes of an answer body beyond which a request stops reading and fails
+    // with an unreadable-answer error; for all requests (tests lower it).
+    static qint64 maximumAnswerSize();
+    static void setMaximumAnswerSize(qint64 bytes);
+
     // The manager every request shares (made on first use, on the main thread).
     static QNetworkAccessManager &sharedNetworkManager();
 
@@ -103,6 +110,7 @@ public:
 private:
     void complete(QNetworkReply *reply);
     void noteActivity();
+    void refuseOversizedAnswer();
     void scheduleTimeoutCheck(double delay);
 
     QUrl url_;
@@ -123,6 +131,7 @@ private:
     bool started_ = false;
     bool completed_ = false;
     bool cancelling_ = false;
+    bool oversized_ = false;
 };
 
 // Notification names.

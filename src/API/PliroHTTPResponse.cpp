@@ -36,6 +36,12 @@ std::shared_ptr<PliroRequestError> unreadableAnswerError() {
         PliroRequestError::kDomain, 200, QStringLiteral("The answer of the service could not be read.")));
 }
 
+std::shared_ptr<PliroRequestError> oversizedAnswerError(int64_t code) {
+    return PliroRequestError::errorWithHttpRequestError(
+        foundation::Error(PliroRequestError::kDomain, code,
+                          QStringLiteral("The answer of the service is too large to be read.")));
+}
+
 } // namespace
 
 bool PliroHTTPResponse::isAcceptedJSONContentType(const QString &contentType) {
@@ -81,4 +87,12 @@ std::shared_ptr<PliroHTTPResponse> PliroHTTPResponse::responseWithRequestOperati
     const QByteArray body = reply.isOpen() ? reply.readAll() : QByteArray();
     return responseWith(statusCode, body, reply.header(QNetworkRequest::ContentTypeHeader).toString(),
                         parsesJSON);
+}
+
+std::shared_ptr<PliroHTTPResponse> PliroHTTPResponse::responseWithOversizedAnswer(QNetworkReply &reply) {
+    auto response = std::make_shared<PliroHTTPResponse>();
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    response->statusCode_ = status.isValid() && status.toLongLong() > 0 ? status.toLongLong() : 200;
+    response->error_ = oversizedAnswerError(response->statusCode_);
+    return response;
 }

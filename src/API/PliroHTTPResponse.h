@@ -21,6 +21,10 @@ public:
     static std::shared_ptr<PliroHTTPResponse> responseWithRequestOperation(QNetworkReply &reply,
                                                                            bool parsesJSON);
 
+    // The outcome of a reply whose body passed the size bound: an unreadable
+    // answer, as a malformed one, with nothing of the body kept.
+    static std::shared_ptr<PliroHTTPResponse> responseWithOversizedAnswer(QNetworkReply &reply);
+
     // The same from the parts of an answer. `statusCode` 0 means no HTTP answer
     // arrived (connection failure, time-out, cancellation).
     static std::shared_ptr<PliroHTTPResponse> responseWith(int64_t statusCode, const QByteArray &body,

@@ -37,7 +37,8 @@ const toolkit::Font &PliroBaseStatusStatusListAdditions::textFont() {
 PUIAttributedTextRef PliroBaseStatusStatusListAdditions::attributedText(PliroBaseStatus &status) {
     auto text = std::dynamic_pointer_cast<PUIAttributedText>(status.attributedText());
     if (!text) {
-        text = PUIAttributedText::initWithPlainText(status.displayPlainText());
+        text = PUIAttributedText::initWithPlainText(
+            PUIAttributedText::boundedForDisplay(status.displayPlainText()));
         text->setParseOptions(text->parseOptions() | PUIAttributedText::LinkTokens);
         status.setAttributedText(text);
     }

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "NotificationCenter.h"
 #include "PliroHTTPResponse.h"
+#include "PliroJSONAnswer.h"
 #include "PliroRequestError.h"
 #include "ServiceTestSupport.h"
 
@@ -337,6 +338,54 @@ TEST_F(HTTPRequestTest, UploadProgressIsAFractionAndTheNotificationsComeOncePerR
     EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
     EXPECT_EQ(sent, 1);
     EXPECT_EQ(completed, 1);
+}
+
+TEST_F(HTTPRequestTest, AnAnswerBeyondTheSizeBoundIsRefusedUnreadWithOrWithoutItsLength) {
+    struct BoundGuard {
+        ~BoundGuard() { PliroHTTPRequest::setMaximumAnswerSize(PliroHTTPRequest::kDefaultMaximumAnswerSize); }
+    } guard;
+    PliroHTTPRequest::setMaximumAnswerSize(1024 * 1024);
+    // Well-formed JSON, so only the bound can refuse it; letters in no order, so
+    // the network layer's own check of compressed answers lets it through.
+    const auto answerOf = [](size_t textBytes) {
+        std::string text(textBytes, 'x');
+        uint32_t state = 12345;
+        for (char &c : text) {
+            state = state * 1664525u + 1013904223u;
+            c = char('a' + (state >> 24) % 26);
+        }
+        return R"({"statuses":[{"id":1,"text":")" + text + R"("}]})";
+    };
+    struct Case {
+        const char *name;
+        size_t textBytes;
+        bool chunked;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"20 MB with its length", 20u << 20, false, true},
+        {"20 MB in chunks, no length", 20u << 20, true, true},
+        {"just under the bound in chunks", (1u << 20) - 100, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox::Answer big = answerWith("get_uid.json", 200, answerOf(c.textBytes), "application/json");
+        big.chunked = c.chunked;
+        big.uncompressed = !c.chunked;
+        server.setNextAnswers(big);
+        const auto delivery = run("/2/account/get_uid.json");
+        const auto error = delivery->lastAs<PliroRequestError>();
+        if (!c.refused) {
+            EXPECT_FALSE(error);
+            EXPECT_TRUE(json(delivery->last()).isObject());
+            continue;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_FALSE(delivery->lastAs<PliroJSONAnswer>());
+        EXPECT_EQ(error->domain(), PliroRequestError::kDomain);
+        EXPECT_EQ(error->code(), 200);
+        EXPECT_TRUE(error->errorString().contains(QStringLiteral("too large"))) << s(error->errorString());
+    }
 }
 
 TEST(PliroHTTPResponse, ContentTypesCompareByMediaTypeOnly) {

@@ -17,6 +17,7 @@
 #include "LocalizedStrings.h"
 #include "PMComposeAttachmentList.h"
 #include "PMComposition.h"
+#include "PUIAttributedText.h"
 #include "PliroComment.h"
 #include "PliroStatus.h"
 #include "PliroUser.h"
@@ -283,8 +284,9 @@ void KQComposeWindow::compositionDidChange(const std::shared_ptr<PMComposition> 
         auto status = std::dynamic_pointer_cast<PliroStatus>(repost);
         if (status && status->quotedBaseStatus()) {
             const auto author = status->user();
-            const QString quotation =
-                QStringLiteral(" //@%1:%2").arg(author ? author->screenName() : QString(), status->text());
+            const QString quotation = QStringLiteral(" //@%1:%2")
+                                          .arg(author ? author->screenName() : QString(),
+                                               PUIAttributedText::boundedForDisplay(status->text()));
             if (auto c = controller()) c->setInitialText(quotation);
         }
         setComposeButtonTitle(foundation::localized("composer_repost_key"));

@@ -4,6 +4,7 @@
 #include "Font.h"
 #include "Image.h"
 #include "KQHeadImageView.h"
+#include "PUIAttributedText.h"
 #include "PUIDrawingFunctions.h"
 #include "PliroDirectMessage.h"
 #include "PliroDirectMessageConversation.h"
@@ -103,6 +104,7 @@ void PMConversationCell::drawRect(const Rect &) {
         toolkit::TextStyle text;
         text.font = toolkit::Font::systemFont(12);
         text.color = QColor(128, 128, 128); // the toolkit's grey
-        toolkit::StringDrawing::draw(*ctx, message->text(), Rect(87, 8, W - 97, H - 40), text);
+        toolkit::StringDrawing::draw(*ctx, PUIAttributedText::boundedForDisplay(message->text()),
+                                     Rect(87, 8, W - 97, H - 40), text);
     }
 }

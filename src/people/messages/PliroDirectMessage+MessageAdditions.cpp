@@ -47,7 +47,7 @@ PUIAttributedTextRef PliroDirectMessageMessageAdditions::pui_attributedText(Plir
     if (auto stored = std::dynamic_pointer_cast<PUIAttributedText>(message.attributedText())) return stored;
     if (message.text().isEmpty()) return nullptr;
     auto text = std::make_shared<PUIAttributedText>();
-    text->setPlainText(message.text());
+    text->setPlainText(PUIAttributedText::boundedForDisplay(message.text()));
     text->setParseOptions(PUIAttributedText::kDefaultParseOptions);
     text->setTextColor(pui_messageNormalTextColor());
     text->setLinkColor(pui_messageLinkTextColor());

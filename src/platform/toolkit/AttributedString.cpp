@@ -78,6 +78,45 @@ void AttributedString::setColor(const QColor &color, Range range) {
     apply(range, [&](Attributes &a) { a.color = color; });
 }
 
+void AttributedString::setColors(const std::vector<std::pair<Range, QColor>> &colored) {
+    if (colored.empty() || text_.isEmpty()) return;
+    // The index of the range colouring each unit, -1 for none.
+    std::vector<int> which(size_t(text_.size()), -1);
+    bool any = false;
+    for (size_t k = 0; k < colored.size(); ++k) {
+        const Range r = clip(colored[k].first);
+        if (r.length == 0) continue;
+        std::fill(which.begin() + r.location, which.begin() + r.end(), int(k));
+        any = true;
+    }
+    if (!any) return;
+    std::vector<Run> out;
+    out.reserve(runs_.size() + 2 * colored.size());
+    const auto push = [&](Run run) {
+        if (!out.empty() && sameAttributes(out.back().attributes, run.attributes))
+            out.back().range.length += run.range.length;
+        else
+            out.push_back(std::move(run));
+    };
+    for (const Run &run : runs_) {
+        qsizetype i = run.range.location;
+        while (i < run.range.end()) {
+            const int k = which[size_t(i)];
+            qsizetype j = i + 1;
+            while (j < run.range.end() && which[size_t(j)] == k)
+                ++j;
+            Run piece{Range(i, j - i), run.attributes};
+            if (k >= 0) piece.attributes.color = colored[size_t(k)].second;
+            push(std::move(piece));
+            i = j;
+        }
+    }
+    // Strings are kept for a row's lifetime: no room left over.
+    out.shrink_to_fit();
+    runs_ = std::move(out);
+    ++generation_;
+}
+
 void AttributedString::setParagraphStyle(const ParagraphStyle &style, Range range) {
     auto shared = std::make_shared<const ParagraphStyle>(style);
     apply(range, [&](Attributes &a) { a.paragraphStyle = shared; });

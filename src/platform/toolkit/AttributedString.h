@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace toolkit {
@@ -45,6 +46,9 @@ public:
     void setFont(const Font &font, foundation::Range range);
     void setColor(const QColor &color) { setColor(color, wholeRange()); }
     void setColor(const QColor &color, foundation::Range range);
+    // The same for many ranges in one pass over the text (a later one wins where
+    // they overlap): setColor per range would move the runs once per range.
+    void setColors(const std::vector<std::pair<foundation::Range, QColor>> &colored);
     void setParagraphStyle(const ParagraphStyle &style, foundation::Range range);
     // A style shared with other strings (never changed once made).
     void setParagraphStyle(std::shared_ptr<const ParagraphStyle> style, foundation::Range range);

@@ -4,8 +4,20 @@
 
 namespace toolkit {
 
+namespace {
+
+bool wholePixels(double points, double scale) {
+    const double pixels = points * scale;
+    return std::abs(pixels - std::round(pixels)) < 1e-6;
+}
+
+} // namespace
+
 BitmapContext::BitmapContext(foundation::Size points, double scale, bool opaque, QImage reuse)
-    : points_(points), scale_(scale > 0 ? scale : 1.0), opaque_(opaque),
+    : points_(points), scale_(scale > 0 ? scale : 1.0),
+      // An edge inside a pixel leaves that pixel part-filled: over black it would be
+      // copied as a dark line, so such a bitmap keeps its alpha and blends there.
+      opaque_(opaque && wholePixels(points.width, scale_) && wholePixels(points.height, scale_)),
       pixels_(std::max(1, int(std::ceil(points.width * scale_ - 1e-6))),
               std::max(1, int(std::ceil(points.height * scale_ - 1e-6)))),
       reuse_(std::move(reuse)), ctx_([this] { return begin(); }, scale_) {}

@@ -1,9 +1,10 @@
 #pragma once
 
 // A bitmap to draw a view's contents into, on any thread: 32-bit premultiplied
-// ARGB (Format_RGB32 when opaque) of size × scale pixels, at least 1 × 1, with a
-// y-up drawing context in points. The bitmap is made when drawing first asks for
-// the painter, so a drawing that paints nothing costs nothing.
+// ARGB (Format_RGB32 when opaque and its size × scale is whole pixels) of
+// size × scale pixels, at least 1 × 1, with a y-up drawing context in points.
+// The bitmap is made when drawing first asks for the painter, so a drawing that
+// paints nothing costs nothing.
 
 #include "DrawingContext.h"
 
@@ -24,6 +25,8 @@ public:
 
     DrawingContext &context() { return ctx_; }
     QSize pixelSize() const { return pixels_; }
+    // Asked opaque and of whole pixels: Format_RGB32, else premultiplied ARGB.
+    bool isOpaque() const { return opaque_; }
     static QImage::Format format(bool opaque) {
         return opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
     }

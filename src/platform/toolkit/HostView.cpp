@@ -24,6 +24,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace toolkit {
 
@@ -93,6 +94,21 @@ QImage HostView::renderImage(double scale) {
     p.setRenderHint(QPainter::Antialiasing);
     DrawingContext::setUpYUp(p, height(), scale);
     drawWindowBackground(p, scale);
+    if (root_) Compositor::composeView(p, *root_);
+    return img;
+}
+
+QImage HostView::renderImageAtDevicePixelRatio(double ratio) {
+    prepareForComposition();
+    QImage img(std::max(1, int(std::ceil(width() * ratio))), std::max(1, int(std::ceil(height() * ratio))),
+               QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(ratio);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    DrawingContext::setUpYUp(p, height(), 1.0);
+    drawWindowBackground(p, 1.0);
     if (root_) Compositor::composeView(p, *root_);
     return img;
 }

@@ -59,6 +59,9 @@ public:
     void prepareForComposition();
     // The whole tree composed into an image of this widget's size at `scale`.
     QImage renderImage(double scale = 1.0);
+    // The tree as a paint of this widget draws it on a screen of that device
+    // pixel ratio (Qt scales the painter, the tree draws in points).
+    QImage renderImageAtDevicePixelRatio(double ratio);
     // The bottom-left corner of this widget in y-up screen coordinates.
     foundation::Point originOnScreen() const;
 

@@ -459,7 +459,7 @@ QImage View::renderContents(Size size, double scale, bool opaque, const Rect &di
     DrawingContext::Scope scope(ctx);
     if (!reuse.isNull()) {
         ctx.clipToRect(dirty);
-        if (opaque)
+        if (bitmap.isOpaque())
             ctx.fillRect(dirty, Qt::black);
         else
             ctx.clearRect(dirty);

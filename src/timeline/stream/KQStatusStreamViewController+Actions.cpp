@@ -16,6 +16,7 @@
 #include "PMStatusViewController.h"
 #include "PUIActiveTextRange.h"
 #include "PUIApplicationDelegate.h"
+#include "PUIAttributedText.h"
 #include "PUITableViewPinchPreviewController.h"
 #include "PUIViewGeometry.h"
 #include "PliroAccount.h"
@@ -219,9 +220,9 @@ void KQStatusStreamViewController::askForSuperpowerWithView(KQStatusCell &cell) 
 void KQStatusStreamViewController::deletePliro(KQStatusCell &cell) {
     auto status = cell.status();
     if (!status) return;
-    auto alert =
-        toolkit::Alert::create(foundation::localized("Delete Pliro?"), foundation::localized("Delete"),
-                               foundation::localized("Cancel"), status->text());
+    auto alert = toolkit::Alert::create(foundation::localized("Delete Pliro?"),
+                                        foundation::localized("Delete"), foundation::localized("Cancel"),
+                                        PUIAttributedText::boundedForDisplay(status->text()));
     // The row may show another status by the time the sheet ends: the status is kept.
     std::weak_ptr<PliroAccount> weakAccount = account();
     runRowSheet(alert, cell, [weakAccount, status](int code) {

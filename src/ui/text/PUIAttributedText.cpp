@@ -130,6 +130,17 @@ const QColor &PUIAttributedText::statusHashtagTextColor() {
     return c;
 }
 
+QString PUIAttributedText::boundedForDisplay(const QString &text) {
+    if (text.size() <= kMaximumDisplayedLength) return text;
+    qsizetype cut = kMaximumDisplayedLength;
+    if (text.at(cut - 1).isHighSurrogate()) --cut;
+    QString bounded;
+    bounded.reserve(cut + 1);
+    bounded.append(QStringView(text).left(cut));
+    bounded.append(QChar(0x2026));
+    return bounded;
+}
+
 PUIAttributedText::PUIAttributedText() = default;
 
 PUIAttributedText::PUIAttributedText(const QString &plainText)
@@ -313,9 +324,12 @@ void PUIAttributedText::rebuildLocked() {
     if (options & FindMentions) appendMatches(mentionPattern(), t, PUIActiveTextRange::Mention, *ranges);
     if (options & FindTopics) appendMatches(topicPattern(), t, PUIActiveTextRange::Topic, *ranges);
 
+    std::vector<std::pair<Range, QColor>> colored;
+    colored.reserve(ranges->size());
     for (const auto &r : *ranges)
-        s->setColor(r->rangeFlavor() == PUIActiveTextRange::Topic ? hashtagColor_ : linkColor_,
-                    r->rangeValue());
+        colored.emplace_back(r->rangeValue(),
+                             r->rangeFlavor() == PUIActiveTextRange::Topic ? hashtagColor_ : linkColor_);
+    s->setColors(colored);
 
     // Most statuses have no active range: they share one empty list.
     // Never destroyed, as all process-wide state: a text may be rebuilt on a worker during exit.

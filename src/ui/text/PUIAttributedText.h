@@ -46,6 +46,15 @@ public:
     static constexpr uint64_t kStatusParseOptions = 1551; // statuses and comments
     static constexpr uint64_t kComposerParseOptions = 2567;
 
+    // Rows, bubbles and the composer's quotation lay out and draw at most this
+    // many UTF-16 units of a text: the service's texts are a few hundred at most,
+    // and a longer one would block the main thread while it is laid out. The
+    // model keeps the whole text (copy, open).
+    static constexpr qsizetype kMaximumDisplayedLength = 3000;
+    // The text itself when within the bound, else its first units (never half a
+    // surrogate pair) followed by an ellipsis "…".
+    static QString boundedForDisplay(const QString &text);
+
     // Status colours (the interface layer's shared colours, kept here until they
     // have a common home): made once, the same objects every time.
     static const QColor &statusNormalTextColor();  // rgb(64, 64, 64)

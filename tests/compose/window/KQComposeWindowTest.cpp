@@ -17,6 +17,7 @@
 #include "Label.h"
 #include "PMComposeWeightedLength.h"
 #include "PMComposition.h"
+#include "PUIAttributedText.h"
 #include "PUIColorAdditions.h"
 #include "PliroComment.h"
 #include "PliroStatus.h"
@@ -280,6 +281,23 @@ TEST_F(ComposeWindowTest, InitialTextsAreSetOnceAndLeaveTheCompositionClean) {
         c.setReplyToStatus(std::make_shared<PliroComment>());
     });
     EXPECT_EQ(window->textToPost(), QStringLiteral("回复@:"));
+}
+
+TEST_F(ComposeWindowTest, AHugeQuotationOpensBoundedWithAnEllipsis) {
+    auto author = std::make_shared<PliroUser>();
+    author->setScreenName(QStringLiteral("ben"));
+    auto status = std::make_shared<PliroStatus>();
+    status->setUser(author);
+    status->setText(QString(1000000, u'x'));
+    status->setRetweetedStatus(std::make_shared<PliroStatus>());
+    status->setTreatRetweetedStatusAsQuoted(true);
+    open([&](PMComposition &c) {
+        c.setType(2);
+        c.setRetweetingStatus(status);
+    });
+    EXPECT_EQ(window->textToPost(), QStringLiteral(" //@ben:") +
+                                        QString(PUIAttributedText::kMaximumDisplayedLength, u'x') +
+                                        QChar(0x2026));
 }
 
 TEST_F(ComposeWindowTest, RepostOfARepostOpensWithTheQuotation) {

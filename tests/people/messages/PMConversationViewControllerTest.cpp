@@ -16,6 +16,7 @@
 #include "PMMessageCell.h"
 #include "PMUserAvatarView.h"
 #include "PUIActiveTextRange.h"
+#include "PUIAttributedText.h"
 #include "PUIViewGeometry.h"
 #include "PliroDirectMessage+MessageAdditions.h"
 #include "ServiceSettings.h"
@@ -24,6 +25,9 @@
 #include <QTextEdit>
 
 #include <QDesktopServices>
+#include <QDir>
+
+#include <cmath>
 
 using namespace messagestest;
 using foundation::Rect;
@@ -319,4 +323,74 @@ TEST_F(PMConversationViewControllerTest, ReplyOpensADirectMessageToTheCorrespond
     for (const auto &d : std::vector(toolkit::DocumentController::sharedDocumentController().documents()))
         d->close();
     advance(1);
+}
+
+// Rows of any height meet without a seam: the pixels between bubbles are the
+// screen's grey at every device pixel ratio, also after a row redrew on hover.
+TEST_F(PMConversationViewControllerTest, NoSeamBetweenRowsAtAnyDevicePixelRatio) {
+    std::vector<std::shared_ptr<PliroDirectMessage>> list;
+    const QString texts[] = {QStringLiteral("hi"), QStringLiteral("太棒了，学习了"),
+                             QStringLiteral("a longer message that wraps onto a second line of the bubble"),
+                             QStringLiteral("同意 [赞]"), QStringLiteral("ok")};
+    for (int i = 0; i < 5; ++i)
+        list.push_back(message(i + 1, i % 2 == 1, texts[i], friendUser));
+    auto s = openConversation(conversationOf(friendUser, list));
+    const int H = windowHost().height();
+    // Window y (top down, in points) of each edge between two rows.
+    std::vector<double> edges;
+    bool fractional = false;
+    for (qint64 row = 0; row + 1 < qint64(list.size()); ++row) {
+        auto cell = cellAt(*s, row);
+        ASSERT_TRUE(cell);
+        const Rect f = cell->convertRectToView(cell->bounds(), nullptr);
+        edges.push_back(H - f.minY());
+        fractional = fractional || f.height() != std::round(f.height());
+    }
+    // The measured texts give rows ending inside a pixel, as the fault needs.
+    ASSERT_TRUE(fractional);
+    const auto seams = [&](double ratio) {
+        const QImage img = windowHost().renderImageAtDevicePixelRatio(ratio);
+        QStringList found;
+        // Beside the bubbles and avatars: only the rows' fill shows there.
+        const int x = int(4 * ratio);
+        for (const double edge : edges) {
+            const int y0 = int(std::floor(edge * ratio)) - 2;
+            for (int y = std::max(0, y0); y < std::min(img.height(), y0 + 5); ++y) {
+                const QColor c = img.pixelColor(x, y);
+                if (std::abs(c.red() - 0xEF) > 1 || std::abs(c.green() - 0xEF) > 1 ||
+                    std::abs(c.blue() - 0xEF) > 1)
+                    found << QStringLiteral("y %1: %2").arg(y).arg(c.name());
+            }
+        }
+        return found.join(QStringLiteral(", ")).toStdString();
+    };
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        EXPECT_EQ(seams(ratio), "");
+        for (qint64 row = 0; row < qint64(list.size()); ++row) {
+            auto cell = cellAt(*s, row);
+            QTest::mouseMove(window->hostView(), at(*cell));
+            compose();
+        }
+        QTest::mouseMove(window->hostView(), QPoint(-5, -5));
+        EXPECT_EQ(seams(ratio), "") << "after hovering";
+        QDir().mkpath(QStringLiteral("test-output"));
+        windowHost().renderImageAtDevicePixelRatio(ratio).save(
+            QStringLiteral("test-output/conversation-rows-%1.png").arg(ratio));
+    }
+}
+
+TEST_F(PMConversationViewControllerTest, AHugeMessageDrawsABoundedBubbleAndKeepsItsWholeText) {
+    const QString huge(1000000, u'x');
+    auto m = message(1, false, huge, friendUser);
+    auto s =
+        openConversation(conversationOf(friendUser, {m, message(2, true, QStringLiteral("ok"), friendUser)}));
+    auto cell = cellAt(*s, 0);
+    ASSERT_TRUE(cell);
+    const auto drawn = PliroDirectMessageMessageAdditions::attributedTextContent(*m);
+    ASSERT_TRUE(drawn);
+    EXPECT_LE(drawn->length(), PUIAttributedText::kMaximumDisplayedLength + 1);
+    EXPECT_TRUE(drawn->string().endsWith(QChar(0x2026)));
+    EXPECT_EQ(m->text().size(), huge.size());
+    EXPECT_LE(cell->bounds().height(), 2000 + 48 + 5);
 }

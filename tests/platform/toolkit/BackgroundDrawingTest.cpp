@@ -99,11 +99,22 @@ TEST(BackgroundDrawingTest, SynchronousByDefaultAndAtLeastOnePixel) {
 }
 
 TEST(BitmapContextTest, FormatAndSizeFollowOpacityAndScale) {
-    BitmapContext opaque(foundation::Size(10.2, 3), 2.0, true);
+    BitmapContext opaque(foundation::Size(10.5, 3), 2.0, true);
     opaque.context().fillRect(Rect(0, 0, 1, 1), Qt::red);
     const QImage a = opaque.finish();
+    EXPECT_TRUE(opaque.isOpaque());
     EXPECT_EQ(a.format(), QImage::Format_RGB32);
     EXPECT_EQ(a.size(), QSize(21, 6));
+    // An edge inside a pixel: that pixel is part-filled and must blend, not show black.
+    BitmapContext fractional(foundation::Size(10.2, 3), 2.0, true);
+    fractional.context().fillRect(Rect(0, 0, 10.2, 3), Qt::red);
+    const QImage f = fractional.finish();
+    EXPECT_FALSE(fractional.isOpaque());
+    EXPECT_EQ(f.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(f.size(), QSize(21, 6));
+    EXPECT_EQ(qAlpha(f.pixel(19, 2)), 255);
+    EXPECT_LT(qAlpha(f.pixel(20, 2)), 255);
+    EXPECT_GT(qAlpha(f.pixel(20, 2)), 0);
     BitmapContext clear(foundation::Size(4, 4), 1.0, false);
     clear.context().fillRect(Rect(0, 0, 1, 1), Qt::red);
     EXPECT_EQ(clear.finish().format(), QImage::Format_ARGB32_Premultiplied);

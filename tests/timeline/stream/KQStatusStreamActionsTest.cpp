@@ -15,6 +15,8 @@
 #include "PMStatusAvatarView.h"
 #include "PMStatusViewController.h"
 #include "PUIActionDispatcher.h"
+#include "PUIAttributedText.h"
+#include "PUIAttributedTextRenderer.h"
 #include "PUITableViewPinchPreviewController.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
@@ -36,6 +38,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using foundation::Point;
 using foundation::Rect;
@@ -121,8 +125,10 @@ public:
         return std::dynamic_pointer_cast<KQStatusCell>(screen->tableView()->cellForRow(IndexPath(0, row)));
     }
     QPoint centre(const toolkit::View &view) const {
-        const Point w =
-            view.convertPointToView(Point(view.bounds().width() / 2, view.bounds().height() / 2), nullptr);
+        return pointIn(view, Point(view.bounds().width() / 2, view.bounds().height() / 2));
+    }
+    QPoint pointIn(const toolkit::View &view, Point local) const {
+        const Point w = view.convertPointToView(local, nullptr);
         return QPoint(int(w.x), int(height_ - w.y));
     }
 
@@ -542,7 +548,8 @@ TEST_F(StatusActionsWindow, AReplyOpensBesideItsRowOnEitherHalfOfTheScreen) {
 
 // A right click on the row through the host, then the enabled item of that title chosen
 // by the keyboard; false when the menu had no such item.
-bool chooseFromRowMenu(ActionWindow &w, KQStatusCell &cell, const QString &title) {
+bool chooseFromRowMenu(ActionWindow &w, KQStatusCell &cell, const QString &title,
+                       std::optional<QPoint> at = std::nullopt) {
     bool chosen = false;
     QTimer::singleShot(0, [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
@@ -556,7 +563,7 @@ bool chooseFromRowMenu(ActionWindow &w, KQStatusCell &cell, const QString &title
             }
         menu->close();
     });
-    QTest::mouseClick(w.host(), Qt::RightButton, {}, w.centre(cell));
+    QTest::mouseClick(w.host(), Qt::RightButton, {}, at ? *at : w.centre(cell));
     w.settle();
     return chosen;
 }
@@ -578,6 +585,48 @@ TEST_F(StatusActionsWindow, ARightClickedRowsReplyOpensTheComposerBesideItWithIt
     ASSERT_TRUE(window->nipple());
     EXPECT_TRUE(window->nipple()->isVisible());
     saveWindows(QStringLiteral("composer"), {w.window, window, window->nipple()});
+}
+
+// Texts far beyond what the service allows: the row draws a bounded prefix, the
+// model and "Copy" keep the whole text.
+TEST_F(StatusActionsWindow, AHugeStatusShowsABoundedRowAndCopiesWhole) {
+    std::string linked;
+    while (linked.size() < 300000)
+        linked += "see http://t.pliro.example/abcDEF1 @pliro_demo #topic# and ";
+    const std::string unbroken(1000000, 'x');
+    // Newest first: the unbroken text on top, the linked one below it.
+    server.addStatus(server.demoUserId(), linked);
+    ActionWindow w(Rect(40, 40, 400, 500));
+    open(w, unbroken);
+    saveWindows(QStringLiteral("huge-rows"), {w.window});
+    const struct {
+        const char *name;
+        qint64 row;
+        const std::string &text;
+    } cases[] = {{"a million characters without a break", 0, unbroken},
+                 {"300,000 with links and mentions", 1, linked}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.screen->tableView()->scrollToRow(IndexPath(0, c.row), toolkit::TableView::ScrollPosition::Top,
+                                           false);
+        w.settle();
+        auto cell = w.cell(c.row);
+        ASSERT_TRUE(cell);
+        const QString full = QString::fromStdString(c.text);
+        ASSERT_EQ(cell->status()->text().size(), full.size());
+        const auto drawn = cell->content()->attributedText()->attributedString();
+        ASSERT_TRUE(drawn);
+        EXPECT_LE(drawn->length(), PUIAttributedText::kMaximumDisplayedLength + 1);
+        EXPECT_TRUE(drawn->string().endsWith(QChar(0x2026)));
+        // The row is a few screens tall at most, not thousands.
+        EXPECT_LT(cell->bounds().height(), 5000);
+
+        QGuiApplication::clipboard()->clear();
+        // The row is taller than the window: clicked near its top.
+        const Point nearTop(cell->bounds().width() / 2, cell->bounds().height() - 30);
+        ASSERT_TRUE(chooseFromRowMenu(w, *cell, QStringLiteral("Copy"), w.pointIn(*cell, nearTop)));
+        EXPECT_TRUE(QGuiApplication::clipboard()->text() == QStringLiteral("@pliro_demo: ") + full);
+    }
 }
 
 TEST_F(StatusActionsWindow, TheMenusLikeDoesNotAnimateTheButtonsDoes) {

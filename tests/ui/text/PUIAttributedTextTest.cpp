@@ -151,6 +151,29 @@ TEST_P(AttributedTextCases, BuildsTheStringRangesAndColours) {
 INSTANTIATE_TEST_SUITE_P(PUIAttributedText, AttributedTextCases, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST(PUIAttributedText, DisplayedTextIsBoundedWithAnEllipsisNeverSplittingAPair) {
+    constexpr qsizetype N = PUIAttributedText::kMaximumDisplayedLength;
+    const QString emoji = QString::fromUtf16(u"\U0001F600");
+    struct Case {
+        const char *name;
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"at the bound: kept", QString(N, u'a'), QString(N, u'a')},
+        {"one beyond: cut", QString(N + 1, u'a'), QString(N, u'a') + QChar(0x2026)},
+        {"a pair across the cut: left out whole", QString(N - 1, u'a') + emoji + QStringLiteral("zz"),
+         QString(N - 1, u'a') + QChar(0x2026)},
+        {"a pair just before the cut: kept", QString(N - 2, u'a') + emoji + QStringLiteral("zz"),
+         QString(N - 2, u'a') + emoji + QChar(0x2026)},
+        {"empty", QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PUIAttributedText::boundedForDisplay(c.text), c.expected);
+    }
+}
+
 TEST(PUIAttributedText, AttachmentsCarryTheirKindContentsAndMetrics) {
     const auto t = make(QString::fromUtf16(u"[哈哈] http://t.pliro.example/metrics1"), 1551);
     const auto s = t->attributedString();
