@@ -81,7 +81,9 @@ def main():
         entry = {"url": url, "signIn": True}
         try:
             location = sign_in(url)
-            entry["answer"] = location
+            # The answer holds a token: only its form is written down.
+            entry["answer"] = location.split("?")[0] + "?" + "&".join(
+                sorted(k for k, _ in urllib.parse.parse_qsl(urllib.parse.urlsplit(location).query)))
             # The desktop starts the scheme's handler: a second start of the program.
             second = subprocess.run([LAUNCHER, location], timeout=60)
             entry["secondStartExit"] = second.returncode

@@ -169,6 +169,13 @@ class Desktop:
                 os.kill(self.bus_pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
+        # The logs of the desktop, the stand-in and every start stay with the screenshots.
+        for name in os.listdir(self.home):
+            if name.endswith(".log"):
+                shutil.copy(self.path(name), os.path.join(self.out, name))
+        for name in ("opened.jsonl",):
+            if os.path.exists(self.path("browser/" + name)):
+                shutil.copy(self.path("browser/" + name), os.path.join(self.out, "browser-" + name))
         shutil.rmtree(self.home, ignore_errors=True)
 
     # --- what the service saw
@@ -176,6 +183,9 @@ class Desktop:
         url = self.base + "/_sandbox/requests?path=" + urllib.parse.quote(suffix)
         with urllib.request.urlopen(url, timeout=10) as r:
             return json.loads(r.read().decode("utf-8"))["requests"]
+
+    def requests_containing(self, fragment):
+        return [r for r in self.requests("") if fragment in r["path"]]
 
     @staticmethod
     def form(request, name):
@@ -192,6 +202,32 @@ class Desktop:
                 return [json.loads(line) for line in f if line.strip()]
         except FileNotFoundError:
             return []
+
+    # --- what a person sees
+    def grab(self, area, name):
+        """A picture of a screen area (x, y, width, height), kept in the output folder."""
+        x, y, w, h = area
+        target = os.path.join(self.out, name + ".png")
+        run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", target],
+            self.env, timeout=20)
+        return target
+
+    def spread(self, area):
+        """How much the grey levels of a screen area vary: 0 for an empty area."""
+        picture = self.grab(area, "area")
+        return float(run(["convert", picture, "-colorspace", "Gray", "-format", "%[fx:standard_deviation]",
+                          "info:"], self.env, timeout=20))
+
+    def differs(self, a, b):
+        """The share of pixels of two pictures of one size that differ clearly."""
+        r = subprocess.run(["compare", "-metric", "AE", "-fuzz", "12%", a, b, "null:"], env=self.env,
+                           capture_output=True, text=True, timeout=20)
+        try:
+            changed = float(r.stderr.split()[0])
+        except (IndexError, ValueError):
+            return 1.0
+        w, h = (int(v) for v in run(["identify", "-format", "%w %h", a], self.env).split())
+        return changed / float(w * h)
 
     def screenshot(self, name):
         target = os.path.join(self.out, name + ".png")
@@ -236,7 +272,7 @@ class X:
         return int(out) if out.isdigit() else 0
 
     def move(self, x, y):
-        self.xdotool("mousemove", "--sync", str(int(x)), str(int(y)))
+        self.xdotool("mousemove", str(int(x)), str(int(y)))
 
     def click(self, w, x, y, button=1):
         """A click at (x, y) of window w (negative values count from its right or bottom edge)."""
@@ -286,8 +322,8 @@ class DesktopTest:
 
     # --- the program's windows
     def main_window(self):
-        # The main window is the program's widest window.
-        ws = [w for w in self.x.windows(self.program.pid) if w["w"] >= 300 and w["h"] >= 300]
+        # The main window is the program's largest window, taller than the sign-in one.
+        ws = [w for w in self.x.windows(self.program.pid) if w["w"] >= 300 and w["h"] >= 480]
         return max(ws, key=lambda w: w["w"] * w["h"]) if ws else None
 
     def new_window(self, before, what, where=None):
@@ -296,7 +332,7 @@ class DesktopTest:
                 if w["id"] not in before and (where is None or where(w)):
                     return w
             return None
-        return wait_for(what, found)
+        return self.wait(what, found)
 
     def ids(self):
         return {w["id"] for w in self.x.windows(self.program.pid)}
@@ -305,14 +341,24 @@ class DesktopTest:
         if not self.program.running():
             raise StepFailed("the program ended (exit %s) %s" % (self.program.p.returncode, what))
 
-    def activate(self, w):
-        """Makes w the active window with a click on its top strip, as a person would."""
+    def activate(self, w, at=None):
+        """Makes w the active window with a click (on its top strip), as a person would."""
         if self.x.active() != w["id"]:
-            self.x.click(w, w["w"] // 2, 8)
-            wait_for("window %s to become active" % w["title"], lambda: self.x.active() == w["id"])
+            self.x.click(w, *(at or (w["w"] // 2, 8)))
+            self.wait("window %s to become active" % w["title"], lambda: self.x.active() == w["id"])
+
+    def wait(self, what, condition, timeout=DEADLINE):
+        """wait_for, ended early when the program ends meanwhile."""
+        def done():
+            value = condition()
+            if not value and self.program and not self.program.running():
+                raise StepFailed("the program ended (exit %s) while waiting for %s" % (
+                    self.program.p.returncode, what))
+            return value
+        return wait_for(what, done, timeout)
 
     def requests_with(self, suffix, count):
-        return wait_for("%d request(s) to %s" % (count, suffix),
+        return self.wait("%d request(s) to %s" % (count, suffix),
                         lambda: (lambda r: r if len(r) >= count else None)(self.d.requests(suffix)))
 
     # --- steps
