@@ -169,6 +169,9 @@ class Desktop:
                 os.kill(self.bus_pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
+        for name in ("area.png", "still-0.png", "still-1.png"):
+            if os.path.exists(os.path.join(self.out, name)):
+                os.remove(os.path.join(self.out, name))
         # The logs of the desktop, the stand-in and every start stay with the screenshots.
         for name in os.listdir(self.home):
             if name.endswith(".log"):
@@ -228,6 +231,18 @@ class Desktop:
             return 1.0
         w, h = (int(v) for v in run(["identify", "-format", "%w %h", a], self.env).split())
         return changed / float(w * h)
+
+    def wait_still(self, area, what, timeout=DEADLINE):
+        """Waits until two pictures of an area in a row are alike (animations have ended)."""
+        previous = [self.grab(area, "still-0")]
+
+        def still():
+            name = "still-%d" % (len(previous) % 2)
+            now = self.grab(area, name)
+            alike = self.differs(previous[-1], now) < 0.002
+            previous.append(now)
+            return alike
+        wait_for("%s to stand still" % what, still, timeout, interval=0.15)
 
     def screenshot(self, name):
         target = os.path.join(self.out, name + ".png")

@@ -102,6 +102,7 @@ class Steps:
         main = self.main_window()
         self.activate_main()
         self.x.click(main, *side_bar_row(row))
+        self.settle()
 
     def compose_window(self, before):
         return self.t.new_window(before, "a compose window", lambda w: w["w"] < 800 and w["h"] >= 100)
@@ -134,9 +135,10 @@ class Steps:
         self.t.wait("the sign-in window to close", lambda: login["id"] not in self.t.ids())
         self.settle()
 
-    def settle(self, seconds=0.8):
-        # Only for the picture: animations end before the screenshot.
-        time.sleep(seconds)
+    def settle(self):
+        """Waits for the main window to stand still (a slide or a load has ended)."""
+        main = self.main or self.main_window()
+        self.d.wait_still((main["x"], main["y"], main["w"], main["h"]), "the main window")
 
     # --- 2
     def compose_special(self):
@@ -259,6 +261,7 @@ class Steps:
         on = (prefs["x"] <= sheet["x"] and sheet["x"] + sheet["w"] <= prefs["x"] + prefs["w"]
               and prefs["y"] <= sheet["y"] <= prefs["y"] + 80)
         granted = len(self.d.requests("oauth2/access_token"))
+        listed = len(self.d.requests_containing("direct_messages"))
         self.t.wait("the password sheet to become active", lambda: self.x.active() == sheet["id"])
         self.x.type("pliro_demo")
         self.x.key("Tab")
@@ -270,7 +273,6 @@ class Steps:
         self.x.move(prefs["x"] + prefs["w"] - 11, prefs["y"] - 12)
         self.x.xdotool("click", "1")
         self.t.wait("the Preferences window to close", lambda: prefs["id"] not in self.t.ids())
-        listed = len(self.d.requests_containing("direct_messages"))
         self.t.wait("the conversations to be asked for",
                     lambda: len(self.d.requests_containing("direct_messages")) > listed)
         self.settle()
@@ -330,7 +332,7 @@ class Steps:
         self.x.move(main["x"] + 220, main["y"] + 300)
         for _ in range(3):
             self.x.xdotool("click", "5")
-        self.settle(1.5)
+        self.settle()
         column = self.column_area(main)
         before_quit = self.d.grab(column, "08a-before-quit")
         before = self.t.ids()
