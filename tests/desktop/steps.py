@@ -105,7 +105,8 @@ class Steps:
         self.settle()
 
     def compose_window(self, before):
-        return self.t.new_window(before, "a compose window", lambda w: w["w"] < 800 and w["h"] >= 100)
+        # 325 wide at least; a pop-up over it (a recipient picker, 283 wide) is not it.
+        return self.t.new_window(before, "a compose window", lambda w: 300 <= w["w"] < 800 and 100 <= w["h"] < 600)
 
     def sent(self, suffix, before):
         requests = self.t.requests_with(suffix, before + 1)
@@ -260,6 +261,11 @@ class Steps:
         # A sheet stands on its window, at the top of its content.
         on = (prefs["x"] <= sheet["x"] and sheet["x"] + sheet["w"] <= prefs["x"] + prefs["w"]
               and prefs["y"] <= sheet["y"] <= prefs["y"] + 80)
+        problems = [] if on else ["the password sheet stood at %d,%d, not on the Preferences window at %d,%d" % (
+            sheet["x"], sheet["y"], prefs["x"], prefs["y"])]
+
+        def fail(problem):
+            raise StepFailed("; ".join(problems + [problem]))
         granted = len(self.d.requests("oauth2/access_token"))
         listed = len(self.d.requests_containing("direct_messages"))
         self.t.wait("the password sheet to become active", lambda: self.x.active() == sheet["id"])
@@ -291,25 +297,26 @@ class Steps:
                      if w["id"] not in before and w["id"] != compose["id"] and w["w"] > 60 and w["h"] > 60]
             extra.extend(w for w in found if w not in extra)
             return found
-        self.t.wait("the compose window to become active",
-                 lambda: self.x.active() == compose["id"] or (others() and False))
+        self.t.wait("the compose window to become active (or another window over it)",
+                    lambda: self.x.active() == compose["id"] or others())
         if others():
-            raise StepFailed("a recipient picker showed over the reply: %s" % others())
+            fail("a recipient picker showed over the reply: %s" % others())
         self.x.type(ANSWER)
         self.d.screenshot("06e-answer")
+        if others():
+            fail("a recipient picker showed over the reply: %s" % others())
         self.x.click(compose, -50, -23)  # Send
         message = self.sent("direct_messages/new.json", sent)
         if extra:
-            raise StepFailed("a recipient picker showed over the reply: %s" % extra)
+            problems.append("a recipient picker showed over the reply: %s" % extra)
         partner = correspondent()
         if self.field(message, "uid") != str(partner):
-            raise StepFailed("direct_messages/new went to uid %r (screen_name %r), not %d" % (
+            problems.append("direct_messages/new went to uid %r (screen_name %r), not %d" % (
                 self.field(message, "uid"), self.field(message, "screen_name"), partner))
         if self.field(message, "text") != ANSWER:
-            raise StepFailed("direct_messages/new carried %r" % self.field(message, "text"))
-        if not on:
-            raise StepFailed("the password sheet stood at %d,%d, not on the Preferences window at %d,%d" % (
-                sheet["x"], sheet["y"], prefs["x"], prefs["y"]))
+            problems.append("direct_messages/new carried %r" % self.field(message, "text"))
+        if problems:
+            raise StepFailed("; ".join(problems))
 
     # --- 7
     def tool_tip(self):
