@@ -296,6 +296,17 @@ class X:
         self.move(ax, ay)
         self.xdotool("click", str(button))
 
+    def drag(self, x, y, dx, dy, steps=10):
+        """Presses at (x, y) of the screen, moves by (dx, dy) in steps and releases."""
+        self.move(x, y)
+        self.xdotool("mousedown", "1")
+        for i in range(1, steps + 1):
+            self.move(x + dx * i // steps, y + dy * i // steps)
+        self.xdotool("mouseup", "1")
+
+    def screen_height(self):
+        return int(re.search(r"Height:\s+(\d+)", run(["xwininfo", "-root"], self.d.env)).group(1))
+
     def key(self, *keys):
         self.xdotool("key", "--delay", "40", *keys)
 

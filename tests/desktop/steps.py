@@ -366,29 +366,36 @@ class Steps:
     def sigterm_with_edited_composition(self):
         main = self.main_window()
         self.activate_main()
+        # Moved by its side bar's background: a frame other than the default one is saved.
+        self.x.drag(main["x"] + SIDE_BAR // 2, main["y"] + main["h"] - 100, 120, 50)
+        moved = self.t.wait("the main window to move", lambda: next(
+            (w for w in self.x.windows(self.t.program.pid)
+             if w["id"] == main["id"] and (w["x"], w["y"]) != (main["x"], main["y"])), None))
         before = self.t.ids()
-        self.x.click(main, 19, -12)
+        self.x.click(moved, 19, -12)
         compose = self.compose_window(before)
         self.t.wait("the compose window to become active", lambda: self.x.active() == compose["id"])
         self.x.type("a draft")
         self.d.screenshot("09a-draft")
-        columns = files_named(self.d.home, "columns.dat")
         signalled = time.time()
         os.kill(self.t.program.pid, signal.SIGTERM)
         if not self.t.program.exited(2.0):
             raise StepFailed("the program still ran 2 s after SIGTERM")
+        problems = []
         columns = files_named(self.d.home, "columns.dat")
-        if not columns or os.path.getmtime(columns[0]) < signalled - 0.5:
-            raise StepFailed("the column file was not saved at SIGTERM: %s" % columns)
+        if not columns or os.path.getmtime(columns[0]) < signalled:
+            problems.append("the column file was not written at SIGTERM: %s" % columns)
+        # Saved as {{x, y}, {width, height}} with y counted up from the screen's bottom.
+        expected = "{{%d, %d}, {%d, %d}}" % (moved["x"], self.x.screen_height() - moved["y"] - moved["h"],
+                                            moved["w"], moved["h"])
         frames = []
         for path in files_named(self.d.home, "defaults.json"):
             with open(path, encoding="utf-8") as f:
-                text = f.read()
-            if "PliroMac2WindowFrameAutoSave" in text:
-                frames.append(json.loads(text).get("PliroMac2WindowFrameAutoSave"))
-        size = "%d, %d}}" % (main["w"], main["h"])
-        if not any(isinstance(f, str) and f.endswith(size) for f in frames):
-            raise StepFailed("no saved frame of the main window's size %dx%d: %s" % (main["w"], main["h"], frames))
+                frames.append(json.load(f).get("PliroMac2WindowFrameAutoSave"))
+        if expected not in frames:
+            problems.append("the saved frame is %s, not the window's %s" % (frames, expected))
+        if problems:
+            raise StepFailed("; ".join(problems))
 
     # --- 10
     def hand_over_user(self):
