@@ -131,9 +131,10 @@ class Steps:
             raise StepFailed("the sign-in page answered %r" % entry.get("answer"))
         if entry["secondStartExit"] != 0:
             raise StepFailed("the second start with the page's answer exited %d" % entry["secondStartExit"])
-        self.main_window()
+        main = self.main_window()
         self.t.requests_with("statuses/friends_timeline.json", 1)
         self.t.wait("the sign-in window to close", lambda: login["id"] not in self.t.ids())
+        self.t.wait("rows in the home timeline", lambda: self.d.spread(self.lower_rows_area(main)) > 0.05)
         self.settle()
 
     def settle(self):
