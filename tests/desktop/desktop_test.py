@@ -417,6 +417,8 @@ def main():
     parser.add_argument("--only", default="", help="run only these steps (comma separated numbers)")
     args = parser.parse_args()
 
+    # A time-out's SIGTERM (CTest's) still takes the desktop down.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(2))
     desktop = Desktop(args)
     try:
         desktop.start()
