@@ -123,8 +123,8 @@ class Steps:
         # "Sign in": the wide button above the sign-up link, 76 pixels above the bottom edge.
         self.x.click(login, login["w"] // 2, -76)
         entry = self.t.wait("the browser to be asked for the sign-in page",
-                         lambda: next((e for e in self.d.opened() if e.get("signIn") and
-                                       ("secondStartExit" in e or "error" in e)), None))
+                            lambda: next((e for e in self.d.opened() if e.get("signIn") and
+                                          ("secondStartExit" in e or "error" in e)), None))
         if "error" in entry:
             raise StepFailed("the browser could not sign in: %s" % entry["error"])
         if not entry.get("answer", "").startswith("pliromac://done?"):
@@ -153,15 +153,13 @@ class Steps:
         self.t.wait("the compose window to become active", lambda: self.x.active() == compose["id"])
         self.x.type(SPECIAL)
         self.d.screenshot("02a-typed")
-        self.x.key("ctrl+Return")
+        self.x.click(compose, -50, -23)  # Send, right in the compose window's bar
         request = self.sent("statuses/update.json", sent)
         got = self.field(request, "status")
         if got != SPECIAL:
             raise StepFailed("statuses/update carried %r, not %r" % (got, SPECIAL))
         self.t.wait("the compose window to close", lambda: compose["id"] not in self.t.ids())
         self.t.runs_on("after sending")
-
-
 
     # --- 3
     def find_in_comments(self):
@@ -174,7 +172,7 @@ class Steps:
         # Typed at once: the bar's field has the focus when it opens.
         self.x.type(FIND_WORD)
         self.t.wait("the rows to be filtered by %r (the lower rows empty)" % FIND_WORD,
-                 lambda: self.d.spread(area) < 0.01)
+                    lambda: self.d.spread(area) < 0.01)
         self.d.screenshot("03a-filtered")
         # The field's clear button closes the bar: every row is back.
         self.x.click(main, -28, 53)
@@ -183,7 +181,7 @@ class Steps:
         self.x.key("ctrl+f")
         self.x.type(FIND_WORD)
         self.t.wait("the bar opened again to take the typing and filter the rows",
-                 lambda: self.d.spread(area) < 0.01)
+                    lambda: self.d.spread(area) < 0.01)
         self.t.runs_on("after finding")
 
     def lower_rows_area(self, main):
@@ -208,7 +206,7 @@ class Steps:
         self.d.screenshot("04b-sheet")
         self.x.click(alert, *alert_button("Delete", None))
         self.t.wait("the program to send statuses/destroy (or to end)",
-                 lambda: len(self.d.requests("statuses/destroy.json")) > destroyed or not self.t.program.running())
+                    lambda: len(self.d.requests("statuses/destroy.json")) > destroyed or not self.t.program.running())
         self.t.runs_on("after the sheet's Delete")
         self.t.wait("the sheet to close", lambda: alert["id"] not in self.t.ids())
         self.t.runs_on("after the sheet closed")
@@ -222,7 +220,7 @@ class Steps:
         # The first received comment's avatar: a user the account follows.
         self.x.click(main, SIDE_BAR + 35, 80)
         self.t.wait("the user screen to ask for the user's statuses",
-                 lambda: len(self.d.requests("statuses/user_timeline.json")) > shown)
+                    lambda: len(self.d.requests("statuses/user_timeline.json")) > shown)
         self.settle()
         self.d.screenshot("05a-user")
         destroyed = len(self.d.requests("friendships/destroy.json"))
@@ -233,7 +231,7 @@ class Steps:
         self.d.screenshot("05b-sheet")
         self.x.click(alert, *alert_button("Unfollow", "No"))
         self.t.wait("the sheet to close after \"No\"",
-                 lambda: alert["id"] not in self.t.ids() or not self.t.program.running())
+                    lambda: alert["id"] not in self.t.ids() or not self.t.program.running())
         self.t.runs_on("after \"No\" in the sheet")
         if len(self.d.requests("friendships/destroy.json")) != destroyed:
             raise StepFailed("\"No\" sent friendships/destroy")
@@ -242,8 +240,8 @@ class Steps:
         alert = self.t.new_window(before, "the sheet asking to unfollow again", is_alert)
         self.x.click(alert, *alert_button("Unfollow"))
         self.t.wait("friendships/destroy after \"Unfollow\" (or the program's end)",
-                 lambda: len(self.d.requests("friendships/destroy.json")) > destroyed
-                 or not self.t.program.running())
+                    lambda: len(self.d.requests("friendships/destroy.json")) > destroyed
+                    or not self.t.program.running())
         self.t.runs_on("after \"Unfollow\" in the sheet")
 
     # --- 6
@@ -255,7 +253,7 @@ class Steps:
         before = self.t.ids()
         self.x.click(main, 224, 134)  # the guide's "Authorize Superpower"
         prefs = self.t.wait("the Preferences window",
-                         lambda: self.x.window(self.t.program.pid, "Preferences"))
+                            lambda: self.x.window(self.t.program.pid, "Preferences"))
         sheet = self.t.new_window(before | {prefs["id"]}, "the password sheet",
                                   lambda w: w["h"] < 200 and w["w"] < prefs["w"])
         self.d.screenshot("06b-password-sheet")
@@ -358,7 +356,7 @@ class Steps:
         self.t.requests_with("statuses/friends_timeline.json", 1)
         # The same rows at the same place: what the column showed before the quit.
         self.t.wait("the column to show what it showed before the quit (%s)" % before_quit,
-                 lambda: self.d.differs(before_quit, self.d.grab(column, "08b-after-start")) < 0.03)
+                    lambda: self.d.differs(before_quit, self.d.grab(column, "08b-after-start")) < 0.03)
 
     def column_area(self, main):
         return (main["x"] + SIDE_BAR, main["y"] + 40, main["w"] - SIDE_BAR - 20, main["h"] - 80)
