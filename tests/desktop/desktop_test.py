@@ -442,6 +442,8 @@ def main():
 
 
 if __name__ == "__main__":
+    # The source tree stays as checked out.
+    sys.dont_write_bytecode = True
     sys.path.insert(0, HERE)
     # One module for the steps and this file, so both see the same StepFailed.
     import desktop_test
