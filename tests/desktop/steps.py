@@ -1,0 +1,461 @@
+"""The steps of the desktop test: a person's use of the program, one check each.
+
+Places are the program's known layout: the side bar is 68 points wide with a
+23-point strip at its top and bottom (the compose button sits in the bottom one),
+a 68-point account heading and 42-point rows (Home, Mentions, Comments, Messages,
+Lists, Profile, Search); alerts are 420 x 132 with their buttons 14 points above
+the bottom edge, the default one right-most.
+"""
+
+import json
+import os
+import signal
+import subprocess
+import time
+
+from desktop_test import DEADLINE, Program, StepFailed
+
+DEMO_ID = 1600000909
+SIDE_BAR = 68
+STRIP = 23
+HEADING = 68
+ROW = 42
+ROWS = {"home": 0, "mentions": 1, "comments": 2, "messages": 3, "lists": 4, "profile": 5, "search": 6}
+# The text that went through every layer unchanged: form encoding, CJK and an emoji.
+SPECIAL = "a+b&c=d%e 100% 春天来了 \U0001F600"
+
+
+def side_bar_row(name):
+    return SIDE_BAR // 2, STRIP + HEADING + ROW * ROWS[name] + ROW // 2
+
+
+def alert_button(default_title, alternate_title=None):
+    """The centre of an alert's button as its layout places it: the default one
+    right-most, the alternate one 10 points to its left, each at least 82 wide."""
+    def width(title):
+        return max(82, 24 + 8 * len(title))
+    right = 420 - 20
+    if alternate_title is not None:
+        right -= width(default_title) + 10
+        return right - width(alternate_title) // 2, 132 - 14 - 13
+    return right - width(default_title) // 2, 132 - 14 - 13
+
+
+def is_alert(w):
+    return w["w"] == 420 and w["h"] == 132
+
+
+def seed():
+    with open(os.path.join(os.path.dirname(__file__), "..", "..", "sandbox", "data", "seed.json"),
+              encoding="utf-8") as f:
+        return json.load(f)
+
+
+def files_named(root, name):
+    found = []
+    for folder, _, files in os.walk(root):
+        if name in files:
+            found.append(os.path.join(folder, name))
+    return found
+
+
+class Steps:
+    def __init__(self, t):
+        self.t = t
+        self.d = t.d
+        self.x = t.x
+        self.main = None
+
+    # --- helpers
+    def start(self, args=()):
+        self.t.program = Program(self.d, args)
+        return self.t.program
+
+    def main_window(self):
+        self.main = self.t.wait("the main window", self.t.main_window)
+        return self.main
+
+    def activate_main(self):
+        # A click on the side bar's top strip, right of the window buttons.
+        self.t.activate(self.main_window(), (SIDE_BAR - 6, 12))
+
+    def start_again(self):
+        """A start after an earlier one ended, answering the crash report's question if it asks."""
+        p = self.start()
+        answered = set()
+
+        def ready():
+            main = self.t.main_window()
+            if main:
+                return main
+            for w in self.x.windows(p.pid):
+                if w["id"] not in answered and w["h"] < 250 and w["w"] < 450:
+                    # "Don't Send", the right-most button of the report's question.
+                    answered.add(w["id"])
+                    self.d.screenshot("%02d-crash-report-question" % (self.t.step + 1))
+                    self.x.click(w, -57, -23)
+            return None
+        self.main = self.t.wait("the main window (after the crash report's question, if any)", ready)
+        return self.main
+
+    def choose(self, row):
+        main = self.main_window()
+        self.activate_main()
+        self.x.click(main, *side_bar_row(row))
+        self.settle()
+
+    def compose_window(self, before):
+        # 325 wide at least; a pop-up over it (a recipient picker, 283 wide) is not it.
+        return self.t.new_window(before, "a compose window", lambda w: 300 <= w["w"] < 800 and 100 <= w["h"] < 600)
+
+    def sent(self, suffix, before):
+        requests = self.t.requests_with(suffix, before + 1)
+        return requests[-1]
+
+    def field(self, request, name):
+        return self.d.form(request, name)
+
+    # --- 1
+    def sign_in(self):
+        p = self.start()
+        login = self.t.wait("the sign-in window", lambda: self.x.window(p.pid, "Pliro"))
+        self.d.screenshot("01a-sign-in-window")
+        # "Sign in": the wide button above the sign-up link, 76 pixels above the bottom edge.
+        self.x.click(login, login["w"] // 2, -76)
+        entry = self.t.wait("the browser to be asked for the sign-in page",
+                            lambda: next((e for e in self.d.opened() if e.get("signIn") and
+                                          ("secondStartExit" in e or "error" in e)), None))
+        if "error" in entry:
+            raise StepFailed("the browser could not sign in: %s" % entry["error"])
+        if not entry.get("answer", "").startswith("pliromac://done?"):
+            raise StepFailed("the sign-in page answered %r" % entry.get("answer"))
+        if entry["secondStartExit"] != 0:
+            raise StepFailed("the second start with the page's answer exited %d" % entry["secondStartExit"])
+        main = self.main_window()
+        self.t.requests_with("statuses/friends_timeline.json", 1)
+        self.t.wait("the sign-in window to close", lambda: login["id"] not in self.t.ids())
+        self.t.wait("rows in the home timeline", lambda: self.d.spread(self.lower_rows_area(main)) > 0.05)
+        self.settle()
+
+    def settle(self):
+        """Waits for the main window to stand still (a slide or a load has ended)."""
+        main = self.main or self.main_window()
+        self.d.wait_still((main["x"], main["y"], main["w"], main["h"]), "the main window")
+
+    # --- 2
+    def compose_special(self):
+        main = self.main_window()
+        self.activate_main()
+        before = self.t.ids()
+        sent = len(self.d.requests("statuses/update.json"))
+        self.x.click(main, 19, -12)
+        compose = self.compose_window(before)
+        self.t.wait("the compose window to become active", lambda: self.x.active() == compose["id"])
+        self.x.type(SPECIAL)
+        self.d.screenshot("02a-typed")
+        self.x.click(compose, -50, -23)  # Send, right in the compose window's bar
+        request = self.sent("statuses/update.json", sent)
+        got = self.field(request, "status")
+        if got != SPECIAL:
+            raise StepFailed("statuses/update carried %r, not %r" % (got, SPECIAL))
+        self.t.wait("the compose window to close", lambda: compose["id"] not in self.t.ids())
+        self.t.runs_on("after sending")
+
+    # --- 3
+    def find_in_comments(self):
+        main = self.main_window()
+        self.choose("comments")
+        self.t.requests_with("comments/to_me.json", 1)
+        area = self.lower_rows_area(main)
+        self.t.wait("the comment rows to show", lambda: self.d.spread(area) > 0.05)
+        self.x.key("ctrl+f")
+        # Typed at once: the bar's field has the focus when it opens.
+        self.x.type(FIND_WORD)
+        self.t.wait("the rows to be filtered by %r (the lower rows empty)" % FIND_WORD,
+                    lambda: self.d.spread(area) < 0.01)
+        self.d.screenshot("03a-filtered")
+        # The field's clear button closes the bar: every row is back.
+        self.x.click(main, -28, 53)
+        self.t.wait("every row back once the bar closed", lambda: self.d.spread(area) > 0.05)
+        self.d.screenshot("03b-bar-closed")
+        self.x.key("ctrl+f")
+        self.x.type(FIND_WORD)
+        self.t.wait("the bar opened again to take the typing and filter the rows",
+                    lambda: self.d.spread(area) < 0.01)
+        self.t.runs_on("after finding")
+
+    def lower_rows_area(self, main):
+        # The column's lower quarter, which a few matching rows leave empty.
+        return (main["x"] + SIDE_BAR + 12, main["y"] + main["h"] * 3 // 4, main["w"] - SIDE_BAR - 40,
+                main["h"] // 4 - 30)
+
+    # --- 4
+    def delete_own_row(self):
+        main = self.main_window()
+        self.choose("home")
+        self.t.requests_with("statuses/friends_timeline.json", 1)
+        destroyed = len(self.d.requests("statuses/destroy.json"))
+        before = self.t.ids()
+        # The top row is one of the account's own (the stand-in's newest home statuses are).
+        self.x.click(main, 220, 40, button=3)
+        menu = self.t.new_window(before, "the row's menu", lambda w: w["h"] > 100)
+        self.d.screenshot("04a-menu")
+        # "Delete": the last item above the separator and the source's item.
+        self.x.click(menu, 60, -40)
+        alert = self.t.new_window(before, "the sheet asking to delete", is_alert)
+        self.d.screenshot("04b-sheet")
+        self.x.click(alert, *alert_button("Delete", None))
+        self.t.wait("the program to send statuses/destroy (or to end)",
+                    lambda: len(self.d.requests("statuses/destroy.json")) > destroyed or not self.t.program.running())
+        self.t.runs_on("after the sheet's Delete")
+        self.t.wait("the sheet to close", lambda: alert["id"] not in self.t.ids())
+        self.t.runs_on("after the sheet closed")
+
+    # --- 5
+    def unfollow(self):
+        main = self.main_window()
+        self.choose("comments")
+        self.t.requests_with("comments/to_me.json", 1)
+        shown = len(self.d.requests("statuses/user_timeline.json"))
+        # The first received comment's avatar: a user the account follows.
+        self.x.click(main, SIDE_BAR + 35, 80)
+        self.t.wait("the user screen to ask for the user's statuses",
+                    lambda: len(self.d.requests("statuses/user_timeline.json")) > shown)
+        self.settle()
+        self.d.screenshot("05a-user")
+        destroyed = len(self.d.requests("friendships/destroy.json"))
+        before = self.t.ids()
+        following = (126, -16)  # the "Following" button, bottom left of the user screen
+        self.x.click(main, *following)
+        alert = self.t.new_window(before, "the sheet asking to unfollow", is_alert)
+        self.d.screenshot("05b-sheet")
+        self.x.click(alert, *alert_button("Unfollow", "No"))
+        self.t.wait("the sheet to close after \"No\"",
+                    lambda: alert["id"] not in self.t.ids() or not self.t.program.running())
+        self.t.runs_on("after \"No\" in the sheet")
+        if len(self.d.requests("friendships/destroy.json")) != destroyed:
+            raise StepFailed("\"No\" sent friendships/destroy")
+        before = self.t.ids()
+        self.x.click(main, *following)
+        alert = self.t.new_window(before, "the sheet asking to unfollow again", is_alert)
+        self.x.click(alert, *alert_button("Unfollow"))
+        self.t.wait("friendships/destroy after \"Unfollow\" (or the program's end)",
+                    lambda: len(self.d.requests("friendships/destroy.json")) > destroyed
+                    or not self.t.program.running())
+        self.t.runs_on("after \"Unfollow\" in the sheet")
+
+    # --- 6
+    def answer_in_conversation(self):
+        main = self.main_window()
+        self.choose("messages")
+        self.settle()
+        self.d.screenshot("06a-guide")
+        before = self.t.ids()
+        self.x.click(main, 224, 134)  # the guide's "Authorize Superpower"
+        prefs = self.t.wait("the Preferences window",
+                            lambda: self.x.window(self.t.program.pid, "Preferences"))
+        sheet = self.t.new_window(before | {prefs["id"]}, "the password sheet",
+                                  lambda w: w["h"] < 200 and w["w"] < prefs["w"])
+        self.d.screenshot("06b-password-sheet")
+        # A sheet stands on its window, at the top of its content.
+        on = (prefs["x"] <= sheet["x"] and sheet["x"] + sheet["w"] <= prefs["x"] + prefs["w"]
+              and prefs["y"] <= sheet["y"] <= prefs["y"] + 80)
+        problems = [] if on else ["the password sheet stood at %d,%d, not on the Preferences window at %d,%d" % (
+            sheet["x"], sheet["y"], prefs["x"], prefs["y"])]
+
+        def fail(problem):
+            raise StepFailed("; ".join(problems + [problem]))
+        granted = len(self.d.requests("oauth2/access_token"))
+        listed = len(self.d.requests_containing("direct_messages"))
+        self.t.wait("the password sheet to become active", lambda: self.x.active() == sheet["id"])
+        self.x.type("pliro_demo")
+        self.x.key("Tab")
+        self.x.type("sandbox")
+        self.x.key("Return")
+        self.t.requests_with("oauth2/access_token", granted + 1)
+        self.t.wait("the password sheet to close", lambda: sheet["id"] not in self.t.ids())
+        # The window manager's close button, right on the Preferences window's title bar.
+        self.x.move(prefs["x"] + prefs["w"] - 11, prefs["y"] - 12)
+        self.x.xdotool("click", "1")
+        self.t.wait("the Preferences window to close", lambda: prefs["id"] not in self.t.ids())
+        self.t.wait("the conversations to be asked for",
+                    lambda: len(self.d.requests_containing("direct_messages")) > listed)
+        self.settle()
+        self.d.screenshot("06c-conversations")
+        self.x.click(main, 220, 35)  # the top conversation
+        self.settle()
+        self.d.screenshot("06d-conversation")
+        sent = len(self.d.requests("direct_messages/new.json"))
+        before = self.t.ids()
+        self.x.click(main, -21, 17)  # the conversation's reply button, right in its toolbar
+        compose = self.compose_window(before)
+        extra = []
+
+        def others():
+            found = [w for w in self.x.windows(self.t.program.pid)
+                     if w["id"] not in before and w["id"] != compose["id"] and w["w"] > 60 and w["h"] > 60]
+            extra.extend(w for w in found if w not in extra)
+            return found
+        self.t.wait("the compose window to become active (or another window over it)",
+                    lambda: self.x.active() == compose["id"] or others())
+        if others():
+            fail("a recipient picker showed over the reply: %s" % others())
+        self.x.type(ANSWER)
+        self.d.screenshot("06e-answer")
+        if others():
+            fail("a recipient picker showed over the reply: %s" % others())
+        self.x.click(compose, -50, -23)  # Send
+        message = self.sent("direct_messages/new.json", sent)
+        if extra:
+            problems.append("a recipient picker showed over the reply: %s" % extra)
+        partner = correspondent()
+        if self.field(message, "uid") != str(partner):
+            problems.append("direct_messages/new went to uid %r (screen_name %r), not %d" % (
+                self.field(message, "uid"), self.field(message, "screen_name"), partner))
+        if self.field(message, "text") != ANSWER:
+            problems.append("direct_messages/new carried %r" % self.field(message, "text"))
+        if problems:
+            raise StepFailed("; ".join(problems))
+
+    # --- 7
+    def tool_tip(self):
+        main = self.main_window()
+        self.choose("home")
+        self.t.activate(main)
+        before = self.t.ids()
+        # Into the top row (its buttons show), then onto its reply button, the second from the right.
+        self.x.move(main["x"] + 200, main["y"] + 40)
+        self.x.move(main["x"] + main["w"] - 60, main["y"] + 19)
+        tip = self.t.new_window(before, "the reply button's tool tip", lambda w: w["h"] < 40)
+        self.d.screenshot("07a-tool-tip")
+        del tip
+
+    # --- 8
+    def quit_with_compose_open(self):
+        main = self.main_window()
+        self.choose("home")
+        self.t.requests_with("statuses/friends_timeline.json", 1)
+        self.x.move(main["x"] + 220, main["y"] + 300)
+        for _ in range(3):
+            self.x.xdotool("click", "5")
+        self.settle()
+        column = self.column_area(main)
+        before_quit = self.d.grab(column, "08a-before-quit")
+        before = self.t.ids()
+        self.x.click(main, 19, -12)
+        compose = self.compose_window(before)
+        self.t.wait("the compose window to become active", lambda: self.x.active() == compose["id"])
+        self.x.key("ctrl+q")
+        self.t.wait("the program to exit after Ctrl+Q", lambda: self.t.program.exited(0.2))
+        if self.t.program.p.returncode != 0:
+            raise StepFailed("the program exited %d after Ctrl+Q" % self.t.program.p.returncode)
+        self.start()
+        again = self.main_window()
+        if (again["x"], again["y"], again["w"], again["h"]) != (main["x"], main["y"], main["w"], main["h"]):
+            raise StepFailed("the main window came back at %s, not %s" % (again, main))
+        self.t.requests_with("statuses/friends_timeline.json", 1)
+        # The same rows at the same place: what the column showed before the quit.
+        self.t.wait("the column to show what it showed before the quit (%s)" % before_quit,
+                    lambda: self.d.differs(before_quit, self.d.grab(column, "08b-after-start")) < 0.03)
+
+    def column_area(self, main):
+        return (main["x"] + SIDE_BAR, main["y"] + 40, main["w"] - SIDE_BAR - 20, main["h"] - 80)
+
+    # --- 9
+    def sigterm_with_edited_composition(self):
+        main = self.main_window()
+        self.activate_main()
+        # Moved by its side bar's background: a frame other than the default one is saved.
+        self.x.drag(main["x"] + SIDE_BAR // 2, main["y"] + main["h"] - 100, 120, 50)
+        moved = self.t.wait("the main window to move", lambda: next(
+            (w for w in self.x.windows(self.t.program.pid)
+             if w["id"] == main["id"] and (w["x"], w["y"]) != (main["x"], main["y"])), None))
+        before = self.t.ids()
+        self.x.click(moved, 19, -12)
+        compose = self.compose_window(before)
+        self.t.wait("the compose window to become active", lambda: self.x.active() == compose["id"])
+        self.x.type("a draft")
+        self.d.screenshot("09a-draft")
+        signalled = time.time()
+        os.kill(self.t.program.pid, signal.SIGTERM)
+        if not self.t.program.exited(2.0):
+            raise StepFailed("the program still ran 2 s after SIGTERM")
+        problems = []
+        columns = files_named(self.d.home, "columns.dat")
+        if not columns or os.path.getmtime(columns[0]) < signalled:
+            problems.append("the column file was not written at SIGTERM: %s" % columns)
+        # Saved as {{x, y}, {width, height}} with y counted up from the screen's bottom.
+        expected = "{{%d, %d}, {%d, %d}}" % (moved["x"], self.x.screen_height() - moved["y"] - moved["h"],
+                                            moved["w"], moved["h"])
+        frames = []
+        for path in files_named(self.d.home, "defaults.json"):
+            with open(path, encoding="utf-8") as f:
+                frames.append(json.load(f).get("PliroMac2WindowFrameAutoSave"))
+        if expected not in frames:
+            problems.append("the saved frame is %s, not the window's %s" % (frames, expected))
+        if problems:
+            raise StepFailed("; ".join(problems))
+
+    # --- 10
+    def hand_over_user(self):
+        main = self.main_window()
+        shown = len(self.d.requests("users/show.json"))
+        second = subprocess.run([os.path.join(self.d.env["PLIRO_DESKTOP_LAUNCHER"]),
+                                 "pliromac://user?name=" + HANDED_USER], env=self.d.env, timeout=DEADLINE,
+                                capture_output=True)
+        if second.returncode != 0:
+            raise StepFailed("the second start exited %d" % second.returncode)
+        request = self.t.wait("the running instance to ask for %s" % HANDED_USER, lambda: next(
+            (r for r in self.d.requests("users/show.json")[shown:]
+             if self.field(r, "screen_name") == HANDED_USER), None))
+        del request
+        self.t.runs_on("after the hand-over")
+        self.t.wait("the main window to stay", lambda: main["id"] in self.t.ids())
+        self.settle()
+
+
+FIND_WORD = "NightOwl"
+ANSWER = "see you at 8 & bring a+b=c 100% 好的 \U0001F600"
+HANDED_USER = "NightOwl"
+
+
+def correspondent():
+    """The other side of the account's newest direct message: the top conversation."""
+    messages = [m for m in seed()["direct_messages"] if DEMO_ID in (m["sender_id"], m["recipient_id"])]
+    newest = max(messages, key=lambda m: m["created_at"])
+    return newest["recipient_id"] if newest["sender_id"] == DEMO_ID else newest["sender_id"]
+
+
+def run_all(t, only):
+    s = Steps(t)
+    plan = [
+        ("sign-in", s.sign_in),
+        ("compose-typed-at-once", s.compose_special),
+        ("find-in-comments", s.find_in_comments),
+        ("delete-own-row", s.delete_own_row),
+        ("unfollow-sheet", s.unfollow),
+        ("direct-message-reply", s.answer_in_conversation),
+        ("row-button-tool-tip", s.tool_tip),
+        ("quit-with-compose-open", s.quit_with_compose_open),
+        ("sigterm-saves", s.sigterm_with_edited_composition),
+        ("second-start-shows-user", s.hand_over_user),
+    ]
+    for number, (name, body) in enumerate(plan, 1):
+        if only and number not in only and number != 1:
+            continue
+        if number > 1 and (t.program is None or not t.program.running()):
+            # The step needs a running program; the account is kept from the first step.
+            if t.program:
+                t.program.kill()
+            try:
+                s.start_again()
+            except StepFailed as e:
+                t.results.append(("%02d-%s" % (number, name), False, "no main window to start from: %s" % e))
+                continue
+        t.step = number - 1
+        ok = t.run_step(name, body)
+        if number == 1 and not ok:
+            break
+        if not ok and t.program:
+            # What the failed step left open (a sheet, a menu) must not steer the next one.
+            t.program.kill()
