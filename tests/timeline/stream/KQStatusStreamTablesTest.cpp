@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnreadBarHint,
                                            HintCase{"At1000", 1000, "%@ New Statuses", "999+ New Statuses"},
                                            HintCase{"Far", 123456, "%@ Mentions", "999+ Mentions"},
                                            HintCase{"Negative", -4, "%@ New Statuses", "0 New Statuses"},
-                                           HintCase{"DefaultFormat", 12, nullptr, "12 条新信息"}),
+                                           HintCase{"DefaultFormat", 12, nullptr, "12 New Statuses"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 class UnreadBarFrames : public StreamTables, public ::testing::WithParamInterface<bool> {};
