@@ -26,7 +26,8 @@ namespace windowinput {
 // A view's point (its centre when none is given) in its window's host widget, in Qt coordinates.
 inline QPoint hostPoint(const toolkit::View &view, std::optional<foundation::Point> local = std::nullopt) {
     const auto b = view.bounds();
-    const foundation::Point p = view.convertPointToView(local.value_or(foundation::Point(b.midX(), b.midY())), nullptr);
+    const foundation::Point p =
+        view.convertPointToView(local.value_or(foundation::Point(b.midX(), b.midY())), nullptr);
     auto window = view.window();
     const int height = window && window->hostView() ? window->hostView()->height() : 0;
     return QPoint(int(p.x), height - int(p.y));
@@ -54,8 +55,21 @@ inline void click(const toolkit::View &view, Qt::KeyboardModifiers modifiers = {
     clickHostAt(host, at, modifiers);
 }
 
+// The pointer moved onto a view (its centre when no point is given), delivered to its
+// window's host widget as the platform delivers a hover.
+inline void hover(const toolkit::View &view, std::optional<foundation::Point> local = std::nullopt) {
+    auto window = view.window();
+    if (!window || !window->hostView()) return;
+    const QPoint at = hostPoint(view, local);
+    QPointer<QWidget> host(window->hostView());
+    window.reset();
+    QTest::mouseMove(host, at);
+    QCoreApplication::processEvents();
+}
+
 // The first button under `root` (depth first) whose title is `title`.
-inline std::shared_ptr<toolkit::Button> findButton(const std::shared_ptr<toolkit::View> &root, const QString &title) {
+inline std::shared_ptr<toolkit::Button> findButton(const std::shared_ptr<toolkit::View> &root,
+                                                   const QString &title) {
     if (!root) return nullptr;
     if (auto b = std::dynamic_pointer_cast<toolkit::Button>(root); b && b->title() == title) return b;
     for (const auto &sub : root->subviews())

@@ -87,6 +87,8 @@ void EmbeddedEditorView::placeEditor(HostView &host) {
     w->setGeometry(geometry);
     w->setMask(region.translated(-geometry.topLeft()));
     w->show();
+    // An editor made first responder before it came into this host takes the focus now.
+    focusEditorIfFirstResponder();
 }
 
 void EmbeddedEditorView::placeEditors(HostView &host) {
@@ -105,11 +107,41 @@ void EmbeddedEditorView::placeEditors(HostView &host) {
 }
 
 bool EmbeddedEditorView::becomeFirstResponder() {
-    if (QWidget *w = editorWidget()) w->setFocus(Qt::OtherFocusReason);
+    // Before the host adopts the editor, a focus given to it would stay in the
+    // editor's own window; placement gives it then.
+    auto *host = hostView();
+    QWidget *w = editorWidget();
+    if (host && w && w->parentWidget() == host && !w->isHidden()) {
+        becoming_ = true;
+        w->setFocus(Qt::OtherFocusReason);
+        becoming_ = false;
+    }
     return true;
 }
 
+bool EmbeddedEditorView::resignFirstResponder() {
+    // Keys typed next go to the host, and from there to the new first responder.
+    auto *host = hostView();
+    QWidget *w = editorWidget();
+    if (host && w && w->parentWidget() == host &&
+        (w->hasFocus() || host->QWidget::window()->focusWidget() == w))
+        host->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void EmbeddedEditorView::focusEditorIfFirstResponder() {
+    auto *host = hostView();
+    if (!host || host->firstResponder().get() != this) return;
+    QWidget *w = editorWidget();
+    if (!w || w->parentWidget() != host || w->isHidden() || !w->isEnabled()) return;
+    if (w->hasFocus() || (!host->isActiveWindow() && host->QWidget::window()->focusWidget() == w)) return;
+    becoming_ = true;
+    w->setFocus(Qt::OtherFocusReason);
+    becoming_ = false;
+}
+
 void EmbeddedEditorView::editorDidTakeFocus() {
+    if (becoming_) return;
     if (auto *host = hostView())
         if (host->firstResponder().get() != this) host->makeFirstResponder(sharedView());
 }

@@ -150,6 +150,33 @@ bool HostView::makeFirstResponder(const std::shared_ptr<Responder> &responder) {
     return true;
 }
 
+void HostView::viewWillLeaveTree(const View &view, const std::shared_ptr<View> &oldSuperview) {
+    auto current = std::dynamic_pointer_cast<View>(firstResponder());
+    if (!current || !current->isDescendantOf(view)) return;
+    std::shared_ptr<Responder> next;
+    for (std::shared_ptr<Responder> r = oldSuperview; r; r = r->nextResponder())
+        if (r->acceptsFirstResponder()) {
+            next = r;
+            break;
+        }
+    // Not a focus request of anyone's: pending first-responder tokens stay good.
+    const uint64_t changes = firstResponderChanges_;
+    if (!makeFirstResponder(next)) makeFirstResponder(nullptr);
+    firstResponderChanges_ = changes;
+}
+
+void HostView::focusFirstResponderEditor() {
+    if (auto editor = std::dynamic_pointer_cast<EmbeddedEditorView>(firstResponder()))
+        editor->focusEditorIfFirstResponder();
+}
+
+void HostView::focusInEvent(QFocusEvent *e) {
+    QWidget::focusInEvent(e);
+    // A click on a view that takes no first responder, or the window coming back,
+    // leaves the keys with the editor that shows the caret.
+    focusFirstResponderEditor();
+}
+
 // --- Hover and press
 
 bool HostView::isTrackingPointerInside(const View &view) const {
@@ -612,6 +639,11 @@ void HostView::keyReleaseEvent(QKeyEvent *qe) {
 }
 
 bool HostView::event(QEvent *qe) {
+    if (qe->type() == QEvent::WindowActivate) {
+        const bool handled = QWidget::event(qe);
+        focusFirstResponderEditor();
+        return handled;
+    }
     if (qe->type() == QEvent::NativeGesture) {
         auto *g = static_cast<QNativeGestureEvent *>(qe);
         auto e = std::make_shared<Event>(EventType::Magnify);

@@ -10,7 +10,9 @@
 #include "ViewAnimation.h"
 #include "Window.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +117,10 @@ void View::removeFromSuperview() {
     auto keep = sharedView();
     willMoveToSuperview(nullptr);
     HostView *before = hostView();
-    if (before) before->dropHoverStateForView(*this);
+    if (before) {
+        before->dropHoverStateForView(*this);
+        before->viewWillLeaveTree(*this, sup);
+    }
     detachFromSuperview();
     didMoveToSuperview();
     if (before) notifyWindowChange();
@@ -553,6 +558,12 @@ void View::setNeedsPlacementComposite() const {
 }
 
 // --- Events
+
+double View::toolTipDelay() const {
+    const QStyle *style = QApplication::style();
+    const int ms = style ? style->styleHint(QStyle::SH_ToolTip_WakeUpDelay) : 700;
+    return ms > 0 ? ms / 1000.0 : 0.7;
+}
 
 std::shared_ptr<Responder> View::nextResponder() const {
     if (auto n = nextResponder_.lock()) return n;

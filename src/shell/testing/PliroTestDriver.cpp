@@ -5,7 +5,6 @@
 #include "Control.h"
 #include "Event.h"
 #include "HostView.h"
-#include "KQButton.h"
 #include "KQStatusCell.h"
 #include "Log.h"
 #include "PMColumnViewController.h"
@@ -174,8 +173,6 @@ QJsonObject infoOf(const std::shared_ptr<toolkit::View> &view, const toolkit::Ho
     if (auto text = std::dynamic_pointer_cast<toolkit::TextView>(view)) info["text"] = text->text();
     if (auto control = std::dynamic_pointer_cast<toolkit::Control>(view))
         info["enabled"] = control->isEnabled();
-    if (auto button = std::dynamic_pointer_cast<KQButton>(view); button && !button->toolTipText().isEmpty())
-        info["toolTip"] = button->toolTipText();
     return info;
 }
 

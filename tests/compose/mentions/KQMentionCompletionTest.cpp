@@ -9,6 +9,8 @@
 #include "PMComposeWeightedLength.h"
 #include "TableView.h"
 
+#include "WindowInput.h"
+
 #include <QInputMethodEvent>
 #include <QTextCursor>
 
@@ -160,7 +162,7 @@ TEST_F(MentionCompletionTest, ConfirmingReplacesTheWholeWordAndRecounts) {
     c.setPosition(5);
     editor()->setTextCursor(c);
     ASSERT_TRUE(completion->isListShown());
-    QTest::keyClick(editor(), Qt::Key_Return);
+    windowinput::keyInto(*window, Qt::Key_Return);
     advance(0.3); // the row's flash
     const QString done = QStringLiteral("hi @alice  and more");
     EXPECT_EQ(window->textView()->rawText(), done);
@@ -177,7 +179,7 @@ TEST_F(MentionCompletionTest, EveryCancelTrigger) {
     // Escape.
     type(QStringLiteral("@a"));
     ASSERT_TRUE(completion->isListShown());
-    QTest::keyClick(editor(), Qt::Key_Escape);
+    windowinput::keyInto(*window, Qt::Key_Escape);
     EXPECT_FALSE(completion->isListShown());
     EXPECT_TRUE(window->isVisible());
     // The caret leaves the word.
@@ -205,7 +207,7 @@ TEST_F(MentionCompletionTest, ReturnWithNoItemsCompletesNothing) {
     server->setNextAnswers(composetest::answer(10, "at_users.json", 400));
     type(QStringLiteral("@zz"));
     ASSERT_TRUE(window->textView()->isAutoCompleting());
-    QTest::keyClick(editor(), Qt::Key_Return);
+    windowinput::keyInto(*window, Qt::Key_Return);
     advance(0.3);
     EXPECT_EQ(window->textView()->rawText(), QStringLiteral("@zz"));
     EXPECT_FALSE(completion->isActive());

@@ -22,6 +22,8 @@
 #include "Spinner.h"
 #include "TableView.h"
 
+#include "WindowInput.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -214,7 +216,7 @@ TEST_F(HandOffsTest, ByInputPicturesMentionsAndEmoticons) {
         auto *data = new QMimeData();
         data->setData(QStringLiteral("image/png"), composetest::png(colour));
         QGuiApplication::clipboard()->setMimeData(data);
-        QTest::keyClick(editor(), Qt::Key_V, Qt::ControlModifier);
+        windowinput::keyInto(*window, Qt::Key_V, Qt::ControlModifier);
     }
     ASSERT_EQ(composition->images().size(), 2u);
     advance(0.5);
@@ -244,7 +246,6 @@ TEST_F(HandOffsTest, ByInputPicturesMentionsAndEmoticons) {
 
     // "@pliro_f" lists users; a click on a row completes.
     localDatabase()->addUser(composetest::user(901, QStringLiteral("pliro_fan")));
-    editor()->setFocus();
     host->makeFirstResponder(window->textView());
     type(QStringLiteral("hi @pliro_f"));
     auto completion = controller->mentionCompletion();
