@@ -107,11 +107,13 @@ void EmbeddedEditorView::placeEditors(HostView &host) {
 }
 
 bool EmbeddedEditorView::becomeFirstResponder() {
-    // Before the host adopts the editor, a focus given to it would stay in the
-    // editor's own window; placement gives it then.
+    // An editor not yet adopted by the host would take the focus in a window of its
+    // own: it is placed first (placement gives the focus later when it is hidden now).
     auto *host = hostView();
     QWidget *w = editorWidget();
-    if (host && w && w->parentWidget() == host && !w->isHidden()) {
+    if (!host || !w) return true;
+    if (w->parentWidget() != host) placeEditor(*host);
+    if (w->parentWidget() == host && !w->isHidden()) {
         becoming_ = true;
         w->setFocus(Qt::OtherFocusReason);
         becoming_ = false;

@@ -137,16 +137,17 @@ bool HostView::makeFirstResponder(const std::shared_ptr<Responder> &responder) {
     auto current = firstResponder();
     if (current == responder) return true;
     if (current && !current->resignFirstResponder()) return false;
-    ++firstResponderChanges_;
+    const uint64_t change = ++firstResponderChanges_;
     if (!responder) {
         firstResponder_.reset();
         return true;
     }
     if (!responder->acceptsFirstResponder() || !responder->becomeFirstResponder()) {
-        firstResponder_.reset();
+        if (firstResponderChanges_ == change) firstResponder_.reset();
         return false;
     }
-    firstResponder_ = responder;
+    // A responder that handed the role on while becoming it (a screen to its table) keeps that choice.
+    if (firstResponderChanges_ == change) firstResponder_ = responder;
     return true;
 }
 
