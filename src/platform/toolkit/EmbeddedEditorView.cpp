@@ -29,6 +29,27 @@ bool drawsSomething(const View &v) {
 QRect toQt(const Rect &r, double hostHeight) {
     return QRectF(r.minX(), hostHeight - r.maxY(), r.width(), r.height()).toAlignedRect();
 }
+
+// Set while the toolkit itself focuses an editor: that focus-in is no click into it.
+bool givingFocus = false;
+
+void giveFocus(QWidget &w) {
+    givingFocus = true;
+    w.setFocus(Qt::OtherFocusReason);
+    givingFocus = false;
+}
+
+// While an editor's view is its host's first responder, Qt's keyboard focus stays with
+// the editor once it shows in the host (also after the host took the focus, a click on
+// a view that takes no first responder), so keys sent to the window land where the caret is.
+void focusFirstResponderEditor(HostView &host) {
+    auto editor = std::dynamic_pointer_cast<EmbeddedEditorView>(host.firstResponder());
+    if (!editor || editor->hostView() != &host) return;
+    QWidget *w = editor->editorWidget();
+    if (!w || w->parentWidget() != &host || w->isHidden() || !w->isEnabled()) return;
+    if (w->hasFocus() || (!host.isActiveWindow() && host.QWidget::window()->focusWidget() == w)) return;
+    giveFocus(*w);
+}
 } // namespace
 
 EmbeddedEditorView::EmbeddedEditorView(const Rect &frame) : View(frame) {}
@@ -87,8 +108,6 @@ void EmbeddedEditorView::placeEditor(HostView &host) {
     w->setGeometry(geometry);
     w->setMask(region.translated(-geometry.topLeft()));
     w->show();
-    // An editor made first responder before it came into this host takes the focus now.
-    focusEditorIfFirstResponder();
 }
 
 void EmbeddedEditorView::placeEditors(HostView &host) {
@@ -104,6 +123,8 @@ void EmbeddedEditorView::placeEditors(HostView &host) {
         else if (QWidget *w = v->editorWidget(); w && w->parentWidget() == &host)
             w->hide(); // left this host's tree
     }
+    // An editor made first responder before it came into this host takes the focus now.
+    focusFirstResponderEditor(host);
 }
 
 bool EmbeddedEditorView::becomeFirstResponder() {
@@ -113,37 +134,12 @@ bool EmbeddedEditorView::becomeFirstResponder() {
     QWidget *w = editorWidget();
     if (!host || !w) return true;
     if (w->parentWidget() != host) placeEditor(*host);
-    if (w->parentWidget() == host && !w->isHidden()) {
-        becoming_ = true;
-        w->setFocus(Qt::OtherFocusReason);
-        becoming_ = false;
-    }
+    if (w->parentWidget() == host && !w->isHidden()) giveFocus(*w);
     return true;
-}
-
-bool EmbeddedEditorView::resignFirstResponder() {
-    // Keys typed next go to the host, and from there to the new first responder.
-    auto *host = hostView();
-    QWidget *w = editorWidget();
-    if (host && w && w->parentWidget() == host &&
-        (w->hasFocus() || host->QWidget::window()->focusWidget() == w))
-        host->setFocus(Qt::OtherFocusReason);
-    return true;
-}
-
-void EmbeddedEditorView::focusEditorIfFirstResponder() {
-    auto *host = hostView();
-    if (!host || host->firstResponder().get() != this) return;
-    QWidget *w = editorWidget();
-    if (!w || w->parentWidget() != host || w->isHidden() || !w->isEnabled()) return;
-    if (w->hasFocus() || (!host->isActiveWindow() && host->QWidget::window()->focusWidget() == w)) return;
-    becoming_ = true;
-    w->setFocus(Qt::OtherFocusReason);
-    becoming_ = false;
 }
 
 void EmbeddedEditorView::editorDidTakeFocus() {
-    if (becoming_) return;
+    if (givingFocus) return; // the focus becomeFirstResponder or placement gave
     if (auto *host = hostView())
         if (host->firstResponder().get() != this) host->makeFirstResponder(sharedView());
 }

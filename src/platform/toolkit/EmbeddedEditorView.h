@@ -33,13 +33,6 @@ public:
     bool acceptsFirstResponder() const override { return true; }
     void didMoveToSuperview() override;
     bool becomeFirstResponder() override;
-    bool resignFirstResponder() override;
-
-    // Gives Qt's keyboard focus to the editor when this view is its host's first
-    // responder and the editor is shown in that host. The host calls it whenever
-    // the editor may have been placed, or the host took the focus or its window
-    // became active, so that typed keys land where the caret shows.
-    void focusEditorIfFirstResponder();
 
 protected:
     // Registers the view for placement; subclasses call it once the editor exists.
@@ -52,7 +45,6 @@ protected:
 
 private:
     bool registered_ = false;
-    bool becoming_ = false; // inside becomeFirstResponder: the editor's focus-in is ours
 };
 
 } // namespace toolkit

@@ -138,44 +138,18 @@ bool HostView::makeFirstResponder(const std::shared_ptr<Responder> &responder) {
     if (current == responder) return true;
     if (current && !current->resignFirstResponder()) return false;
     const uint64_t change = ++firstResponderChanges_;
-    if (!responder) {
-        firstResponder_.reset();
-        return true;
+    firstResponder_.reset();
+    // Keys typed next come to the host, and from there to the new first responder.
+    if (auto editor = std::dynamic_pointer_cast<EmbeddedEditorView>(current)) {
+        QWidget *w = editor->editorWidget();
+        if (w && w->parentWidget() == this && (w->hasFocus() || QWidget::window()->focusWidget() == w))
+            setFocus(Qt::OtherFocusReason);
     }
-    if (!responder->acceptsFirstResponder() || !responder->becomeFirstResponder()) {
-        if (firstResponderChanges_ == change) firstResponder_.reset();
-        return false;
-    }
+    if (!responder) return true;
+    if (!responder->acceptsFirstResponder() || !responder->becomeFirstResponder()) return false;
     // A responder that handed the role on while becoming it (a screen to its table) keeps that choice.
     if (firstResponderChanges_ == change) firstResponder_ = responder;
     return true;
-}
-
-void HostView::viewWillLeaveTree(const View &view, const std::shared_ptr<View> &oldSuperview) {
-    auto current = std::dynamic_pointer_cast<View>(firstResponder());
-    if (!current || !current->isDescendantOf(view)) return;
-    std::shared_ptr<Responder> next;
-    for (std::shared_ptr<Responder> r = oldSuperview; r; r = r->nextResponder())
-        if (r->acceptsFirstResponder()) {
-            next = r;
-            break;
-        }
-    // Not a focus request of anyone's: pending first-responder tokens stay good.
-    const uint64_t changes = firstResponderChanges_;
-    if (!makeFirstResponder(next)) makeFirstResponder(nullptr);
-    firstResponderChanges_ = changes;
-}
-
-void HostView::focusFirstResponderEditor() {
-    if (auto editor = std::dynamic_pointer_cast<EmbeddedEditorView>(firstResponder()))
-        editor->focusEditorIfFirstResponder();
-}
-
-void HostView::focusInEvent(QFocusEvent *e) {
-    QWidget::focusInEvent(e);
-    // A click on a view that takes no first responder, or the window coming back,
-    // leaves the keys with the editor that shows the caret.
-    focusFirstResponderEditor();
 }
 
 // --- Hover and press
@@ -640,9 +614,11 @@ void HostView::keyReleaseEvent(QKeyEvent *qe) {
 }
 
 bool HostView::event(QEvent *qe) {
-    if (qe->type() == QEvent::WindowActivate) {
+    if (qe->type() == QEvent::WindowActivate || qe->type() == QEvent::FocusIn) {
+        // The window coming back, or a click on a view that takes no first responder,
+        // leaves the keys with the first responder's editor (placement focuses it).
         const bool handled = QWidget::event(qe);
-        focusFirstResponderEditor();
+        EmbeddedEditorView::placeEditors(*this);
         return handled;
     }
     if (qe->type() == QEvent::NativeGesture) {

@@ -67,10 +67,6 @@ public:
     // Asks the current first responder to resign, then the new one to become it
     // (it must accept first responder). Null only resigns. False when refused.
     bool makeFirstResponder(const std::shared_ptr<Responder> &responder);
-    // A view is about to leave its superview: when it holds the first responder, the
-    // first responder goes to the nearest responder of the old superview's chain that
-    // accepts it (or none), so keys keep reaching the screen it was part of.
-    void viewWillLeaveTree(const View &view, const std::shared_ptr<View> &oldSuperview);
     // Counts changes made through makeFirstResponder (request tokens).
     uint64_t firstResponderChangeCount() const { return firstResponderChanges_; }
 
@@ -130,7 +126,6 @@ protected:
     void wheelEvent(QWheelEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
-    void focusInEvent(QFocusEvent *e) override;
     bool event(QEvent *e) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragMoveEvent(QDragMoveEvent *e) override;
@@ -148,8 +143,6 @@ private:
     void drawWindowBackground(QPainter &p, double scale);
     void updateCursor(const std::vector<std::shared_ptr<View>> &chain, foundation::Point windowLocation);
     void deliver(const std::shared_ptr<Event> &e, const std::function<void()> &f);
-    // Hands Qt's focus on to the first responder's editor, when it has one.
-    void focusFirstResponderEditor();
 
     std::shared_ptr<View> root_;
     std::weak_ptr<Window> window_;

@@ -5,14 +5,13 @@
 #include "BitmapContext.h"
 #include "Compositor.h"
 #include "DrawingContext.h"
+#include "EmbeddedEditorView.h"
 #include "HostView.h"
 #include "QtGeometry.h"
 #include "ViewAnimation.h"
 #include "Window.h"
 
-#include <QApplication>
 #include <QMenu>
-#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +110,23 @@ void View::insertSubviewAbove(const ViewRef &view, const View *sibling) {
     insertSubview(view, i == subviews_.size() ? subviews_.size() : i + 1);
 }
 
+namespace {
+// A field leaving the tree (itself or with an ancestor) gives up first responder to the
+// nearest responder of the old superview's chain that takes it, so that keys keep
+// reaching the screen it was part of (Ctrl+F opens a closed find bar again).
+void resignFieldLeavingTree(View &leaving, HostView &host, const std::shared_ptr<View> &oldSuperview) {
+    auto field = std::dynamic_pointer_cast<EmbeddedEditorView>(host.firstResponder());
+    if (!field || !field->isDescendantOf(leaving)) return;
+    std::shared_ptr<Responder> next;
+    for (std::shared_ptr<Responder> r = oldSuperview; r; r = r->nextResponder())
+        if (r->acceptsFirstResponder()) {
+            next = r;
+            break;
+        }
+    if (!host.makeFirstResponder(next)) host.makeFirstResponder(nullptr);
+}
+} // namespace
+
 void View::removeFromSuperview() {
     auto sup = superview();
     if (!sup) return;
@@ -119,7 +135,7 @@ void View::removeFromSuperview() {
     HostView *before = hostView();
     if (before) {
         before->dropHoverStateForView(*this);
-        before->viewWillLeaveTree(*this, sup);
+        resignFieldLeavingTree(*this, *before, sup);
     }
     detachFromSuperview();
     didMoveToSuperview();
@@ -558,12 +574,6 @@ void View::setNeedsPlacementComposite() const {
 }
 
 // --- Events
-
-double View::toolTipDelay() const {
-    const QStyle *style = QApplication::style();
-    const int ms = style ? style->styleHint(QStyle::SH_ToolTip_WakeUpDelay) : 700;
-    return ms > 0 ? ms / 1000.0 : 0.7;
-}
 
 std::shared_ptr<Responder> View::nextResponder() const {
     if (auto n = nextResponder_.lock()) return n;

@@ -190,11 +190,10 @@ public:
     void setViewDelegate(std::weak_ptr<ViewDelegate> d) { delegate_ = std::move(d); }
 
     // A tooltip the host shows once the pointer has rested over the view (the
-    // innermost view under the pointer that has one) for toolTipDelay seconds,
-    // by default the platform's tool tip delay.
+    // innermost view under the pointer that has one) for toolTipDelay seconds.
     const QString &toolTip() const { return toolTip_; }
     void setToolTip(const QString &t) { toolTip_ = t; }
-    virtual double toolTipDelay() const;
+    virtual double toolTipDelay() const { return 0.7; }
     // Called by the window when its key state changes; redraws when asked to.
     virtual void windowKeyStateChanged(bool isKey);
     bool isWindowKey() const;
