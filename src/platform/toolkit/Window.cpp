@@ -9,6 +9,7 @@
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -313,6 +314,8 @@ void Window::beginSheetAtRect(const std::shared_ptr<Window> &sheet, const Rect &
     sheetCompletion_ = std::move(completion);
     sheet->sheetParent_ = std::static_pointer_cast<Window>(shared_from_this());
     const Rect sf = sheet->frame();
+    // Qt drops the focus inside a widget that changes parents; the sheet's field keeps it.
+    QPointer<QWidget> focus = sheet->widget_->focusWidget();
     sheet->widget_->setParent(widget_.get());
     sheet->applyFlags();
     sheet->widget_->setWindowModality(Qt::WindowModal);
@@ -322,6 +325,7 @@ void Window::beginSheetAtRect(const std::shared_ptr<Window> &sheet, const Rect &
                          std::round(origin.y + r.maxY() - sf.height()), sf.width(), sf.height()),
                     false);
     sheet->makeKeyAndOrderFront();
+    if (focus && sheet->widget_->isAncestorOf(focus)) focus->setFocus(Qt::OtherFocusReason);
 }
 
 void Window::endSheet(const std::shared_ptr<Window> &sheet, int returnCode) {

@@ -192,6 +192,7 @@ TEST_F(ListScreenTest, TheClearButtonClosesTheBarAndEndsFindModeOnce) {
 // Return in the empty field or by its clear button.
 TEST_F(ListScreenTest, CtrlFAfterTheBarClosedOpensItAgainAndTypingLands) {
     auto s = pushScreen(false);
+    window->hostView()->makeFirstResponder(s); // as its column does once it shows
     for (const char *closeBy : {"return", "clear button"}) {
         SCOPED_TRACE(closeBy);
         typeCtrlF();
