@@ -107,7 +107,6 @@ inline QWindow *qWindow(const toolkit::Window &window) {
 
 // Typed text, one key a character (a surrogate pair is one key), sent to the window.
 inline void typeInto(const toolkit::Window &window, const QString &text) {
-    QCoreApplication::processEvents(); // what is due shows first, as before a person's eyes
     QPointer<QWindow> w(qWindow(window));
     for (int i = 0; i < text.size() && w; ++i) {
         QString one(text[i]);
@@ -123,7 +122,6 @@ inline void typeInto(const toolkit::Window &window, const QString &text) {
 
 // A key with modifiers (Ctrl+F, Escape, Return) sent to the window.
 inline void keyInto(const toolkit::Window &window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    QCoreApplication::processEvents();
     QPointer<QWindow> w(qWindow(window));
     if (!w) return;
     QTest::keyClick(w, key, modifiers);

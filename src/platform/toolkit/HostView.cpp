@@ -135,7 +135,11 @@ void HostView::setInLiveResize(bool live) {
 
 bool HostView::makeFirstResponder(const std::shared_ptr<Responder> &responder) {
     auto current = firstResponder();
-    if (current == responder) return true;
+    if (current == responder) {
+        // Asked again (a field enabled again): its editor takes back the keys it may have lost.
+        if (std::dynamic_pointer_cast<EmbeddedEditorView>(current)) EmbeddedEditorView::placeEditors(*this);
+        return true;
+    }
     if (current && !current->resignFirstResponder()) return false;
     const uint64_t change = ++firstResponderChanges_;
     firstResponder_.reset();

@@ -196,6 +196,9 @@ TEST_F(MentionCompletionTest, EveryCancelTrigger) {
     auto *host = window->hostView();
     const foundation::Point background(100, 20); // between Cancel and the emoticon button
     ASSERT_EQ(window->rootView()->hitTest(background), window->rootView());
+    // The off-screen platform hands the activation to the list it showed; a window
+    // manager leaves it with the compose window, as the list takes no focus.
+    window->widgetActivationChanged(true);
     QTest::mouseClick(host, Qt::LeftButton, {},
                       QPoint(int(background.x), int(host->height() - background.y)));
     EXPECT_FALSE(completion->isListShown());

@@ -261,7 +261,9 @@ TEST_F(HandOffsTest, ByInputPicturesMentionsAndEmoticons) {
                       toolkit::QtGeometry::toQt(at, list->hostView()->height()).toPoint());
     EXPECT_EQ(window->textView()->rawText(), QStringLiteral("hi @pliro_fan "));
 
-    // The emoticon button opens the popover; a click on an emoticon inserts it.
+    // The emoticon button opens the popover; a click on an emoticon inserts it. The compose
+    // window is key again, as a window manager leaves it when the list (no focus) has shown.
+    window->widgetActivationChanged(true);
     QTest::mouseClick(host, Qt::LeftButton, {},
                       toolkit::QtGeometry::toQt(
                           window->emojiButton()->convertPointToView(Point(15, 13), nullptr), host->height())

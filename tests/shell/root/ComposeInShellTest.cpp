@@ -18,6 +18,7 @@
 #include "PUIActionDispatcher.h"
 #include "PliroBaseStatus.h"
 #include "PliroTimelineStream.h"
+#include "UITestSupport.h"
 #include "WindowInput.h"
 
 #include <QAction>
@@ -120,7 +121,8 @@ void chooseInNextMenu(const QString &text, int triesLeft = 2000) {
 // without a click into its text first.
 TEST_F(ComposeInShell, ANewComposeWindowTakesKeysTypedAtOnceFromEveryCreator) {
     first = addNamedAccount(uid, "pliro_demo");
-    first->setSuperpowerToken(q(server.issueToken(uid, true))); // the user menu offers Direct Message
+    first->setSuperpowerToken(
+        servicetest::q(server.issueToken(uid, true))); // the user menu offers Direct Message
     auto root = showMainWindow();
     auto main = delegate->window();
     auto timeline =

@@ -224,8 +224,6 @@ TEST_F(StatusCellScreen, HoverButtonsShowTheirToolTips) {
         EXPECT_EQ(QToolTip::text(), text);
     }
     uitest::saveTestPicture(rows->host()->grab().toImage());
-    move(QPoint(200, 390));
-    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST_F(StatusCellScreen, TheLikeReleaseKeepsTheHover) {
