@@ -11,6 +11,7 @@
 #include "View.h"
 #include "Window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTest>
@@ -60,10 +61,22 @@ inline void click(const toolkit::View &view, Qt::KeyboardModifiers modifiers = {
 inline void hover(const toolkit::View &view, std::optional<foundation::Point> local = std::nullopt) {
     auto window = view.window();
     if (!window || !window->hostView()) return;
-    const QPoint at = hostPoint(view, local);
-    QPointer<QWidget> host(window->hostView());
+    QWidget *host = window->hostView();
+    QWindow *handle = host->window()->windowHandle();
+    if (!handle) return;
+    // Through the QWindow, not the cursor: whatever window lies on top at that place of
+    // the screen, the move is this window's, as a pointer over it gives.
+    const QPoint at = host->mapTo(host->window(), hostPoint(view, local));
     window.reset();
-    QTest::mouseMove(host, at);
+    QTest::mouseMove(handle, at);
+    QCoreApplication::processEvents();
+}
+
+// Takes a shown tool tip away at once (Qt fades it on a timer of real time), so that it
+// outlives no test.
+inline void hideToolTips() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel")) w->hide();
     QCoreApplication::processEvents();
 }
 

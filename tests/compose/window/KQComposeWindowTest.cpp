@@ -79,6 +79,7 @@ class ComposeWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { clock = foundation::VirtualClock::installNew(); }
     void TearDown() override {
+        windowinput::hideToolTips();
         for (const auto &d : std::vector(toolkit::DocumentController::sharedDocumentController().documents()))
             d->close();
         window.reset();

@@ -180,6 +180,7 @@ TEST_F(ComposeInShell, ANewComposeWindowTakesKeysTypedAtOnceFromEveryCreator) {
         shot = window->hostView()->renderImage();
     }
     uitest::saveTestPicture(shot); // the last, a direct message with its recipient
+    windowinput::hideToolTips();
 }
 
 } // namespace

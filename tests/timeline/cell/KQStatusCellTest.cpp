@@ -15,6 +15,7 @@
 #include "PliroLikeStatus.h"
 #include "StatusFixtures.h"
 #include "StatusRowsHost.h"
+#include "WindowInput.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -224,6 +225,7 @@ TEST_F(StatusCellScreen, HoverButtonsShowTheirToolTips) {
         EXPECT_EQ(QToolTip::text(), text);
     }
     uitest::saveTestPicture(rows->host()->grab().toImage());
+    windowinput::hideToolTips();
 }
 
 TEST_F(StatusCellScreen, TheLikeReleaseKeepsTheHover) {
