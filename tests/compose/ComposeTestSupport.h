@@ -22,6 +22,8 @@
 #include "PliroUser.h"
 #include "ServiceSettings.h"
 
+#include "WindowInput.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QJsonDocument>
@@ -119,7 +121,7 @@ protected:
         foundation::dispatch::drainForTests(5); // the post-show fitting
     }
     QTextEdit *editor() { return window->textView()->textEdit(); }
-    void type(const QString &text) { QTest::keyClicks(editor(), text); }
+    void type(const QString &text) { windowinput::typeInto(*window, text); }
     QImage picture() {
         window->hostView()->prepareForComposition();
         return window->hostView()->renderImage();

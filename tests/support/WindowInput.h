@@ -57,6 +57,30 @@ inline void click(const toolkit::View &view, Qt::KeyboardModifiers modifiers = {
     clickHostAt(host, at, modifiers);
 }
 
+// The pointer moved onto a view (its centre when no point is given), delivered to its
+// window's host widget as the platform delivers a hover.
+inline void hover(const toolkit::View &view, std::optional<foundation::Point> local = std::nullopt) {
+    auto window = view.window();
+    if (!window || !window->hostView()) return;
+    QWidget *host = window->hostView();
+    QWindow *handle = host->window()->windowHandle();
+    if (!handle) return;
+    // Through the QWindow, not the cursor: whatever window lies on top at that place of
+    // the screen, the move is this window's, as a pointer over it gives.
+    const QPoint at = host->mapTo(host->window(), hostPoint(view, local));
+    window.reset();
+    QTest::mouseMove(handle, at);
+    QCoreApplication::processEvents();
+}
+
+// Takes a shown tool tip away at once (Qt fades it on a timer of real time), so that it
+// outlives no test.
+inline void hideToolTips() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel")) w->hide();
+    QCoreApplication::processEvents();
+}
+
 // The first button under `root` (depth first) whose title is `title`.
 inline std::shared_ptr<toolkit::Button> findButton(const std::shared_ptr<toolkit::View> &root,
                                                    const QString &title) {

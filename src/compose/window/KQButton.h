@@ -31,14 +31,13 @@ public:
     bool hasAction() const { return hasAction_; }
     void setHasAction(bool a) { hasAction_ = a; }
 
-    // The help text of the button (shown by the host when it shows tool tips).
-    const QString &toolTipText() const { return toolTip_; }
-    void setToolTipText(const QString &t) { toolTip_ = t; }
+    // The help text of the button, shown as its tool tip.
+    const QString &toolTipText() const { return toolTip(); }
+    void setToolTipText(const QString &t) { setToolTip(t); }
 
     void mouseDown(const toolkit::Event &e) override;
 
 private:
-    QString toolTip_;
     mutable std::shared_ptr<QMenu> menu_;
     mutable std::function<std::shared_ptr<QMenu>()> menuFactory_;
     bool hasAction_ = true;

@@ -399,7 +399,6 @@ void KQComposeWindow::addImage(const std::shared_ptr<PliroUploadImage> &image) {
 void KQComposeWindow::windowDidFinishDisplaying() {
     sizeWindowToFitTextViewAnimated(false);
     if (auto *host = hostView()) host->makeFirstResponder(textView_);
-    textView_->textEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 void KQComposeWindow::constructNippleIfNeeded() {

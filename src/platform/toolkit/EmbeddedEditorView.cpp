@@ -29,6 +29,27 @@ bool drawsSomething(const View &v) {
 QRect toQt(const Rect &r, double hostHeight) {
     return QRectF(r.minX(), hostHeight - r.maxY(), r.width(), r.height()).toAlignedRect();
 }
+
+// Set while the toolkit itself focuses an editor: that focus-in is no click into it.
+bool givingFocus = false;
+
+void giveFocus(QWidget &w) {
+    givingFocus = true;
+    w.setFocus(Qt::OtherFocusReason);
+    givingFocus = false;
+}
+
+// While an editor's view is its host's first responder, Qt's keyboard focus stays with
+// the editor once it shows in the host (also after the host took the focus, a click on
+// a view that takes no first responder), so keys sent to the window land where the caret is.
+void focusFirstResponderEditor(HostView &host) {
+    auto editor = std::dynamic_pointer_cast<EmbeddedEditorView>(host.firstResponder());
+    if (!editor || editor->hostView() != &host) return;
+    QWidget *w = editor->editorWidget();
+    if (!w || w->parentWidget() != &host || w->isHidden() || !w->isEnabled()) return;
+    if (w->hasFocus() || (!host.isActiveWindow() && host.QWidget::window()->focusWidget() == w)) return;
+    giveFocus(*w);
+}
 } // namespace
 
 EmbeddedEditorView::EmbeddedEditorView(const Rect &frame) : View(frame) {}
@@ -110,14 +131,23 @@ void EmbeddedEditorView::placeEditors(HostView &host) {
         else if (QWidget *w = v->editorWidget(); w && w->parentWidget() == &host)
             w->hide(); // left this host's tree
     }
+    // An editor made first responder before it came into this host takes the focus now.
+    focusFirstResponderEditor(host);
 }
 
 bool EmbeddedEditorView::becomeFirstResponder() {
-    if (QWidget *w = editorWidget()) w->setFocus(Qt::OtherFocusReason);
+    // An editor not yet adopted by the host would take the focus in a window of its
+    // own: it is placed first (placement gives the focus later when it is hidden now).
+    auto *host = hostView();
+    QWidget *w = editorWidget();
+    if (!host || !w) return true;
+    if (w->parentWidget() != host) placeEditor(*host);
+    if (w->parentWidget() == host && !w->isHidden()) giveFocus(*w);
     return true;
 }
 
 void EmbeddedEditorView::editorDidTakeFocus() {
+    if (givingFocus) return; // the focus becomeFirstResponder or placement gave
     if (auto *host = hostView())
         if (host->firstResponder().get() != this) host->makeFirstResponder(sharedView());
 }

@@ -166,18 +166,24 @@ void HostView::setInLiveResize(bool live) {
 
 bool HostView::makeFirstResponder(const std::shared_ptr<Responder> &responder) {
     auto current = firstResponder();
-    if (current == responder) return true;
-    if (current && !current->resignFirstResponder()) return false;
-    ++firstResponderChanges_;
-    if (!responder) {
-        firstResponder_.reset();
+    if (current == responder) {
+        // Asked again (a field enabled again): its editor takes back the keys it may have lost.
+        if (std::dynamic_pointer_cast<EmbeddedEditorView>(current)) EmbeddedEditorView::placeEditors(*this);
         return true;
     }
-    if (!responder->acceptsFirstResponder() || !responder->becomeFirstResponder()) {
-        firstResponder_.reset();
-        return false;
+    if (current && !current->resignFirstResponder()) return false;
+    const uint64_t change = ++firstResponderChanges_;
+    firstResponder_.reset();
+    // Keys typed next come to the host, and from there to the new first responder.
+    if (auto editor = std::dynamic_pointer_cast<EmbeddedEditorView>(current)) {
+        QWidget *w = editor->editorWidget();
+        if (w && w->parentWidget() == this && (w->hasFocus() || QWidget::window()->focusWidget() == w))
+            setFocus(Qt::OtherFocusReason);
     }
-    firstResponder_ = responder;
+    if (!responder) return true;
+    if (!responder->acceptsFirstResponder() || !responder->becomeFirstResponder()) return false;
+    // A responder that handed the role on while becoming it (a screen to its table) keeps that choice.
+    if (firstResponderChanges_ == change) firstResponder_ = responder;
     return true;
 }
 
@@ -647,6 +653,13 @@ void HostView::keyReleaseEvent(QKeyEvent *qe) {
 
 bool HostView::event(QEvent *qe) {
     HandlingScope scope(*this);
+    if (qe->type() == QEvent::WindowActivate || qe->type() == QEvent::FocusIn) {
+        // The window coming back, or a click on a view that takes no first responder,
+        // leaves the keys with the first responder's editor (placement focuses it).
+        const bool handled = QWidget::event(qe);
+        EmbeddedEditorView::placeEditors(*this);
+        return handled;
+    }
     if (qe->type() == QEvent::NativeGesture) {
         auto *g = static_cast<QNativeGestureEvent *>(qe);
         auto e = std::make_shared<Event>(EventType::Magnify);

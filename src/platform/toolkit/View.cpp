@@ -5,6 +5,7 @@
 #include "BitmapContext.h"
 #include "Compositor.h"
 #include "DrawingContext.h"
+#include "EmbeddedEditorView.h"
 #include "HostView.h"
 #include "QtGeometry.h"
 #include "ViewAnimation.h"
@@ -109,13 +110,33 @@ void View::insertSubviewAbove(const ViewRef &view, const View *sibling) {
     insertSubview(view, i == subviews_.size() ? subviews_.size() : i + 1);
 }
 
+namespace {
+// A field leaving the tree (itself or with an ancestor) gives up first responder to the
+// nearest responder of the old superview's chain that takes it, so that keys keep
+// reaching the screen it was part of (Ctrl+F opens a closed find bar again).
+void resignFieldLeavingTree(View &leaving, HostView &host, const std::shared_ptr<View> &oldSuperview) {
+    auto field = std::dynamic_pointer_cast<EmbeddedEditorView>(host.firstResponder());
+    if (!field || !field->isDescendantOf(leaving)) return;
+    std::shared_ptr<Responder> next;
+    for (std::shared_ptr<Responder> r = oldSuperview; r; r = r->nextResponder())
+        if (r->acceptsFirstResponder()) {
+            next = r;
+            break;
+        }
+    if (!host.makeFirstResponder(next)) host.makeFirstResponder(nullptr);
+}
+} // namespace
+
 void View::removeFromSuperview() {
     auto sup = superview();
     if (!sup) return;
     auto keep = sharedView();
     willMoveToSuperview(nullptr);
     HostView *before = hostView();
-    if (before) before->dropHoverStateForView(*this);
+    if (before) {
+        before->dropHoverStateForView(*this);
+        resignFieldLeavingTree(*this, *before, sup);
+    }
     detachFromSuperview();
     didMoveToSuperview();
     if (before) notifyWindowChange();

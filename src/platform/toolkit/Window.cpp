@@ -9,6 +9,7 @@
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -321,12 +322,15 @@ void Window::beginSheetAtRect(const std::shared_ptr<Window> &sheet, const Rect &
     sheet_ = sheet;
     sheetCompletion_ = std::move(completion);
     sheet->sheetParent_ = std::static_pointer_cast<Window>(shared_from_this());
+    // Qt drops the focus inside a widget that changes parents; the sheet's field keeps it.
+    QPointer<QWidget> focus = sheet->widget_->focusWidget();
     sheet->widget_->setParent(widget_.get());
     sheet->applyFlags();
     sheet->widget_->setWindowModality(Qt::WindowModal);
     // Placed before it shows: a window manager keeps where a window asks to be mapped.
     placeSheet();
     sheet->makeKeyAndOrderFront();
+    if (focus && sheet->widget_->isAncestorOf(focus)) focus->setFocus(Qt::OtherFocusReason);
 }
 
 void Window::placeSheet() {

@@ -6,7 +6,6 @@
 #include "Control.h"
 #include "Event.h"
 #include "HostView.h"
-#include "KQButton.h"
 #include "KQStatusCell.h"
 #include "Log.h"
 #include "PMColumnViewController.h"
@@ -177,8 +176,6 @@ QJsonObject infoOf(const std::shared_ptr<toolkit::View> &view, const toolkit::Ho
         info["enabled"] = control->isEnabled();
     if (auto button = std::dynamic_pointer_cast<toolkit::Button>(view); button && !button->title().isEmpty())
         info["title"] = button->title();
-    if (auto button = std::dynamic_pointer_cast<KQButton>(view); button && !button->toolTipText().isEmpty())
-        info["toolTip"] = button->toolTipText();
     return info;
 }
 

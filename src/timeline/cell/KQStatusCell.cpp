@@ -10,6 +10,7 @@
 #include "KQStatusCellImages.h"
 #include "KQStatusListViewController.h"
 #include "KQStatusQuoteButton.h"
+#include "LocalizedStrings.h"
 #include "Log.h"
 #include "PMPictureViewerController.h"
 #include "PMStatusAvatarView.h"
@@ -103,7 +104,7 @@ std::shared_ptr<toolkit::Button> KQStatusCell::makeButton(const QString &image, 
     button->setImageEdgeInsets(foundation::EdgeInsets(0, left, 0, right));
     button->setDimsInBackground(false);
     button->setAcceptsFirstMouse(true);
-    Q_UNUSED(toolTip); // the toolkit has no tool tips
+    button->setToolTip(foundation::localized(toolTip));
     std::weak_ptr<KQStatusCell> weakSelf = std::static_pointer_cast<KQStatusCell>(sharedView());
     button->addAction([weakSelf, action](toolkit::Control &) {
         auto self = weakSelf.lock();

@@ -9,6 +9,8 @@
 
 void PUIDialogSheet::begin(QDialog &sheet, QWidget *parent, std::function<void(int)> didEnd) {
     QWidget *window = parent ? parent->window() : nullptr;
+    // Qt drops the focus inside a widget that changes parents; the sheet's field keeps it.
+    QPointer<QWidget> focus = sheet.focusWidget();
     if (window && sheet.parentWidget() != window)
         sheet.setParent(window, Qt::Dialog | Qt::FramelessWindowHint);
     // Follows the window while shown: one just shown is placed by the window manager
@@ -36,6 +38,7 @@ void PUIDialogSheet::begin(QDialog &sheet, QWidget *parent, std::function<void(i
             if (didEnd) didEnd(code);
         });
     sheet.open();
+    if (focus && sheet.isAncestorOf(focus)) focus->setFocus(Qt::OtherFocusReason);
 }
 
 void PUIDialogSheet::end(QDialog &sheet, int returnCode) {

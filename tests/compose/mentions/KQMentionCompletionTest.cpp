@@ -9,6 +9,8 @@
 #include "PMComposeWeightedLength.h"
 #include "TableView.h"
 
+#include "WindowInput.h"
+
 #include <QInputMethodEvent>
 #include <QTextCursor>
 
@@ -160,7 +162,7 @@ TEST_F(MentionCompletionTest, ConfirmingReplacesTheWholeWordAndRecounts) {
     c.setPosition(5);
     editor()->setTextCursor(c);
     ASSERT_TRUE(completion->isListShown());
-    QTest::keyClick(editor(), Qt::Key_Return);
+    windowinput::keyInto(*window, Qt::Key_Return);
     advance(0.3); // the row's flash
     const QString done = QStringLiteral("hi @alice  and more");
     EXPECT_EQ(window->textView()->rawText(), done);
@@ -177,7 +179,7 @@ TEST_F(MentionCompletionTest, EveryCancelTrigger) {
     // Escape.
     type(QStringLiteral("@a"));
     ASSERT_TRUE(completion->isListShown());
-    QTest::keyClick(editor(), Qt::Key_Escape);
+    windowinput::keyInto(*window, Qt::Key_Escape);
     EXPECT_FALSE(completion->isListShown());
     EXPECT_TRUE(window->isVisible());
     // The caret leaves the word.
@@ -194,6 +196,9 @@ TEST_F(MentionCompletionTest, EveryCancelTrigger) {
     auto *host = window->hostView();
     const foundation::Point background(100, 20); // between Cancel and the emoticon button
     ASSERT_EQ(window->rootView()->hitTest(background), window->rootView());
+    // The off-screen platform hands the activation to the list it showed; a window
+    // manager leaves it with the compose window, as the list takes no focus.
+    window->widgetActivationChanged(true);
     QTest::mouseClick(host, Qt::LeftButton, {},
                       QPoint(int(background.x), int(host->height() - background.y)));
     EXPECT_FALSE(completion->isListShown());
@@ -205,7 +210,7 @@ TEST_F(MentionCompletionTest, ReturnWithNoItemsCompletesNothing) {
     server->setNextAnswers(composetest::answer(10, "at_users.json", 400));
     type(QStringLiteral("@zz"));
     ASSERT_TRUE(window->textView()->isAutoCompleting());
-    QTest::keyClick(editor(), Qt::Key_Return);
+    windowinput::keyInto(*window, Qt::Key_Return);
     advance(0.3);
     EXPECT_EQ(window->textView()->rawText(), QStringLiteral("@zz"));
     EXPECT_FALSE(completion->isActive());

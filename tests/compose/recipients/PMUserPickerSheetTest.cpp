@@ -38,8 +38,9 @@ protected:
     void show() { sheet->showInWindow(window); }
     QLineEdit *field() { return sheet->comboBox()->lineEdit(); }
     bool canContinue() { return sheet->continueButton()->isEnabled(); }
-    // Types as a person does, with the field focused.
-    void typeName(const QString &text) { QTest::keyClicks(field(), text); }
+    // Types as a person does: keys sent to the sheet's window.
+    void typeName(const QString &text) { windowinput::typeInto(*sheet, text); }
+    void key(Qt::Key k) { windowinput::keyInto(*sheet, k); }
     void waitForTheAnswer() {
         ASSERT_TRUE(servicetest::waitFor([&] { return !sheet->spinner()->isAnimating(); }));
     }
@@ -58,7 +59,7 @@ TEST_F(UserPickerTest, AnEmptyDatabaseOffersNothingButANameCanStillBeLookedUp) {
     });
     typeName(QStringLiteral("BobDev"));
     ASSERT_TRUE(canContinue());
-    QTest::keyClick(field(), Qt::Key_Return); // the default button
+    key(Qt::Key_Return); // the default button
     EXPECT_FALSE(sheet->comboBox()->isEnabled());
     EXPECT_FALSE(sheet->cancelButton()->isEnabled());
     EXPECT_TRUE(sheet->spinner()->isAnimating());
@@ -83,7 +84,7 @@ TEST_F(UserPickerTest, TypedLettersCompleteToAStoredNameInAnyCase) {
     EXPECT_EQ(field()->selectedText(), QStringLiteral("ice"));
     EXPECT_EQ(sheet->completedString(QStringLiteral("zz")), QString(""));
     // Deleting the completed part does not complete again.
-    QTest::keyClick(field(), Qt::Key_Backspace);
+    key(Qt::Key_Backspace);
     EXPECT_EQ(field()->text(), QStringLiteral("al"));
     uitest::saveTestPicture(sheet->hostView()->renderImage());
 }
@@ -92,7 +93,7 @@ TEST_F(UserPickerTest, ContinueFollowsTheTextAndAListClosedWithoutAChoice) {
     auto db = localDatabase();
     db->addUser(composetest::user(901, QStringLiteral("alice")));
     show();
-    QTest::keyClick(field(), Qt::Key_Return); // empty: nothing happens
+    key(Qt::Key_Return); // empty: nothing happens
     EXPECT_FALSE(sheet->spinner()->isAnimating());
     typeName(QStringLiteral("x"));
     EXPECT_TRUE(canContinue());

@@ -23,6 +23,8 @@
 #include "TableView.h"
 #include "WindowInput.h"
 
+#include "WindowInput.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -227,7 +229,7 @@ TEST_F(HandOffsTest, ByInputPicturesMentionsAndEmoticons) {
         auto *data = new QMimeData();
         data->setData(QStringLiteral("image/png"), composetest::png(colour));
         QGuiApplication::clipboard()->setMimeData(data);
-        QTest::keyClick(editor(), Qt::Key_V, Qt::ControlModifier);
+        windowinput::keyInto(*window, Qt::Key_V, Qt::ControlModifier);
     }
     ASSERT_EQ(composition->images().size(), 2u);
     advance(0.5);
@@ -257,7 +259,6 @@ TEST_F(HandOffsTest, ByInputPicturesMentionsAndEmoticons) {
 
     // "@pliro_f" lists users; a click on a row completes.
     localDatabase()->addUser(composetest::user(901, QStringLiteral("pliro_fan")));
-    editor()->setFocus();
     host->makeFirstResponder(window->textView());
     type(QStringLiteral("hi @pliro_f"));
     auto completion = controller->mentionCompletion();
@@ -273,7 +274,9 @@ TEST_F(HandOffsTest, ByInputPicturesMentionsAndEmoticons) {
                       toolkit::QtGeometry::toQt(at, list->hostView()->height()).toPoint());
     EXPECT_EQ(window->textView()->rawText(), QStringLiteral("hi @pliro_fan "));
 
-    // The emoticon button opens the popover; a click on an emoticon inserts it.
+    // The emoticon button opens the popover; a click on an emoticon inserts it. The compose
+    // window is key again, as a window manager leaves it when the list (no focus) has shown.
+    window->widgetActivationChanged(true);
     QTest::mouseClick(host, Qt::LeftButton, {},
                       toolkit::QtGeometry::toQt(
                           window->emojiButton()->convertPointToView(Point(15, 13), nullptr), host->height())

@@ -22,6 +22,8 @@
 #include "PliroUploadImage.h"
 #include "WindowInput.h"
 
+#include "WindowInput.h"
+
 #include <QAction>
 #include <QBuffer>
 #include <QDialogButtonBox>
@@ -97,7 +99,7 @@ public:
         take(KQComposeWindowController::composeWithType(0, QString(), account, Point(200, 300)));
     }
     QTextEdit *editor() { return window->textView()->textEdit(); }
-    void type(const QString &text) { QTest::keyClicks(editor(), text); }
+    void type(const QString &text) { windowinput::typeInto(*window, text); }
     void click(const toolkit::View &view) {
         const Rect b = view.bounds();
         const Point p = view.convertPointToView(Point(b.midX(), b.midY()), nullptr);
@@ -145,7 +147,7 @@ public:
 TEST_F(ComposeSendTest, StatusTypedAndSentFadesOutAndTopsTheTimeline) {
     openStatus();
     type(QStringLiteral("\t Hello"));
-    QTest::keyClick(editor(), Qt::Key_Return);
+    windowinput::keyInto(*window, Qt::Key_Return);
     type(QStringLiteral("world \t "));
     const Rect before = window->frame();
     clickSend();
@@ -423,7 +425,7 @@ TEST_F(ComposeSendTest, AFailedSendComesBackWithTheServicesMessageAndSendsAgain)
         EXPECT_TRUE(composition->isDirty());
         EXPECT_EQ(window->textToPost(), QStringLiteral("try me"));
         // Ctrl+Return under the error sheet sends nothing.
-        QTest::keyClick(editor(), Qt::Key_Return, Qt::ControlModifier);
+        windowinput::keyInto(*window, Qt::Key_Return, Qt::ControlModifier);
         EXPECT_FALSE(controller->isSending());
         if (c.arrivesDuringFade && &c == &cases[0])
             uitest::saveTestPicture(window->hostView()->renderImage());
@@ -499,7 +501,7 @@ TEST_F(ComposeSendTest, SendCommandFollowsTheSendButtonInTheKeyWindow) {
         EXPECT_FALSE(window->respondsToAction(other.objectName()));
         // Ctrl+Return in the editor does what the menu item would, and types nothing.
         const QString before = window->textToPost();
-        QTest::keyClick(editor(), Qt::Key_Return, Qt::ControlModifier);
+        windowinput::keyInto(*window, Qt::Key_Return, Qt::ControlModifier);
         EXPECT_EQ(controller->isFading(), c.enabled);
         EXPECT_EQ(window->textToPost(), before);
         if (controller->isFading()) {
@@ -534,8 +536,8 @@ TEST_F(ComposeSendTest, AccountKeysCycleWithoutUploadsAndTheAvatarMenuRestartsTh
     EXPECT_TRUE(server.requestsTo("statuses/upload_pic.json").empty());
 
     const auto keys = [&](bool forward) {
-        QTest::keyClick(editor(), forward ? Qt::Key_BracketRight : Qt::Key_BracketLeft,
-                        Qt::ControlModifier | Qt::AltModifier);
+        windowinput::keyInto(*window, forward ? Qt::Key_BracketRight : Qt::Key_BracketLeft,
+                             Qt::ControlModifier | Qt::AltModifier);
     };
     for (const auto &a : {second, third, account, second}) {
         keys(true);

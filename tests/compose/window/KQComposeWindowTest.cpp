@@ -25,6 +25,8 @@
 #include "UITestSupport.h"
 #include "WindowInput.h"
 
+#include "WindowInput.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -36,6 +38,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,7 @@ class ComposeWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { clock = foundation::VirtualClock::installNew(); }
     void TearDown() override {
+        windowinput::hideToolTips();
         for (const auto &d : std::vector(toolkit::DocumentController::sharedDocumentController().documents()))
             d->close();
         window.reset();
@@ -100,8 +104,16 @@ protected:
         foundation::dispatch::drainForTests(5); // the post-show fitting
     }
     QTextEdit *editor() { return window->textView()->textEdit(); }
-    void type(const QString &text) { QTest::keyClicks(editor(), text); }
+    void type(const QString &text) { windowinput::typeInto(*window, text); }
     QString counter() { return window->countLabel()->text(); }
+    // The tool tip a person sees after resting the pointer on the view (empty when none shows).
+    QString shownToolTip(const toolkit::View &view) {
+        windowinput::hover(*window->rootView(), Point(1, 1));
+        windowinput::hover(view);
+        clock->advance(view.toolTipDelay() + 0.05);
+        QCoreApplication::processEvents();
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
     QImage picture() {
         window->hostView()->prepareForComposition();
         return window->hostView()->renderImage();
@@ -141,14 +153,14 @@ TEST_F(ComposeWindowTest, NewWindowLayoutAndGrowthKeepTheTopEdge) {
 
     const double top = window->frame().maxY();
     for (int i = 0; i < 12; ++i)
-        QTest::keyClick(editor(), Qt::Key_Return);
+        windowinput::keyInto(*window, Qt::Key_Return);
     EXPECT_GT(window->frame().height(), 134);
     EXPECT_EQ(window->frame().maxY(), top);
     EXPECT_EQ(window->textView()->frame().height(), window->frame().height() - 66);
     uitest::saveTestPicture(picture());
 
     editor()->selectAll();
-    QTest::keyClick(editor(), Qt::Key_Backspace);
+    windowinput::keyInto(*window, Qt::Key_Backspace);
     EXPECT_EQ(window->frame().size, foundation::Size(325, 134));
     EXPECT_EQ(window->frame().maxY(), top);
     EXPECT_TRUE(composition->isDirty());
@@ -271,7 +283,7 @@ TEST_F(ComposeWindowTest, InitialTextsAreSetOnceAndLeaveTheCompositionClean) {
     EXPECT_FALSE(composition->isDirty());
     EXPECT_EQ(window->postButton()->title(), QStringLiteral("Reply"));
     ASSERT_TRUE(window->alsoReplyButton());
-    EXPECT_EQ(window->alsoReplyButton()->toolTipText(), QStringLiteral("Also retweet"));
+    EXPECT_EQ(shownToolTip(*window->alsoReplyButton()), QStringLiteral("Also retweet"));
     EXPECT_FALSE(window->poiButton());
     composition->close();
 
@@ -319,7 +331,7 @@ TEST_F(ComposeWindowTest, RepostOfARepostOpensWithTheQuotation) {
     EXPECT_FALSE(composition->isDirty());
     EXPECT_EQ(window->postButton()->title(), QStringLiteral("Repost"));
     ASSERT_TRUE(window->alsoReplyButton());
-    EXPECT_EQ(window->alsoReplyButton()->toolTipText(), QStringLiteral("Also reply"));
+    EXPECT_EQ(shownToolTip(*window->alsoReplyButton()), QStringLiteral("Also reply"));
     // The toggle turns also-comment on and off.
     EXPECT_FALSE(window->alsoReplyButton()->isToggleHighlighted());
     controller->alsoReplyButtonPressed();
@@ -332,6 +344,11 @@ TEST_F(ComposeWindowTest, RepostOfARepostOpensWithTheQuotation) {
 TEST_F(ComposeWindowTest, OnlyANewStatusGetsTheLocationButtonLeftOfTheEmoticons) {
     open();
     ASSERT_TRUE(window->poiButton());
+    // The bar's buttons say what they do when the pointer rests on them.
+    EXPECT_EQ(shownToolTip(*window->addButton()), QStringLiteral("Add"));
+    EXPECT_EQ(shownToolTip(*window->emojiButton()), QStringLiteral("Emoticons"));
+    EXPECT_EQ(shownToolTip(*window->poiButton()), QStringLiteral("Location"));
+    uitest::saveTestPicture(window->widget()->grab().toImage());
     EXPECT_FALSE(window->alsoReplyButton());
     EXPECT_EQ(window->poiButton()->frame().origin.x, window->emojiButton()->frame().origin.x - 36 - 1);
     EXPECT_EQ(window->poiButton()->superview(), window->rootView());
@@ -454,12 +471,12 @@ TEST_F(ComposeWindowTest, CompletionKeysReachTheDelegateAndEscapeNeverCloses) {
     type(QStringLiteral("@a"));
     window->textView()->setAutoCompleting(true);
     for (auto key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return, Qt::Key_Escape})
-        QTest::keyClick(editor(), key);
+        windowinput::keyInto(*window, key);
     EXPECT_EQ(recorder->keys, (QStringList{"next", "previous", "confirm", "cancel"}));
     EXPECT_EQ(window->textToPost(), QStringLiteral("@a")); // Return typed nothing
     window->textView()->setAutoCompleting(false);
-    QTest::keyClick(editor(), Qt::Key_Escape);
-    QTest::keyClick(editor(), Qt::Key_Return);
+    windowinput::keyInto(*window, Qt::Key_Escape);
+    windowinput::keyInto(*window, Qt::Key_Return);
     EXPECT_EQ(recorder->keys.size(), 4);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->textToPost(), QStringLiteral("@a\n")); // Return is a newline
@@ -530,7 +547,7 @@ TEST_F(ComposeWindowTest, TheBackgroundCopyIsTheDrawnBackground) {
     }
     // A grown window gets a new copy.
     for (int i = 0; i < 12; ++i)
-        QTest::keyClick(editor(), Qt::Key_Return);
+        windowinput::keyInto(*window, Qt::Key_Return);
     ASSERT_GT(window->contentRectInWindow().height(), content.height());
     const QImage grown = window->hostView()->renderImage();
     QImage direct(grown.size(), QImage::Format_ARGB32_Premultiplied);

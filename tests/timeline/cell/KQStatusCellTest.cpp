@@ -15,11 +15,13 @@
 #include "PliroLikeStatus.h"
 #include "StatusFixtures.h"
 #include "StatusRowsHost.h"
+#include "WindowInput.h"
 
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -194,6 +196,36 @@ TEST_F(StatusCellScreen, HoverShowsControlsAndDimsTheOtherButtons) {
     animate();
     EXPECT_FALSE(cell->isMouseInside());
     EXPECT_EQ(cell->controls()->alpha(), 0);
+}
+
+// Each hover button shows its help text once the pointer rests on it; moving to the
+// next button shows the next one.
+TEST_F(StatusCellScreen, HoverButtonsShowTheirToolTips) {
+    preferences(false, false); // a picture row gets the photo button
+    rows->show({timed(kShort, 1, 1)});
+    auto cell = rows->cell(0);
+    ASSERT_TRUE(cell);
+    move(rows->at(*cell, Point(200, 20)));
+    animate();
+    const std::pair<std::shared_ptr<toolkit::Button>, QString> cases[] = {
+        {cell->viewPicButton(), QStringLiteral("View Photo")},
+        {cell->viewCommentButton(), QStringLiteral("Show Details")},
+        {cell->replyButton(), QStringLiteral("Reply")},
+        {cell->retweetButton(), QStringLiteral("Retweet")},
+        {cell->likeButton(), QStringLiteral("Like")},
+    };
+    for (const auto &[button, text] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_FALSE(button->isHidden());
+        move(rows->centre(*button));
+        animate(0.1);
+        EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text() == text) << "not before the delay";
+        animate(button->toolTipDelay());
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), text);
+    }
+    uitest::saveTestPicture(rows->host()->grab().toImage());
+    windowinput::hideToolTips();
 }
 
 TEST_F(StatusCellScreen, TheLikeReleaseKeepsTheHover) {

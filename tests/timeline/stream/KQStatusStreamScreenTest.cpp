@@ -18,6 +18,8 @@
 #include "TextField.h"
 #include "UserDefaults.h"
 
+#include "WindowInput.h"
+
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -294,16 +296,13 @@ TEST_F(StreamScreen, FindModeFiltersWithoutBarOrPushAndReturnSelectsTheFirstRow)
     ASSERT_FALSE(word.isEmpty()) << text.toStdString();
 
     w.host()->makeFirstResponder(table);
-    QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, QStringLiteral("f"));
-    QApplication::sendEvent(w.host(), &ctrlF);
+    windowinput::keyInto(*w.window, Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(screen->findViewVisible());
     advance(0.4);
-    QLineEdit *edit = screen->textField()->lineEdit();
-    edit->setFocus();
-    // The seeded texts are not ASCII: the word arrives as one key event's text.
-    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, word);
-    QApplication::sendEvent(edit, &typed);
+    // Keys go to the window; the seeded texts are not ASCII, each character is a key of its text.
+    windowinput::typeInto(*w.window, word);
     w.settle();
+    ASSERT_EQ(screen->textField()->text(), word);
     ASSERT_TRUE(screen->findMode());
     EXPECT_EQ(table->numberOfSections(), 1);
     const qint64 matches = table->numberOfRowsInSection(0);
@@ -322,7 +321,7 @@ TEST_F(StreamScreen, FindModeFiltersWithoutBarOrPushAndReturnSelectsTheFirstRow)
     EXPECT_EQ(table->numberOfRowsInSection(0), matches);
     EXPECT_EQ(screen->unreadBar(), nullptr);
 
-    QTest::keyClick(edit, Qt::Key_Return);
+    windowinput::keyInto(*w.window, Qt::Key_Return);
     w.settle();
     ASSERT_TRUE(table->indexPathForSelectedRow());
     EXPECT_EQ(*table->indexPathForSelectedRow(), IndexPath(0, 0));

@@ -10,6 +10,7 @@
 #include "PUIToolbarView.h"
 #include "UITestSupport.h"
 #include "Window.h"
+#include "WindowInput.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -111,10 +112,9 @@ protected:
         window->hostView()->prepareForComposition();
         return s;
     }
-    void typeCtrlF() {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, QStringLiteral("f"));
-        QApplication::sendEvent(window->hostView(), &press);
-    }
+    void typeCtrlF() { windowinput::keyInto(*window, Qt::Key_F, Qt::ControlModifier); }
+    void type(const QString &text) { windowinput::typeInto(*window, text); }
+    void key(Qt::Key k) { windowinput::keyInto(*window, k); }
     std::shared_ptr<foundation::VirtualClock> clock;
     std::shared_ptr<toolkit::Window> window;
     std::shared_ptr<Column> column = std::make_shared<Column>();
@@ -141,12 +141,11 @@ TEST_F(ListScreenTest, CtrlFOpensTheFindBarAndTypingFiltersLive) {
     EXPECT_EQ(s->findView()->frame(), Rect(0, 529, 400, 35));
 
     s->tableView()->setContentOffset(Point(0, s->tableView()->contentOffset().y + 500));
-    QLineEdit *edit = s->textField()->lineEdit();
-    edit->setFocus();
-    QTest::keyClicks(edit, QStringLiteral("a"));
+    type(QStringLiteral("a"));
+    EXPECT_EQ(s->textField()->text(), QStringLiteral("a"));
     EXPECT_TRUE(s->findMode());
     EXPECT_EQ(s->tableView()->numberOfRowsInSection(0), 15);
-    QTest::keyClick(edit, Qt::Key_Backspace);
+    key(Qt::Key_Backspace);
     EXPECT_EQ(s->filterCalls, QStringList{QStringLiteral("a")});
     EXPECT_EQ(s->exits, 1);
     EXPECT_FALSE(s->findMode());
@@ -156,13 +155,14 @@ TEST_F(ListScreenTest, CtrlFOpensTheFindBarAndTypingFiltersLive) {
     uitest::saveTestPicture(window->hostView()->renderImage());
 
     // Return with text keeps the bar; Return in an empty field closes it.
-    QTest::keyClicks(edit, QStringLiteral("ap"));
-    QTest::keyClick(edit, Qt::Key_Return);
+    type(QStringLiteral("ap"));
+    key(Qt::Key_Return);
     EXPECT_EQ(s->returns, 1);
     EXPECT_TRUE(s->findViewVisible());
-    edit->clear();
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Backspace);
     EXPECT_EQ(s->exits, 2);
-    QTest::keyClick(edit, Qt::Key_Return);
+    key(Qt::Key_Return);
     EXPECT_FALSE(s->findViewVisible());
     advance(0.35);
     EXPECT_FALSE(s->findView()->superview());
@@ -176,9 +176,7 @@ TEST_F(ListScreenTest, TheClearButtonClosesTheBarAndEndsFindModeOnce) {
     typeCtrlF();
     advance(0.35);
     EXPECT_EQ(s->findView()->frame(), Rect(0, 565, 400, 35));
-    QLineEdit *edit = s->textField()->lineEdit();
-    edit->setFocus();
-    QTest::keyClicks(edit, QStringLiteral("berry"));
+    type(QStringLiteral("berry"));
     EXPECT_EQ(s->tableView()->numberOfRowsInSection(0), 15);
     s->textField()->clearPressed();
     EXPECT_FALSE(s->findMode());
@@ -187,6 +185,42 @@ TEST_F(ListScreenTest, TheClearButtonClosesTheBarAndEndsFindModeOnce) {
     advance(0.35);
     EXPECT_FALSE(s->findView()->superview());
     EXPECT_EQ(s->tableView()->frame(), Rect(0, 0, 400, 600));
+    uitest::saveTestPicture(window->hostView()->renderImage());
+}
+
+// The bar opens and takes the keys again after it has closed, whether closed by
+// Return in the empty field or by its clear button.
+TEST_F(ListScreenTest, CtrlFAfterTheBarClosedOpensItAgainAndTypingLands) {
+    auto s = pushScreen(false);
+    window->hostView()->makeFirstResponder(s); // as its column does once it shows
+    for (const char *closeBy : {"return", "clear button"}) {
+        SCOPED_TRACE(closeBy);
+        typeCtrlF();
+        ASSERT_TRUE(s->findViewVisible());
+        advance(0.35);
+        type(QStringLiteral("berry"));
+        EXPECT_EQ(s->textField()->text(), QStringLiteral("berry"));
+        EXPECT_EQ(s->tableView()->numberOfRowsInSection(0), 15);
+        if (QLatin1String(closeBy) == QLatin1String("return")) {
+            for (int i = 0; i < 5; ++i)
+                key(Qt::Key_Backspace);
+            key(Qt::Key_Return);
+        } else {
+            const Rect clear = s->textField()->clearButtonRect();
+            ASSERT_FALSE(clear.isEmpty());
+            windowinput::click(*s->textField(), {}, Point(clear.midX(), clear.midY()));
+        }
+        EXPECT_FALSE(s->findViewVisible());
+        advance(0.35);
+        ASSERT_FALSE(s->findView()->superview());
+        EXPECT_NE(window->hostView()->firstResponder(), s->textField());
+    }
+    typeCtrlF();
+    ASSERT_TRUE(s->findViewVisible());
+    advance(0.35);
+    type(QStringLiteral("apple 1"));
+    EXPECT_EQ(s->textField()->text(), QStringLiteral("apple 1"));
+    window->hostView()->prepareForComposition();
     uitest::saveTestPicture(window->hostView()->renderImage());
 }
 

@@ -2,6 +2,7 @@
 
 #include "Spinner.h"
 #include "UITestSupport.h"
+#include "WindowInput.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -50,9 +51,9 @@ TEST_F(PromptPanel, ControlsSitAtTheirFramesAndReturnConfirmsWithoutClosing) {
     EXPECT_EQ(stored->value(), hangFrom);
 
     // Typed text, pasted control characters and all, reaches the closure as it stands.
-    QTest::keyClicks(panel->promptTextField(), QStringLiteral("best friend"));
+    windowinput::typeInto(*panel, QStringLiteral("best friend"));
     panel->promptTextField()->insert(QStringLiteral("\t\u202e;drop"));
-    QTest::keyClick(panel->promptTextField(), Qt::Key_Return);
+    windowinput::keyInto(*panel, Qt::Key_Return);
     ASSERT_EQ(confirmed.size(), 1);
     EXPECT_TRUE(confirmed[0].startsWith("best friend"));
     EXPECT_TRUE(panel->confirmButton()->isEnabled()); // nothing requires a value
