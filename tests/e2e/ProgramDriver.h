@@ -295,4 +295,37 @@ private:
     qint64 attachedPid_ = 0;
 };
 
+// The first shown widget of a Qt window that `match` accepts (undefined when none).
+inline QJsonValue widgetWhere(Program &program, int window,
+                              const std::function<bool(const QJsonObject &)> &match) {
+    for (const auto &w : program.widgets(window))
+        if (match(w.toObject())) return w;
+    return {};
+}
+
+// Preferences opened with Ctrl+, from `mainWindow`, its Account pane chosen and the
+// account `name` selected in its table; answers the Preferences window (0 when it failed).
+inline int openAccountPaneAt(Program &program, int mainWindow, const QString &name) {
+    program.key(mainWindow, "Ctrl+,");
+    int prefs = 0;
+    if (!program.until([&] { return (prefs = program.windowNamed("PreferencesWindow")) != 0; })) return 0;
+    const QJsonValue accountTab = widgetWhere(program, prefs, [](const QJsonObject &w) {
+        return w.value("action").toString() == "AccountPreferences";
+    });
+    if (accountTab.isUndefined()) return 0;
+    program.click(prefs, centre(accountTab));
+    QJsonValue row;
+    const bool found = program.until([&] {
+        const QJsonValue table = widgetWhere(program, prefs, [](const QJsonObject &w) {
+            return w.value("name").toString() == "accountsTableView";
+        });
+        for (const auto &r : table.toObject().value("rows").toArray())
+            if (r.toObject().value("text").toString() == name) row = r;
+        return !row.isUndefined();
+    });
+    if (!found) return 0;
+    program.click(prefs, centre(row));
+    return prefs;
+}
+
 } // namespace e2e

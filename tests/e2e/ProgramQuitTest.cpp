@@ -61,12 +61,6 @@ protected:
         }
         return false;
     }
-    // The first shown widget of a Qt window that `match` accepts (undefined when none).
-    QJsonValue widgetWhere(Program &p, int window, const std::function<bool(const QJsonObject &)> &match) {
-        for (const auto &w : p.widgets(window))
-            if (match(w.toObject())) return w;
-        return {};
-    }
 
     // The files a normal end writes: the column file, the accounts and the defaults
     // (the window's frame among them; the default frame is kept as no entry).
@@ -169,22 +163,8 @@ TEST_F(ProgramQuit, RemovingTheLastAccountWithAComposeWindowOpenStartsAFreshInst
     openCompose(p, "never sent");
 
     // --- The Account pane: the only account, removed and confirmed.
-    p.key(mainWindow(p), "Ctrl+,");
-    int prefs = 0;
-    ASSERT_TRUE(p.until([&] { return (prefs = p.windowNamed("PreferencesWindow")) != 0; }));
-    const QJsonValue accountTab = widgetWhere(
-        p, prefs, [](const QJsonObject &w) { return w.value("action").toString() == "AccountPreferences"; });
-    ASSERT_FALSE(accountTab.isUndefined());
-    p.click(prefs, centre(accountTab));
-    QJsonValue row;
-    ASSERT_TRUE(p.until([&] {
-        const QJsonValue table = widgetWhere(
-            p, prefs, [](const QJsonObject &w) { return w.value("name").toString() == "accountsTableView"; });
-        for (const auto &r : table.toObject().value("rows").toArray())
-            if (r.toObject().value("text").toString() == "pliro_demo") row = r;
-        return !row.isUndefined();
-    }));
-    p.click(prefs, centre(row));
+    const int prefs = openAccountPaneAt(p, mainWindow(p), "pliro_demo");
+    ASSERT_NE(prefs, 0);
     const QJsonValue remove = widgetWhere(
         p, prefs, [](const QJsonObject &w) { return w.value("name").toString() == "removeButton"; });
     ASSERT_FALSE(remove.isUndefined());

@@ -103,13 +103,6 @@ protected:
             }
         return false;
     }
-    // The first shown widget of a Qt window that `match` accepts (undefined when none).
-    QJsonValue widgetWhere(Program &program, int window,
-                           const std::function<bool(const QJsonObject &)> &match) {
-        for (const auto &w : program.widgets(window))
-            if (match(w.toObject())) return w;
-        return {};
-    }
     // A side-bar row chosen by a click (the first click into a window that is not key only
     // makes it key; the choice makes its screen 10 ms later).
     void chooseSideBarRow(Program &program, int row, const QString &screen) {
@@ -375,22 +368,8 @@ TEST_F(ProgramRoad, ADayWithTheProgram) {
     EXPECT_NEAR(frameOf(firstColumnCells(q).first()).y(), readingY, 1.0);
     const int qMain = mainWindow(q);
     // --- Direct messages need the privileged grant: the Account pane's password sheet.
-    q.key(qMain, "Ctrl+,");
-    int prefs = 0;
-    ASSERT_TRUE(q.until([&] { return (prefs = q.windowNamed("PreferencesWindow")) != 0; }));
-    const QJsonValue accountTab = widgetWhere(
-        q, prefs, [](const QJsonObject &w) { return w.value("action").toString() == "AccountPreferences"; });
-    ASSERT_FALSE(accountTab.isUndefined());
-    q.click(prefs, centre(accountTab));
-    QJsonValue accountRow;
-    ASSERT_TRUE(q.until([&] {
-        const QJsonValue table = widgetWhere(
-            q, prefs, [](const QJsonObject &w) { return w.value("name").toString() == "accountsTableView"; });
-        for (const auto &row : table.toObject().value("rows").toArray())
-            if (row.toObject().value("text").toString() == "pliro_demo") accountRow = row;
-        return !accountRow.isUndefined();
-    }));
-    q.click(prefs, centre(accountRow));
+    const int prefs = openAccountPaneAt(q, qMain, "pliro_demo");
+    ASSERT_NE(prefs, 0);
     const auto superpowerButton = [&] {
         return widgetWhere(
                    q, prefs,

@@ -16,6 +16,7 @@
 #include "TextUtils.h"
 #include "TrayIcon.h"
 #include "UITestSupport.h"
+#include "WindowInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,6 +51,14 @@ protected:
         auto a = addAccount(id);
         a->user()->setScreenName(name);
         return a;
+    }
+    // The demo account's main window, and Preferences opened by its shortcut typed into it.
+    std::shared_ptr<PMPreferencesWindowController> openPreferencesByShortcut() {
+        named(uid, "pliro_demo");
+        delegate->root = PMRootViewController::create<TestRoot>();
+        delegate->showMainWindow();
+        windowinput::keyInto(*delegate->window(), Qt::Key_Comma, Qt::ControlModifier);
+        return delegate->preferencesWindow();
     }
     std::shared_ptr<PMAccountPreferencesController> accountPane() {
         return std::dynamic_pointer_cast<PMAccountPreferencesController>(
@@ -402,11 +411,7 @@ TEST(FeedbackMail, SubjectAndBodyRoundTrip) {
 }
 
 TEST_F(PreferencesTest, EveryPaneOpensFromTheToolbarOfTheWindowTheShortcutOpened) {
-    named(uid, "pliro_demo");
-    delegate->root = PMRootViewController::create<TestRoot>();
-    delegate->showMainWindow();
-    QTest::keyClick(delegate->window()->hostView(), Qt::Key_Comma, Qt::ControlModifier);
-    auto prefs = delegate->preferencesWindow();
+    auto prefs = openPreferencesByShortcut();
     ASSERT_TRUE(prefs->isVisible());
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     QDir().mkpath(QStringLiteral("test-output"));
@@ -423,11 +428,7 @@ TEST_F(PreferencesTest, EveryPaneOpensFromTheToolbarOfTheWindowTheShortcutOpened
 }
 
 TEST_F(PreferencesTest, EachPanesToolbarItemShowsAPictureOfItsOwnInTheSideBarsSlate) {
-    named(uid, "pliro_demo");
-    delegate->root = PMRootViewController::create<TestRoot>();
-    delegate->showMainWindow();
-    QTest::keyClick(delegate->window()->hostView(), Qt::Key_Comma, Qt::ControlModifier);
-    auto prefs = delegate->preferencesWindow();
+    auto prefs = openPreferencesByShortcut();
     ASSERT_TRUE(prefs->isVisible());
     const auto actions = prefs->toolbar()->actions();
     ASSERT_EQ(actions.size(), 5);
