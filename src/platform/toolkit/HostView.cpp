@@ -652,6 +652,8 @@ void HostView::keyReleaseEvent(QKeyEvent *qe) {
 }
 
 bool HostView::event(QEvent *qe) {
+    // A deferred delete ends in `delete this`: the scope would outlive the object.
+    if (qe->type() == QEvent::DeferredDelete) return QWidget::event(qe);
     HandlingScope scope(*this);
     if (qe->type() == QEvent::WindowActivate || qe->type() == QEvent::FocusIn) {
         // The window coming back, or a click on a view that takes no first responder,

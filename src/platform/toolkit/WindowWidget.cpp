@@ -11,6 +11,8 @@ WindowWidget::WindowWidget(std::weak_ptr<Window> window, QWidget *parent, Qt::Wi
     : QWidget(parent, flags), window_(std::move(window)) {}
 
 bool WindowWidget::event(QEvent *e) {
+    // A deferred delete ends in `delete this`: nothing of ours may be touched after it.
+    if (e->type() == QEvent::DeferredDelete) return QWidget::event(e);
     // The window may lose its last owner to what this event sets off (a close heard by
     // its controller): it is let go of while the depth still shows the event running.
     auto keep = window_.lock();
