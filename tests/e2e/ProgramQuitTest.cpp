@@ -1,5 +1,6 @@
 #include "BrowserSignIn.h"
 #include "ProgramDriver.h"
+#include "ProgramFixture.h"
 #include "Server.h"
 
 #include <QDirIterator>
@@ -16,16 +17,8 @@ using namespace e2e;
 
 // How the program ends, in its own process against the stand-in: Quit, the
 // signals of a session's end, and the relaunch after the last account goes.
-class ProgramQuit : public ::testing::Test {
+class ProgramQuit : public ProgramFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.start()) << server.lastError();
-        std::string error;
-        const QString settings = desk.path("settings.json");
-        ASSERT_TRUE(desk.prepare(settings));
-        ASSERT_TRUE(server.writeSettings(settings.toStdString(), error)) << error;
-    }
-
     int mainWindow(Program &p) { return p.window("PliroMac2Window"); }
     // A later start of the signed-in person: the main window with its timeline.
     bool startSignedIn(Program &p) {
@@ -91,9 +84,6 @@ protected:
         EXPECT_TRUE(p.signal(signal));
         return p.waitForExit(2000) && p.exitCode() == 0;
     }
-
-    sandbox::Server server;
-    Desk desk;
 };
 
 TEST_F(ProgramQuit, QuitAsksAboutEditedCompositionsAndSignalsEndWithoutAsking) {

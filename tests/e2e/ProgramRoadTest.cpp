@@ -1,5 +1,6 @@
 #include "BrowserSignIn.h"
 #include "ProgramDriver.h"
+#include "ProgramFixture.h"
 #include "Server.h"
 
 #include <QColor>
@@ -23,16 +24,8 @@ namespace {
 using namespace e2e;
 
 // The person's day with the real program, in its own process, against the stand-in.
-class ProgramRoad : public ::testing::Test {
+class ProgramRoad : public ProgramFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.start()) << server.lastError();
-        std::string error;
-        const QString settings = desk.path("settings.json");
-        ASSERT_TRUE(desk.prepare(settings));
-        ASSERT_TRUE(server.writeSettings(settings.toStdString(), error)) << error;
-    }
-
     // A file as a program that does not care makes it: 0644.
     static bool writeOpenFile(const QString &path, const QByteArray &bytes) {
         QFile f(path);
@@ -126,9 +119,6 @@ protected:
         }
         ADD_FAILURE() << "no back button";
     }
-
-    sandbox::Server server;
-    Desk desk;
 };
 
 TEST_F(ProgramRoad, ADayWithTheProgram) {
