@@ -42,7 +42,7 @@ public:
 
     void encodeObject(const ObjectRef &object, const QString &key); // null: not written
     void encodeObjects(const std::vector<ObjectRef> &objects, const QString &key);
-    void encodeString(const QString &value, const QString &key);     // null string: not written
+    void encodeString(const QString &value, const QString &key); // null string: not written
     void encodeBool(bool value, const QString &key);
     void encodeInt32(int32_t value, const QString &key);
     void encodeInt64(int64_t value, const QString &key);
@@ -69,7 +69,9 @@ public:
     ~KeyedUnarchiver();
     // Null on unknown classes, truncated or corrupt input; never crashes.
     static ObjectRef unarchiveObject(const QByteArray &data);
-    static std::vector<ObjectRef> unarchiveArray(const QByteArray &data, bool *ok = nullptr);
+    // `elements` (optional) counts the array's elements, those that decoded to nothing too.
+    static std::vector<ObjectRef> unarchiveArray(const QByteArray &data, bool *ok = nullptr,
+                                                 qsizetype *elements = nullptr);
     template <class T> static std::shared_ptr<T> unarchive(const QByteArray &data) {
         return std::dynamic_pointer_cast<T>(unarchiveObject(data));
     }

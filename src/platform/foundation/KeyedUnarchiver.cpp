@@ -190,10 +190,12 @@ ObjectRef KeyedUnarchiver::unarchiveObject(const QByteArray &data) {
     return coder.impl_->object(coder, root);
 }
 
-std::vector<ObjectRef> KeyedUnarchiver::unarchiveArray(const QByteArray &data, bool *ok) {
+std::vector<ObjectRef> KeyedUnarchiver::unarchiveArray(const QByteArray &data, bool *ok,
+                                                       qsizetype *elements) {
     auto impl = std::make_unique<Impl>();
     const QCborValue root = Impl::open(data, *impl);
     if (ok) *ok = root.isArray();
+    if (elements) *elements = root.isArray() ? root.toArray().size() : 0;
     KeyedUnarchiver coder(std::move(impl));
     return coder.impl_->objectList(coder, root);
 }

@@ -7,13 +7,8 @@
 #include "PliroFileManager.h"
 #include "PrivateFiles.h"
 
-#include <QCborArray>
-#include <QCborMap>
-#include <QCborValue>
 #include <QDir>
 #include <QFile>
-
-#include <algorithm>
 
 QString PMColumnFile::defaultPath() {
     return QDir(PliroFileManager::subApplicationSupportDirectory(QStringLiteral("columns")))
@@ -38,11 +33,10 @@ PMColumnFile::Decoded PMColumnFile::decode(const QByteArray &data) {
     Decoded decoded;
     if (data.isEmpty()) return decoded;
     bool ok = false;
-    const auto items = foundation::KeyedUnarchiver::unarchiveArray(data, &ok);
+    // Every element of the array counts as lost until it brings back a screen.
+    const auto items = foundation::KeyedUnarchiver::unarchiveArray(data, &ok, &decoded.lost);
     decoded.isArray = ok;
     if (!ok) return decoded;
-    // Every element of the array, whether it decoded or not.
-    decoded.lost = QCborValue::fromCbor(data).toMap().value(QStringLiteral("root")).toArray().size();
     for (const auto &object : items) {
         auto item = std::dynamic_pointer_cast<PMColumnDataItem>(object);
         if (!item || item->data().isEmpty()) continue;
@@ -51,7 +45,6 @@ PMColumnFile::Decoded PMColumnFile::decode(const QByteArray &data) {
             --decoded.lost;
         }
     }
-    decoded.lost = std::max<qsizetype>(decoded.lost, 0);
     return decoded;
 }
 
