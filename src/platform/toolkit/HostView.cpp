@@ -92,9 +92,7 @@ QImage HostView::renderImage(double scale) {
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    DrawingContext::setUpYUp(p, height(), scale);
-    drawWindowBackground(p, scale);
-    if (root_) Compositor::composeView(p, *root_);
+    composeWindow(p, scale);
     return img;
 }
 
@@ -107,10 +105,14 @@ QImage HostView::renderImageAtDevicePixelRatio(double ratio) {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    DrawingContext::setUpYUp(p, height(), 1.0);
-    drawWindowBackground(p, 1.0);
-    if (root_) Compositor::composeView(p, *root_);
+    composeWindow(p, 1.0);
     return img;
+}
+
+void HostView::composeWindow(QPainter &p, double scale) {
+    DrawingContext::setUpYUp(p, height(), scale);
+    drawWindowBackground(p, scale);
+    if (root_) Compositor::composeView(p, *root_);
 }
 
 void HostView::drawWindowBackground(QPainter &p, double scale) {
@@ -132,9 +134,7 @@ void HostView::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    DrawingContext::setUpYUp(p, height(), 1.0);
-    drawWindowBackground(p, 1.0);
-    if (root_) Compositor::composeView(p, *root_);
+    composeWindow(p, 1.0);
     if (auto f = focus_.lock(); f && f->hostView() == this && !f->isHidden()) {
         const Rect r = f->convertRectToView(f->bounds(), nullptr).insetBy(-2, -2);
         p.setPen(QPen(palette().highlight().color(), 2));

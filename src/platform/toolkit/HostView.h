@@ -147,6 +147,8 @@ private:
     // The edges of a frameless resizable window whose 4-point band holds the point.
     Qt::Edges resizeEdgesAt(QPointF widgetPosition) const;
     void drawWindowBackground(QPainter &p, double scale);
+    // The window's background and its view tree, y up, on a painter of that scale.
+    void composeWindow(QPainter &p, double scale);
     void updateCursor(const std::vector<std::shared_ptr<View>> &chain, foundation::Point windowLocation);
     void deliver(const std::shared_ptr<Event> &e, const std::function<void()> &f);
     // Holds the window for the duration of an event; let go of before the depth drops.
