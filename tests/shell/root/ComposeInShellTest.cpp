@@ -109,7 +109,8 @@ void chooseInNextMenu(const QString &text, int triesLeft = 2000) {
         for (QAction *a : menu->actions())
             if (a->text() == text && a->isEnabled()) {
                 menu->setActiveAction(a);
-                QTest::keyClick(menu, Qt::Key_Return);
+                // Return as the popup's window receives it.
+                QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
                 return;
             }
         ADD_FAILURE() << "no line " << text.toStdString();
