@@ -13,7 +13,6 @@
 #include "PliroInstanceChannel.h"
 #include "PliroSystemVersion.h"
 #include "PliroTerminationSignals.h"
-#include "PliroTestDriver.h"
 #include "PrivateFiles.h"
 
 #include <QApplication>
@@ -74,7 +73,8 @@ void restrictOwnFolders() {
 }
 } // namespace
 
-std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
+std::optional<int> pliroStart(QApplication &app, const QStringList &arguments,
+                              const std::function<void()> &atStart) {
 #if defined(__GLIBC__)
     // Each worker thread would otherwise get an arena of its own (up to eight per
     // core), each holding its freed pages: the workers share one besides the main
@@ -91,8 +91,7 @@ std::optional<int> pliroStart(QApplication &app, const QStringList &arguments) {
     channel->listen();
     gChannel = channel;
     restrictOwnFolders();
-    // Tests that run the program in its own process drive it (and its clock) from outside.
-    PliroTestDriver::startIfRequested();
+    if (atStart) atStart();
 
     QGuiApplication::setQuitOnLastWindowClosed(false);
     gApp = new std::shared_ptr<PliroForMacApp>(std::make_shared<PliroForMacApp>());

@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QApplication;
@@ -17,7 +18,11 @@ class QApplication;
 // running one and answers its exit code), makes the application object and its
 // delegate, keeps the argument URLs and schedules the rest of the launch on the
 // first turn of the event loop. Nothing (no value) means: run the event loop.
-std::optional<int> pliroStart(QApplication &app, const QStringList &arguments);
+// `atStart` runs once this process holds the instance, before the application
+// object and its timers are made (a program built around this one may put its
+// own clock or channels in place there).
+std::optional<int> pliroStart(QApplication &app, const QStringList &arguments,
+                              const std::function<void()> &atStart = {});
 
 // After the event loop: starts a fresh instance when a relaunch was asked for,
 // then gives up the instance. Answers the exit code.

@@ -9,11 +9,11 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <optional>
 
 const QString PMVideoURLFetcher::kUserAgent =
     QStringLiteral("Mozilla/5.0 (iPhone; CPU iPhone OS 7_0 like Mac OS X) AppleWebKit/537.51.1 (KHTML, like "
                    "Gecko) Version/7.0 Mobile/11A465 Safari/9537.53");
+const QString PMVideoURLFetcher::kScriptPath = QStringLiteral(":/fetcher.js");
 
 namespace {
 
@@ -22,13 +22,7 @@ std::vector<std::shared_ptr<PMVideoURLFetcher>> &live() {
     return list;
 }
 
-std::optional<QString> &scriptPathOverride() {
-    static auto &p = *new std::optional<QString>();
-    return p;
-}
-
-QString readScript() {
-    const QString path = scriptPathOverride().value_or(QStringLiteral(":/fetcher.js"));
+QString readScript(const QString &path) {
     if (path.isEmpty()) return {};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -69,10 +63,6 @@ bool PMVideoURLFetcher::isMediaAddress(const QString &text) {
     return u.scheme() == QLatin1String("http") || u.scheme() == QLatin1String("https");
 }
 
-void PMVideoURLFetcher::setScriptPathForTests(std::optional<QString> path) {
-    scriptPathOverride() = std::move(path);
-}
-
 PMVideoURLFetcher::~PMVideoURLFetcher() {
     if (fetchTimer_) fetchTimer_->invalidate();
     if (webView_) {
@@ -99,7 +89,7 @@ void PMVideoURLFetcher::startFetch() {
     live().push_back(std::static_pointer_cast<PMVideoURLFetcher>(shared_from_this()));
     fetchStartTime_ = foundation::Clock::current().now();
     webView()->load(webURL_);
-    fetcherJS_ = readScript();
+    fetcherJS_ = readScript(scriptPath_);
     std::weak_ptr<PMVideoURLFetcher> weak = std::static_pointer_cast<PMVideoURLFetcher>(shared_from_this());
     fetchTimer_ = foundation::Timer::scheduled(kPollInterval, true, [weak](foundation::Timer &) {
         if (auto self = weak.lock()) self->extractVideoURL();

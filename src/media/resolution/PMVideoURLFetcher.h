@@ -41,10 +41,10 @@ public:
     static bool navigationAllowed(const QString &url);
     // Only an absolute http(s) address with a host counts as an answer.
     static bool isMediaAddress(const QString &text);
-    // Tests read the script from elsewhere (an empty path: no script).
-    static void setScriptPathForTests(std::optional<QString> path);
+    static const QString kScriptPath;
 
-    PMVideoURLFetcher() = default;
+    // The script is read from `scriptPath` at each start (an empty path: no script).
+    explicit PMVideoURLFetcher(QString scriptPath = kScriptPath) : scriptPath_(std::move(scriptPath)) {}
     ~PMVideoURLFetcher() override;
 
     void startFetch();
@@ -70,6 +70,7 @@ private:
     std::shared_ptr<foundation::Timer> fetchTimer_;
     double fetchStartTime_ = 0;
     QString webURL_;
+    QString scriptPath_;
     QString fetcherJS_;
     Success successBlock_;
     Failure failureBlock_;

@@ -25,7 +25,6 @@ protected:
         for (const auto &f : PMVideoURLFetcher::liveFetchers())
             PMVideoURLFetcher::cancelFetchWithFetcher(f);
         webpage::WebPage::setFactory(nullptr);
-        PMVideoURLFetcher::setScriptPathForTests(std::nullopt);
         foundation::dispatch::drainForTests(1);
         foundation::Clock::install(nullptr);
     }
@@ -93,8 +92,10 @@ TEST_F(VideoURLFetcher, EmptyAddressFailsAtOnce) {
 }
 
 TEST_F(VideoURLFetcher, MissingScriptEndsByTheTimeOut) {
-    PMVideoURLFetcher::setScriptPathForTests(QString());
-    fetch();
+    auto f = std::make_shared<PMVideoURLFetcher>(QString());
+    f->setWebURL(QStringLiteral("http://video.example/v/1.html"));
+    f->setFailureBlock([this] { ++failures; });
+    f->startFetch();
     clock->advance(11);
     EXPECT_EQ(page()->evaluations(), 0);
     EXPECT_EQ(failures, 1);

@@ -1,12 +1,12 @@
 #pragma once
 
 // A remote control for tests that run the real program in its own process.
-// Only when PLIRO_TEST_DRIVER names a local socket path: the program then
-// runs on a virtual clock and answers line-delimited JSON commands on that
-// socket (windows, clock, synthetic input to a window's host widget, pictures
-// of windows, and a few read-only queries of the view tree and of Qt widget
-// windows, which never answer what a password field holds). Without the
-// variable none of this exists.
+// Built only into the end-to-end program (pliro-e2e), never into pliro. When
+// PLIRO_TEST_DRIVER names a local socket path, the program runs on a virtual
+// clock and answers line-delimited JSON commands on that socket (windows,
+// clock, synthetic input to a window's host widget, pictures of windows, and a
+// few read-only queries of the view tree and of Qt widget windows, which never
+// answer what a password field holds). Without the variable it runs as pliro.
 
 #include <QByteArray>
 #include <QJsonObject>
