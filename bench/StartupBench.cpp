@@ -1,7 +1,10 @@
 // Time from starting the program to its first window (the sign-in window, no
 // account) and the resident memory then, beside a minimal Qt Widgets program
-// that shows one empty window, both started the same way in the same run
-// (offscreen, fresh folders each start). Targets: time <= 2x, memory <= 1.5x.
+// that shows one empty window, both started the same way (offscreen, fresh
+// folders each start). The two start in turn, program then baseline, and each
+// pair gives one ratio: a pair shares the machine's load of its moment, so the
+// median of the pairs' ratios says the same from one run to the next where two
+// blocks of starts minutes apart do not. Targets: time <= 2x, memory <= 1.5x.
 //
 // Then the restored start against the stand-in: three accounts and six columns
 // in the main window (satellite windows are not saved, so a start brings none
@@ -135,11 +138,27 @@ void runStarts(benchmark::State &state, const QString &program, const std::strin
     }
 }
 
-void BM_PliroFirstWindow(benchmark::State &state) {
-    runStarts(state, STARTUP_PROBE_PLIRO, "pliro");
-}
-void BM_QtFirstWindow(benchmark::State &state) {
-    runStarts(state, STARTUP_PROBE_QT, "qt");
+// Ratios of the pairs: time and resident memory of the program over the baseline's.
+std::vector<double> gTimeRatios, gMemoryRatios;
+// The baseline's times in ms, to put the restored start beside.
+std::vector<double> gQtMs;
+
+// One pair per iteration: the program, then the minimal Qt program.
+void BM_FirstWindowPairs(benchmark::State &state) {
+    for (auto _ : state) {
+        const size_t before = gResidentKiB["pliro"].size();
+        const double pliro = startOnce(STARTUP_PROBE_PLIRO, "pliro");
+        const double qt = startOnce(STARTUP_PROBE_QT, "qt");
+        if (pliro < 0 || qt < 0) {
+            state.SkipWithError("a program showed no window");
+            return;
+        }
+        gTimeRatios.push_back(pliro / qt);
+        gQtMs.push_back(qt * 1000);
+        const auto &p = gResidentKiB["pliro"], &q = gResidentKiB["qt"];
+        if (p.size() > before && q.size() > before) gMemoryRatios.push_back(p.back() / q.back());
+        state.SetIterationTime(pliro);
+    }
 }
 
 void BM_PliroRestoredWindow(benchmark::State &state) {
@@ -150,18 +169,11 @@ void BM_PliroRestoredWindow(benchmark::State &state) {
     runStarts(state, STARTUP_PROBE_PLIRO, "restored", true);
 }
 
-BENCHMARK(BM_PliroFirstWindow)
+BENCHMARK(BM_FirstWindowPairs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_QtFirstWindow)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->Iterations(15)
+    ->Repetitions(1);
 
 BENCHMARK(BM_PliroRestoredWindow)
     ->UseManualTime()
@@ -241,15 +253,17 @@ int main(int argc, char **argv) {
         const auto it = reporter.medians.find(name);
         return it == reporter.medians.end() ? -1.0 : it->second;
     };
-    const double pliro = get("BM_PliroFirstWindow/"), qt = get("BM_QtFirstWindow/");
-    if (pliro > 0 && qt > 0)
-        std::printf("\nfirst window: pliro %.1f ms, minimal Qt program %.1f ms, ratio %.2f (target <= 2)\n",
-                    pliro, qt, pliro / qt);
+    const double timeRatio = median(gTimeRatios), memoryRatio = median(gMemoryRatios);
     const double pliroKiB = median(gResidentKiB["pliro"]), qtKiB = median(gResidentKiB["qt"]);
-    if (pliroKiB > 0 && qtKiB > 0)
+    if (timeRatio > 0)
+        std::printf("\nfirst window, median of %zu alternating pairs: ratio %.2f (target <= 2)\n",
+                    gTimeRatios.size(), timeRatio);
+    if (memoryRatio > 0)
         std::printf(
-            "resident memory then: pliro %.0f KiB, minimal Qt program %.0f KiB, ratio %.2f (target <= 1.5)\n",
-            pliroKiB, qtKiB, pliroKiB / qtKiB);
+            "resident memory then: pliro %.0f KiB, minimal Qt program %.0f KiB, median pair ratio %.2f "
+            "(target <= 1.5)\n",
+            pliroKiB, qtKiB, memoryRatio);
+    const double qt = median(gQtMs);
     const double restored = get("BM_PliroRestoredWindow/"), restoredKiB = median(gResidentKiB["restored"]);
     if (restored > 0 && restoredKiB > 0)
         std::printf(

@@ -1,7 +1,5 @@
 #include "PliroSystemVersion.h"
 
-#include <QRegularExpression>
-
 #include <sys/utsname.h>
 
 namespace {
@@ -11,13 +9,24 @@ int gNumbers[3] = {0, 0, 0};
 
 void PliroSystemVersion::parseRelease(const QString &release, int &majorNumber, int &minorNumber,
                                       int &updateNumber) {
-    static const QRegularExpression pattern(QStringLiteral(R"(^(\d+)(?:\.(\d+))?(?:\.(\d+))?)"));
-    const auto match = pattern.match(release.trimmed());
+    // Up to three dot-separated runs of digits at the start ("6.1.0-13-amd64"); a
+    // start pulls in no regular-expression engine for it.
+    const QString text = release.trimmed();
     int *out[3] = {&majorNumber, &minorNumber, &updateNumber};
-    for (int i = 0; i < 3; ++i) {
+    qsizetype i = 0;
+    bool more = true;
+    for (int part = 0; part < 3; ++part) {
+        *out[part] = 0;
+        if (!more) continue;
+        const qsizetype start = i;
+        while (i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9')
+            ++i;
         bool ok = false;
-        const int value = match.hasMatch() ? match.captured(i + 1).toInt(&ok) : 0;
-        *out[i] = ok ? value : 0;
+        const int value = i > start ? QStringView(text).mid(start, i - start).toInt(&ok) : 0;
+        *out[part] = ok ? value : 0;
+        more = i > start && i + 1 < text.size() && text.at(i) == u'.' && text.at(i + 1) >= u'0' &&
+               text.at(i + 1) <= u'9';
+        if (more) ++i;
     }
 }
 

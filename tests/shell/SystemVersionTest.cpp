@@ -24,6 +24,10 @@ TEST(SystemVersion, TheReleaseGivesThreeNumbers) {
         {"4", 4, 0, 0},
         {"", 0, 0, 0},
         {"generic", 0, 0, 0},
+        {"6.", 6, 0, 0},
+        {"6.x.1", 6, 0, 0},
+        {" 6.2.1 ", 6, 2, 1},
+        {"99999999999.1", 0, 1, 0},
     };
     for (const Case &c : cases) {
         int major = -1, minor = -1, update = -1;

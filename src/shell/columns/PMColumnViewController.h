@@ -113,8 +113,8 @@ public:
     virtual void didSnap() {}
     virtual void didUnsnap() {}
 
-    // --- push shortcuts: true when they pushed. Each screen comes with its own
-    // issue; until then they push nothing.
+    // --- push shortcuts: each makes its screen for the account and pushes it onto
+    // this column; true when it pushed.
     bool pushUserViewControllerWithUsername(const QString &screenName,
                                             const std::shared_ptr<PliroAccount> &account) override;
     bool pushUserViewControllerWithUser(const std::shared_ptr<PliroUser> &user,

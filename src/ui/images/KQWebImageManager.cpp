@@ -73,7 +73,12 @@ QUrl KQWebImageManager::URLFromString(const QString &string) {
 
 void KQWebImageManager::init() {
     imageCache_ = createCache();
-    imageDownloader_ = createDownloader();
+}
+
+const pictures::ImageDownloaderRef &KQWebImageManager::imageDownloader() const {
+    std::call_once(downloaderOnce_,
+                   [this] { imageDownloader_ = const_cast<KQWebImageManager *>(this)->createDownloader(); });
+    return imageDownloader_;
 }
 
 pictures::ImageCacheRef KQWebImageManager::createCache() {

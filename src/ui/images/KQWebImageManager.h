@@ -93,7 +93,8 @@ public:
     bool isRunning() const;
 
     const pictures::ImageCacheRef &imageCache() const { return imageCache_; }
-    const pictures::ImageDownloaderRef &imageDownloader() const { return imageDownloader_; }
+    // Made at the first download: a start that shows no picture starts no download thread.
+    const pictures::ImageDownloaderRef &imageDownloader() const;
     std::vector<QUrl> failedURLs() const;
     std::vector<KQWebImageCombinedOperationRef> runningOperations() const;
     CacheKeyFilter cacheKeyFilter() const;
@@ -109,7 +110,8 @@ private:
     void addFailed(const QUrl &url);
 
     pictures::ImageCacheRef imageCache_;
-    pictures::ImageDownloaderRef imageDownloader_;
+    mutable std::once_flag downloaderOnce_;
+    mutable pictures::ImageDownloaderRef imageDownloader_;
     mutable std::mutex failedMutex_;
     std::vector<QUrl> failedURLs_;
     mutable std::mutex runningMutex_;

@@ -122,6 +122,43 @@ TEST(AttributedStringTest, RangesCountEachAttachmentAsOneUnit) {
     EXPECT_FALSE(t->attributesAt(0).paragraphStyle);
 }
 
+// Colours set in one pass give the runs that setting them one after another gives:
+// a later range wins where two overlap, attachments keep their own runs.
+TEST(AttributedStringTest, ColorsInOnePassMatchColorsSetInTurn) {
+    const QColor a(Qt::red), b(Qt::green), c(Qt::blue);
+    struct Case {
+        const char *name;
+        std::vector<std::pair<Range, QColor>> colored;
+    } cases[] = {
+        {"disjoint, out of order", {{Range(14, 4), a}, {Range(0, 5), b}}},
+        {"touching", {{Range(0, 5), a}, {Range(5, 3), b}}},
+        {"overlapping, later wins", {{Range(0, 10), a}, {Range(3, 3), b}, {Range(8, 6), c}}},
+        {"same colour side by side", {{Range(0, 3), a}, {Range(3, 3), a}}},
+        {"across the attachment and past the end", {{Range(4, 4), a}, {Range(16, 100), b}}},
+        {"empty and outside", {{Range(3, 0), a}, {Range(200, 5), b}}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto build = [] {
+            auto s = make(QStringLiteral("Hello [smile] world @bob #tag#"));
+            s->replaceWithAttachment(Range(6, 7), emoticon());
+            return s;
+        };
+        auto once = build(), inTurn = build();
+        once->setColors(k.colored);
+        for (const auto &[range, color] : k.colored)
+            inTurn->setColor(color, range);
+        ASSERT_EQ(once->runs().size(), inTurn->runs().size());
+        for (size_t i = 0; i < once->runs().size(); ++i) {
+            EXPECT_EQ(once->runs()[i].range, inTurn->runs()[i].range) << "run " << i;
+            EXPECT_EQ(once->runs()[i].attributes.color, inTurn->runs()[i].attributes.color) << "run " << i;
+            EXPECT_EQ(bool(once->runs()[i].attributes.attachment),
+                      bool(inTurn->runs()[i].attributes.attachment))
+                << "run " << i;
+        }
+    }
+}
+
 TEST(TextRendererTest, LineHeightsAreClampedBetweenMinimumAndMaximum) {
     struct Case {
         double min, max;
