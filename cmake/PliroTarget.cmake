@@ -7,7 +7,10 @@ endif()
 
 set(PLIRO_SANITIZER_FLAGS)
 if(PLIRO_SANITIZE)
-  set(PLIRO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Line tables are all a sanitizer's report needs, and they build and link far
+  # faster than full debug information.
+  set(PLIRO_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+                            -gline-tables-only)
 endif()
 # Coverage for the fuzzers in every library of the sanitizer tree.
 set(PLIRO_FUZZ_COMPILE_FLAGS)
