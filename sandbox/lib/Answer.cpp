@@ -15,6 +15,7 @@ Answer Answer::fromJson(const nlohmann::json &json) {
     a.setCookie = json.value("setCookie", "");
     a.truncateAt = json.value("truncateAt", -1);
     a.chunked = json.value("chunked", false);
+    a.endless = json.value("endless", false);
     a.uncompressed = json.value("uncompressed", false);
     return a;
 }
@@ -30,6 +31,7 @@ nlohmann::json Answer::toJson() const {
                         {"setCookie", setCookie},
                         {"truncateAt", truncateAt},
                         {"chunked", chunked},
+                        {"endless", endless},
                         {"uncompressed", uncompressed}};
     if (body) j["body"] = *body;
     return j;

@@ -21,6 +21,7 @@ struct Answer {
     std::string setCookie;           // add a Set-Cookie header
     int truncateAt = -1;             // announce the whole body's length, send this many bytes, close
     bool chunked = false;            // send the body in chunks, without announcing its length
+    bool endless = false;            // send the body in chunks over and over, never ending
     bool uncompressed = false;       // send the body as it is with its length, whatever the client accepts
 
     static Answer fromJson(const nlohmann::json &json);

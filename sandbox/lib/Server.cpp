@@ -287,6 +287,8 @@ struct Server::Impl {
         if (rule && !rule->setCookie.empty()) res.set_header("Set-Cookie", rule->setCookie);
         if (rule && rule->truncateAt >= 0)
             truncate(res, size_t(rule->truncateAt));
+        else if (rule && rule->endless)
+            sendWithoutEnd(res);
         else if (rule && rule->chunked)
             sendInChunks(res);
         else if (rule && rule->uncompressed)
@@ -321,6 +323,27 @@ struct Server::Impl {
                 const size_t n = std::min<size_t>(64 * 1024, body->size() - offset);
                 return sink.write(body->data() + offset, n);
             });
+    }
+
+    // The body again and again in chunks, until the client goes away or the
+    // server stops: an answer that never ends.
+    void sendWithoutEnd(httplib::Response &res) {
+        // Blocks of at least 64 KB: a short body repeated.
+        const std::string unit = res.body.empty() ? std::string(1, ' ') : res.body;
+        auto body = std::make_shared<std::string>();
+        while (body->size() < 64 * 1024)
+            *body += unit;
+        res.body.clear();
+        const std::string type = res.get_header_value("Content-Type");
+        res.headers.erase("Content-Type");
+        res.set_chunked_content_provider(type.empty() ? std::string(kJson) : type,
+                                         [this, body](size_t, httplib::DataSink &sink) {
+                                             {
+                                                 std::lock_guard lock(mutex);
+                                                 if (stopping) return false;
+                                             }
+                                             return sink.write(body->data(), body->size());
+                                         });
     }
 
     // The whole body's length goes out in the headers, then only the first bytes

@@ -1,7 +1,6 @@
 #include "PliroApplicationMain.h"
 
 #include "Dispatch.h"
-#include "ImageCache.h"
 #include "Log.h"
 #include "PMAppVersionManager.h"
 #include "PUIVideoPlayerController.h"
@@ -61,9 +60,9 @@ std::optional<int> takeInstanceOrHandOver(PliroInstanceChannel &channel, const Q
 
 // Folders and files made before the program kept them private become so: the
 // folders at once (which closes them to others), what they hold in the background.
+// Only the program's own folders: the picture cache lives inside its cache folder.
 void restrictOwnFolders() {
-    QStringList folders = PliroFileManager::ownFolders();
-    folders << pictures::ImageCache::defaultRootFolder();
+    const QStringList folders = PliroFileManager::ownFolders();
     for (const QString &folder : folders)
         if (QFileInfo(folder).isDir()) foundation::PrivateFiles::makeFolder(folder);
     foundation::dispatch::globalAsync([folders] {

@@ -182,4 +182,61 @@ TEST_F(ProgramQuit, RemovingTheLastAccountWithAComposeWindowOpenStartsAFreshInst
     EXPECT_TRUE(fresh.signal(SIGTERM));
 }
 
+// What the person changes is on disk within seconds: a crash (kill -9) five seconds
+// after a filter was added loses nothing of it.
+TEST_F(ProgramQuit, AFilterAddedFiveSecondsBeforeAKillIsThereAtTheNextStart) {
+    const auto openFiltersPane = [&](Program &p) {
+        p.key(mainWindow(p), "Ctrl+,");
+        int prefs = 0;
+        EXPECT_TRUE(p.until([&] { return (prefs = p.windowNamed("PreferencesWindow")) != 0; }));
+        const QJsonValue tab = widgetWhere(p, prefs, [](const QJsonObject &w) {
+            return w.value("action").toString() == "FiltersPreferences";
+        });
+        EXPECT_FALSE(tab.isUndefined());
+        p.click(prefs, centre(tab));
+        EXPECT_TRUE(p.until([&] {
+            return !widgetWhere(p, prefs, [](const QJsonObject &w) {
+                        return w.value("name").toString() == "add-keyword";
+                    }).isUndefined();
+        }));
+        return prefs;
+    };
+    const auto keywords = [&](Program &p, int prefs) {
+        QStringList shown;
+        const QJsonValue table = widgetWhere(
+            p, prefs, [](const QJsonObject &w) { return w.value("name").toString() == "keywordTableView"; });
+        for (const auto &r : table.toObject().value("rows").toArray())
+            shown << r.toObject().value("text").toString();
+        return shown;
+    };
+    {
+        Program p(desk);
+        ASSERT_TRUE(p.start());
+        ASSERT_TRUE(signInFirstStart(p, desk));
+        const int prefs = openFiltersPane(p);
+        ASSERT_NE(prefs, 0);
+        p.click(prefs, centre(widgetWhere(p, prefs, [](const QJsonObject &w) {
+                    return w.value("name").toString() == "add-keyword";
+                })));
+        int sheet = 0;
+        ASSERT_TRUE(p.until([&] { return (sheet = p.windowNamed("keywordAddingPanel")) != 0; }));
+        p.type(sheet, "thunder");
+        p.key(sheet, "Return");
+        ASSERT_TRUE(p.until([&] { return keywords(p, prefs).contains("thunder"); }));
+        p.png(prefs, "quit-05-filter-before-kill");
+        p.advance(5.0);
+        ASSERT_TRUE(p.signal(SIGKILL));
+        p.waitForExit(kGuardMs);
+    }
+    Program again(desk);
+    ASSERT_TRUE(startSignedIn(again));
+    const int prefs = openFiltersPane(again);
+    ASSERT_NE(prefs, 0);
+    EXPECT_TRUE(again.until([&] { return keywords(again, prefs).contains("thunder"); }))
+        << keywords(again, prefs).join(", ").toStdString();
+    again.png(prefs, "quit-06-filter-after-kill");
+    EXPECT_TRUE(again.signal(SIGTERM));
+    EXPECT_TRUE(again.waitForExit());
+}
+
 } // namespace

@@ -122,10 +122,22 @@ protected:
 };
 
 TEST_F(ProgramRoad, ADayWithTheProgram) {
-    // A picture an older build cached in folders open to others.
-    const QString olderPicture = desk.path("cache/pictures/older/p1");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(olderPicture).path()));
-    ASSERT_TRUE(writeOpenFile(olderPicture, "png"));
+    // Another program's files in the generic "pictures" cache folder, whose name is
+    // not the program's: they keep their modes, execute bits too.
+    const QString othersFolder = desk.path("cache/pictures");
+    const QString othersPicture = othersFolder + "/older/p1";
+    const QString othersTool = othersFolder + "/thumbnailer";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(othersPicture).path()));
+    ASSERT_TRUE(writeOpenFile(othersPicture, "png"));
+    ASSERT_TRUE(writeOpenFile(othersTool, "#!/bin/sh\n"));
+    ASSERT_TRUE(QFile::setPermissions(othersTool, QFile::permissions(othersTool) | QFile::ExeOwner |
+                                                      QFile::ExeGroup | QFile::ExeOther));
+    const auto modeOf = [](const QString &path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+    };
+    const std::vector<std::pair<QString, unsigned>> othersModes = {
+        {othersFolder, modeOf(othersFolder)}, {othersPicture, 0644u}, {othersTool, 0755u}};
     auto program = std::make_unique<Program>(desk);
     ASSERT_TRUE(program->start());
     Program &p = *program;
@@ -461,8 +473,18 @@ TEST_F(ProgramRoad, ADayWithTheProgram) {
     EXPECT_TRUE(q.waitForExit());
 
     // --- Everything the program keeps (started under umask 022) is the person's
-    // alone: folders 0700, files 0600, the older build's too. The desktop entry,
-    // which the desktop reads, is not the program's to close.
+    // alone: folders 0700, files 0600, the picture cache's too (its folders are
+    // made after the start's sweep). The desktop entry, which the desktop reads,
+    // is not the program's to close, nor are another program's files.
+    QString httpCache;
+    QDirIterator caches(desk.path("cache"), {"http"}, QDir::Dirs, QDirIterator::Subdirectories);
+    while (caches.hasNext() && httpCache.isEmpty())
+        if (const QString found = caches.next(); found.endsWith("/pictures/http")) httpCache = found;
+    ASSERT_FALSE(httpCache.isEmpty());
+    EXPECT_FALSE(httpCache.startsWith(othersFolder + "/"));
+    EXPECT_TRUE(QFileInfo(httpCache + "/prepared").isDir());
+    for (const auto &[path, mode] : othersModes)
+        EXPECT_EQ(modeOf(path), mode) << path.toStdString();
     int checked = 0;
     for (const char *home : {"config", "cache", "data"}) {
         QDirIterator it(desk.path(home),
@@ -471,6 +493,7 @@ TEST_F(ProgramRoad, ADayWithTheProgram) {
         while (it.hasNext()) {
             const QString path = it.next();
             if (path.startsWith(desk.path("data/applications"))) continue;
+            if (path == othersFolder || path.startsWith(othersFolder + "/")) continue;
             struct stat st {};
             ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
             if (S_ISLNK(st.st_mode)) continue;
@@ -479,7 +502,7 @@ TEST_F(ProgramRoad, ADayWithTheProgram) {
             ++checked;
         }
     }
-    EXPECT_TRUE(QFile::exists(olderPicture));
+    EXPECT_TRUE(QFile::exists(othersPicture));
     EXPECT_TRUE(QFile::exists(columnFile));
     EXPECT_GT(checked, 5);
 }

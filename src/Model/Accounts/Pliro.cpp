@@ -101,6 +101,7 @@ const std::shared_ptr<Pliro> &Pliro::sharedPliro() {
     }
     made->startTimers();
     made->restoreAccounts();
+    made->observeAccountChanges();
     return root.instance;
 }
 
@@ -111,7 +112,10 @@ void Pliro::resetSharedForTests() {
         old = std::move(sharedRoot().instance);
         sharedRoot().instance.reset();
     }
-    if (old) old->stopTimers();
+    if (old) {
+        old->stopTimers();
+        old->changeObservers_.clear();
+    }
 }
 
 void Pliro::setGlobalKeychainService(const QString &service) {
@@ -363,6 +367,10 @@ void Pliro::restoreAccounts() {
 }
 
 void Pliro::saveCurrentState() {
+    if (pendingSave_) {
+        pendingSave_->invalidate();
+        pendingSave_.reset();
+    }
     std::vector<ObjectRef> roots(accounts_.begin(), accounts_.end());
     saveAccountData(foundation::KeyedArchiver::archivedDataWithArray(roots));
 }
@@ -374,6 +382,36 @@ void Pliro::saveAccountData(const QByteArray &data) {
     auto &defaults = foundation::UserDefaults::standard();
     defaults.setData(data, kAccountsDefaultsKey);
     defaults.synchronize();
+}
+
+void Pliro::setNeedsSave() {
+    if (pendingSave_) return;
+    std::weak_ptr<Pliro> weak = std::static_pointer_cast<Pliro>(shared_from_this());
+    pendingSave_ = foundation::Timer::scheduled(kChangeSaveDelay, false, [weak](foundation::Timer &) {
+        auto root = weak.lock();
+        if (!root) return;
+        root->pendingSave_.reset();
+        root->saveCurrentState();
+    });
+}
+
+void Pliro::observeAccountChanges() {
+    std::weak_ptr<Pliro> weak = std::static_pointer_cast<Pliro>(shared_from_this());
+    auto &center = foundation::NotificationCenter::defaultCenter();
+    for (const QString &name :
+         {PliroAccountFilterSetDidChangeNotification, PliroAccountSavedSearchesDidChangeNotification,
+          PliroAccountSettingsDidChangeNotification, PliroAccountListsDidUpdateNotification}) {
+        changeObservers_.push_back(
+            center.addObserver(name, nullptr, [weak](const foundation::Notification &n) {
+                auto root = weak.lock();
+                if (!root || !foundation::dispatch::isMainThread()) return;
+                // Only an account of the set: one being verified, or another's copy, is not saved.
+                const auto &accounts = root->accounts_;
+                if (std::any_of(accounts.begin(), accounts.end(),
+                                [&](const auto &a) { return a == n.object; }))
+                    root->setNeedsSave();
+            }));
+    }
 }
 
 // --- timers ----------------------------------------------------------------------------------------
@@ -394,8 +432,10 @@ void Pliro::startTimers() {
 void Pliro::stopTimers() {
     if (heartbeatTimer_) heartbeatTimer_->invalidate();
     if (cachePruningTimer_) cachePruningTimer_->invalidate();
+    if (pendingSave_) pendingSave_->invalidate();
     heartbeatTimer_.reset();
     cachePruningTimer_.reset();
+    pendingSave_.reset();
 }
 
 void Pliro::heartbeat() {

@@ -5,6 +5,7 @@
 // token, and drives the 30-second heartbeat (the unread poll) and the 60-second
 // pruning of caches and expired filters. Main thread only.
 
+#include "NotificationCenter.h"
 #include "Object.h"
 #include "PliroCallback.h"
 
@@ -93,7 +94,16 @@ public:
     // caches file, the user-defaults copy.
     QByteArray accountData() const;
     // Archives the set and writes it to the accounts file and the user defaults.
+    // A save waiting from setNeedsSave is then no longer needed.
     void saveCurrentState();
+    // A change of what the accounts file keeps (filters, notification options,
+    // advertisement filtering, saved searches, lists) is saved
+    // kChangeSaveDelay seconds later, with the changes made meanwhile: a crash
+    // loses no more than those seconds. The accounts' announcements of such
+    // changes call it.
+    void setNeedsSave();
+    bool needsSave() const { return pendingSave_ != nullptr; }
+    static constexpr double kChangeSaveDelay = 2.0;
     void saveAccountData(const QByteArray &data);
     static QString applicationSupportAccountDataPath();
     static QString cachesAccountDataPath();
@@ -121,9 +131,13 @@ private:
     // The timer half of creation: both timers scheduled, then fired once at once.
     void startTimers();
     void stopTimers();
+    // The accounts' announcements of changes that the accounts file keeps.
+    void observeAccountChanges();
 
     std::vector<std::shared_ptr<PliroAccount>> accounts_;
     QString keptAccountsFolder_;
     std::shared_ptr<foundation::Timer> heartbeatTimer_;
     std::shared_ptr<foundation::Timer> cachePruningTimer_;
+    std::shared_ptr<foundation::Timer> pendingSave_;
+    std::vector<foundation::ObserverToken> changeObservers_;
 };

@@ -507,6 +507,8 @@ QImage PliroAccount::scaleImage(const QImage &image, const QSize &size) {
 
 const QString PliroAccountSavedSearchesDidChangeNotification =
     QStringLiteral("PliroAccountSavedSearchesDidChangeNotification");
+const QString PliroAccountSettingsDidChangeNotification =
+    QStringLiteral("PliroAccountSettingsDidChangeNotification");
 const QString PliroAccountListsDidUpdateNotification =
     QStringLiteral("PliroAccountListsDidUpdateNotification");
 
@@ -820,6 +822,20 @@ void PliroAccount::deleteStatus(const std::shared_ptr<PliroBaseStatus> &status) 
     else
         return;
     foundation::NotificationCenter::defaultCenter().post(PliroStatusDeleteNotification, status);
+}
+
+// --- settings ---
+
+void PliroAccount::setNotificationOptions(int64_t options) {
+    if (options == notificationOptions_) return;
+    notificationOptions_ = options;
+    foundation::NotificationCenter::defaultCenter().post(PliroAccountSettingsDidChangeNotification, self());
+}
+
+void PliroAccount::setFilterAdvertisements(bool v) {
+    if (v == filterAdvertisements_) return;
+    filterAdvertisements_ = v;
+    foundation::NotificationCenter::defaultCenter().post(PliroAccountSettingsDidChangeNotification, self());
 }
 
 // --- saved searches ---

@@ -41,6 +41,8 @@ extern const QString PliroAccountSavedSearchesDidChangeNotification; // object: 
 // Object: the account. After a failed load other than a refusal, "error" holds
 // the PliroRequestError and the lists and flags are as before the load.
 extern const QString PliroAccountListsDidUpdateNotification;
+// Object: the account; its notification options or its advertisement filtering changed.
+extern const QString PliroAccountSettingsDidChangeNotification;
 // --- end of Activity
 
 // Filters
@@ -213,7 +215,8 @@ public:
     // Three bits per category (status-bar item, dock badge, system notification)
     // for statuses, mentions, comments, direct messages and new followers.
     int64_t notificationOptions() const { return notificationOptions_; }
-    void setNotificationOptions(int64_t options) { notificationOptions_ = options; }
+    // Announces a change (PliroAccountSettingsDidChangeNotification).
+    void setNotificationOptions(int64_t options);
 
     // The unread poll: its answer loads the streams with news and resets the
     // service counters those streams now count.
@@ -344,7 +347,8 @@ public:
     }
     // Hide advertisement statuses; posts nothing when switched.
     bool filterAdvertisements() const { return filterAdvertisements_; }
-    void setFilterAdvertisements(bool v) { filterAdvertisements_ = v; }
+    // Announces a change (PliroAccountSettingsDidChangeNotification).
+    void setFilterAdvertisements(bool v);
     std::shared_ptr<PliroStatusAccountMentionFilter> mentionHighlighter() const {
         return mentionHighlighter_;
     }

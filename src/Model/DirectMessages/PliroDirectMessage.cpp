@@ -1,6 +1,7 @@
 #include "PliroDirectMessage.h"
 
 #include "ClassRegistry.h"
+#include "Log.h"
 #include "PliroAccount.h"
 #include "PliroDictionaryAdditions.h"
 #include "PliroUser.h"
@@ -15,7 +16,13 @@ PliroDirectMessage::~PliroDirectMessage() = default;
 
 bool PliroDirectMessage::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
-    messageID_ = R::longlongForKey(d, "id", 0);
+    // The message ID is signed: one beyond that range reads as no ID.
+    const auto id = R::identifierForKey(d, "id");
+    if (!id || *id > uint64_t(INT64_MAX)) {
+        foundation::log(QStringLiteral("A direct message without a readable ID was left out."));
+        return false;
+    }
+    messageID_ = int64_t(*id);
     date_ = R::timeForKey(d, "created_at", 0);
     text_ = R::stringForKey(d, "text", QLatin1String(""));
     senderID_ = uint64_t(R::longlongForKey(d, "sender_id", 0));

@@ -10,6 +10,7 @@
 #include "PliroUser.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 const QString PliroDirectMessageStreamDidUpdateNotification =
     QStringLiteral("PliroDirectMessageStreamDidUpdateNotification");
@@ -80,18 +81,32 @@ void PliroDirectMessageStream::addMessages(const PliroDirectMessageList &message
     const bool force = forceReadBit();
     auto byID = [](const std::shared_ptr<PliroDirectMessage> &a,
                    const std::shared_ptr<PliroDirectMessage> &b) { return a->compare(*b) < 0; };
-    for (const auto &m : messages) {
-        if (!m) continue;
+    // A message already held (from this page or an earlier one) is not a second bubble.
+    const PliroDirectMessageList added = messagesNotHeld(messages);
+    for (const auto &m : added) {
         messages_.insert(std::upper_bound(messages_.begin(), messages_.end(), m, byID), m);
         if (force) m->setRead(true);
     }
-    if (messages.empty()) return;
+    if (added.empty()) return;
     auto array = std::make_shared<foundation::ObjectArray>();
-    for (const auto &m : messages)
-        if (m) array->append(m);
+    for (const auto &m : added)
+        array->append(m);
     foundation::NotificationCenter::defaultCenter().post(
         PliroDirectMessageStreamDidUpdateNotification, shared_from_this(),
         {{QStringLiteral("messages"), foundation::toVariant(array)}});
+}
+
+PliroDirectMessageList
+PliroDirectMessageStream::messagesNotHeld(const PliroDirectMessageList &messages) const {
+    std::unordered_set<int64_t> held;
+    held.reserve(messages_.size() + messages.size());
+    for (const auto &m : messages_)
+        held.insert(m->messageID());
+    PliroDirectMessageList fresh;
+    fresh.reserve(messages.size());
+    for (const auto &m : messages)
+        if (m && held.insert(m->messageID()).second) fresh.push_back(m);
+    return fresh;
 }
 
 void PliroDirectMessageStream::encodeWithCoder(foundation::KeyedArchiver &coder) const {

@@ -58,8 +58,11 @@ public:
     void messagesResponse(const foundation::ObjectRef &result, const foundation::ObjectRef &info);
 
     // Inserts each message at its place by ID and announces the batch in the
-    // order given.
+    // order given; a message whose ID is held already, or came earlier in the
+    // batch, is left out.
     virtual void addMessages(const PliroDirectMessageList &messages);
+    // The batch's messages that addMessages would insert, in order.
+    PliroDirectMessageList messagesNotHeld(const PliroDirectMessageList &messages) const;
     void deleteMessage(const std::shared_ptr<PliroDirectMessage> &) {}
 
     // "account-id"; a stream whose account is gone is not restored.

@@ -28,8 +28,10 @@ bool PliroReceivedDirectMessageStream::_loadOlder() {
 
 void PliroReceivedDirectMessageStream::addMessages(const PliroDirectMessageList &messages) {
     const bool wasLoaded = messagesLoaded();
+    // Only what is new raises a notification.
+    const PliroDirectMessageList fresh = messagesNotHeld(messages);
     PliroDirectMessageStream::addMessages(messages);
-    if (!wasLoaded || messages.empty()) return;
+    if (!wasLoaded || fresh.empty()) return;
     if (auto center = PliroUserNotificationCenter::defaultUserNotificationCenter())
-        center->scheduleNotificationForDirectMessages(messages, account());
+        center->scheduleNotificationForDirectMessages(fresh, account());
 }

@@ -1,6 +1,7 @@
 #include "PliroBaseStatus.h"
 
 #include "ClassRegistry.h"
+#include "Log.h"
 #include "PliroAccount.h"
 #include "PliroDictionaryAdditions.h"
 #include "PliroLayoutCache.h"
@@ -22,8 +23,14 @@ const PliroBaseStatus::Pictures &PliroBaseStatus::noPictures() {
 
 bool PliroBaseStatus::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
-    // JSON null gives all bits set (the -1 default seen as unsigned).
-    sid_ = uint64_t(R::longlongForKey(d, "id", -1));
+    // Without a readable ID the item is left out: as 0 or all bits set it would
+    // become a stream's newest or oldest and stop its paging.
+    const auto id = R::identifierForKey(d, "id");
+    if (!id) {
+        foundation::log(QStringLiteral("A %1 without a readable ID was left out.").arg(className()));
+        return false;
+    }
+    sid_ = *id;
     createdAt_ = R::timeForKey(d, "created_at", 0);
     text_ = R::stringForKey(d, "text", QLatin1String(""));
     const PliroJSONValue user = d.value("user");

@@ -399,6 +399,41 @@ QString PliroDictionaryAdditions::stringForKey(const PliroJSONObject &dictionary
     return stringOf(dictionary.value(key), defaultValue);
 }
 
+std::optional<uint64_t> PliroDictionaryAdditions::identifierForKey(const PliroJSONObject &dictionary,
+                                                                   const char *key) {
+    return identifierValue(dictionary.value(QLatin1StringView(key)));
+}
+
+std::optional<uint64_t> PliroDictionaryAdditions::identifierValue(const PliroJSONValue &value) {
+    constexpr double two64 = 18446744073709551616.0;
+    switch (value.type()) {
+    case QJsonValue::Double: {
+        const qint64 exact = value.toInteger(0);
+        if (exact > 0) return uint64_t(exact);
+        if (exact < 0) return std::nullopt;
+        // Zero, a fraction, or a whole number above the signed range (a double).
+        const double d = value.toDouble();
+        if (!(d >= 1.0 && d < two64) || d != std::trunc(d)) return std::nullopt;
+        return uint64_t(d);
+    }
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        if (text.isEmpty() || text.size() > 20) return std::nullopt;
+        uint64_t id = 0;
+        for (const QChar c : text) {
+            if (c < u'0' || c > u'9') return std::nullopt;
+            const unsigned digit = unsigned(c.unicode() - u'0');
+            if (id > (UINT64_MAX - digit) / 10) return std::nullopt;
+            id = id * 10 + digit;
+        }
+        if (id == 0) return std::nullopt;
+        return id;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 std::optional<int64_t> PliroDictionaryAdditions::parseServiceTime(QStringView text) {
     Fields f;
     if (!parseCanonical(text, f) && !parseWithFormat(text, "%a %b %d %H:%M:%S %z %Y", f)) {

@@ -12,7 +12,8 @@ using R = PliroDictionaryAdditions;
 bool PliroUser::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
     const QString empty(QLatin1String(""));
-    shown_.userID = uint64_t(R::longlongForKey(d, "id", 0));
+    // An ID that reads as nothing is 0, never all bits set; lists leave such users out.
+    shown_.userID = R::identifierForKey(d, "id").value_or(0);
     shown_.screenName = R::stringForKey(d, "screen_name", empty);
     shown_.name = R::stringForKey(d, "name", empty);
     shown_.remark = R::stringForKey(d, "remark", QString());

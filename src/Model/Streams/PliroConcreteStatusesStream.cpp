@@ -324,15 +324,16 @@ void PliroConcreteStatusesStream::addStatuses(const PliroStatusList &statuses, i
     if (!hasData()) type = AddingOlder;
 
     // Equality is by ID, so one set of the listed IDs drops the duplicates in a
-    // single pass over the list and one over the page, keeping page order.
+    // single pass over the list and one over the page, keeping page order; a
+    // page's own repeats go the same way as those of earlier pages.
     std::unordered_set<uint64_t> listed;
-    listed.reserve(list_->size());
+    listed.reserve(list_->size() + statuses.size());
     for (const auto &s : *list_)
         if (s) listed.insert(s->sid());
     PliroStatusList added;
     added.reserve(statuses.size());
     for (const auto &s : statuses)
-        if (s && !listed.count(s->sid())) added.push_back(s);
+        if (s && listed.insert(s->sid()).second) added.push_back(s);
     if (!added.empty()) shareAuthors(*list_, added, type != AddingOlder);
 
     if (type == AddingNewer) {

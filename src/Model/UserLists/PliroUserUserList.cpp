@@ -1,6 +1,7 @@
 #include "PliroUserUserList.h"
 
 #include "ClassRegistry.h"
+#include "Log.h"
 #include "NotificationCenter.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
@@ -85,7 +86,12 @@ void PliroUserUserList::_addUsers(const Users &page, bool loadingNew, int64_t to
         listed.insert(u->userID());
     Users added;
     for (const auto &u : page) {
-        if (!u || listed.contains(u->userID())) continue;
+        if (!u) continue;
+        if (u->userID() == 0) {
+            foundation::log(QStringLiteral("A user without a readable ID was left out."));
+            continue;
+        }
+        if (listed.contains(u->userID())) continue;
         listed.insert(u->userID());
         added.push_back(u);
     }

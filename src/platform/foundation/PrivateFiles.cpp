@@ -97,4 +97,15 @@ void PrivateFiles::restrictTree(const QString &folder) {
     }
 }
 
+void PrivateFiles::restrictFolders(const QString &folder, int depth) {
+    const QFileInfo top(folder);
+    if (!top.isDir() || top.isSymLink()) return;
+    restrict(top);
+    if (depth <= 0) return;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries)
+        if (!entry.isSymLink()) restrictFolders(entry.filePath(), depth - 1);
+}
+
 } // namespace foundation

@@ -41,6 +41,9 @@ public:
     // The folder and everything below it (links are not followed) made 0700 /
     // 0600: files made before the program kept its files private.
     static void restrictTree(const QString &folder);
+    // The folder and the folders below it, down to `depth` levels, made 0700;
+    // files are not looked at. For a layout another library made with the umask.
+    static void restrictFolders(const QString &folder, int depth);
 };
 
 } // namespace foundation

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ImageDecoder.h"
 #include "PrivateFiles.h"
+#include "ServiceSettings.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -34,8 +35,11 @@ std::shared_ptr<ImageCache> ImageCache::sharedImageCache() {
 }
 
 QString ImageCache::defaultRootFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-           QStringLiteral("/pictures");
+    // The program's own cache folder, where its other caches live; a generic
+    // "pictures" beside other programs' caches is not the program's to claim.
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                           QLatin1Char('/') + foundation::ServiceSettings::current()->bundleIdentifier() +
+                           QStringLiteral("/pictures"));
 }
 
 ImageCache::ImageCache(const QString &nameSpace) : ImageCache(nameSpace, defaultRootFolder()) {}

@@ -1,8 +1,9 @@
 #pragma once
 
 // The picture cache: a memory cache that can be switched off and a disk cache
-// in a folder of its own under the user's caches folder. Disk files are named
-// by the MD5 hex of their key, never by the key or the URL.
+// in a folder of its own under the program's caches folder, private (0700) as
+// it is made. Disk files are named by the MD5 hex of their key, never by the
+// key or the URL.
 
 #include "AnimatedImageRepresentation.h"
 #include "Dispatch.h"
@@ -39,7 +40,8 @@ public:
 
     // The shared cache of the default namespace, made on first use and kept.
     static std::shared_ptr<ImageCache> sharedImageCache();
-    // The folder the namespaces live in: the user's caches folder, "pictures" below it.
+    // The folder the namespaces live in: "pictures" in the program's own folder
+    // (the bundle identifier) of the user's caches folder.
     static QString defaultRootFolder();
 
     explicit ImageCache(const QString &nameSpace = QString::fromLatin1(kDefaultNamespace));

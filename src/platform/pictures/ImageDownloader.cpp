@@ -5,6 +5,7 @@
 #include "ImageCache.h"
 #include "ImageDecoder.h"
 #include "NotificationCenter.h"
+#include "PrivateFiles.h"
 #include "Scheduler.h"
 
 #include <QBuffer>
@@ -381,7 +382,12 @@ protected:
     void run() override {
         QNetworkAccessManager network;
         auto *cache = new QNetworkDiskCache(&network);
-        cache->setCacheDirectory(ImageCache::defaultRootFolder() + QStringLiteral("/http"));
+        const QString folder = ImageCache::defaultRootFolder() + QStringLiteral("/http");
+        foundation::PrivateFiles::makeFolder(folder);
+        // The cache lays out its folders ("dataN/" and its sixteen, "prepared/")
+        // with the umask; its files it makes 0600 itself.
+        cache->setCacheDirectory(folder);
+        foundation::PrivateFiles::restrictFolders(folder, 2);
         network.setCache(cache);
         QObject context;
         attach(&network, &context);

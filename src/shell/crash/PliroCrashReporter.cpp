@@ -3,16 +3,14 @@
 #include "LocalizedStrings.h"
 #include "Log.h"
 #include "PliroFileManager.h"
+#include "PliroHTTPRequest.h"
+#include "PliroRequestError.h"
 #include "PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPushButton>
 
 #include <algorithm>
@@ -268,35 +266,26 @@ void PliroCrashReporter::send(const QByteArray &report) {
         foundation::log(QStringLiteral("no address to send the crash report to; it is kept"));
         return;
     }
-    if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
-    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    QHttpPart company;
-    company.setHeader(QNetworkRequest::ContentDispositionHeader,
-                      QStringLiteral("form-data; name=\"companyName\""));
-    company.setBody(companyName_.toUtf8());
-    multipart->append(company);
-    QHttpPart log;
-    log.setHeader(QNetworkRequest::ContentDispositionHeader,
-                  QStringLiteral("form-data; name=\"crashlog\"; filename=\"crash.log\""));
-    log.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain; charset=utf-8"));
-    log.setBody(report);
-    multipart->append(log);
-
-    QNetworkRequest request(submissionURL_);
-    request.setTransferTimeout(30000);
-    QNetworkReply *reply = network_->post(request, multipart);
-    multipart->setParent(reply);
+    // The service's own transfer rules: same-origin redirects only, the answer
+    // read up to the bound every answer has, the time-out on the program's clock.
+    auto request = PliroHTTPRequest::requestWithURL(submissionURL_);
+    request->setMethod(QStringLiteral("POST"));
+    foundation::ParameterList fields;
+    fields.append(QStringLiteral("companyName"), companyName_);
+    request->setParameters(std::move(fields));
+    request->setMultiparts(PliroHTTPRequest::Multiparts{{QStringLiteral("crashlog"), report}});
+    request->setParsesJSON(false);
     ++sending_;
     std::weak_ptr<PliroCrashReporter> weak = std::static_pointer_cast<PliroCrashReporter>(shared_from_this());
     const QString path = pendingReportPath();
-    QObject::connect(reply, &QNetworkReply::finished, reply, [weak, reply, path] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
-            QFile::remove(path);
-        else
-            foundation::log(
-                QStringLiteral("the crash report could not be sent; it is kept for the next start"));
-        if (auto self = weak.lock()) --self->sending_;
-    });
+    request->setResponseCallback(PliroCallbackForBlock(
+        [weak, path](const foundation::ObjectRef &result, const foundation::ObjectRef &) {
+            if (std::dynamic_pointer_cast<PliroRequestError>(result))
+                foundation::log(
+                    QStringLiteral("the crash report could not be sent; it is kept for the next start"));
+            else
+                QFile::remove(path);
+            if (auto self = weak.lock()) --self->sending_;
+        }));
+    request->startRequest();
 }

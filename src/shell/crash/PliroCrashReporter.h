@@ -19,7 +19,6 @@
 #include <memory>
 
 class QMessageBox;
-class QNetworkAccessManager;
 
 class PliroCrashReporter : public foundation::Object {
 public:
@@ -55,7 +54,9 @@ public:
     // person answered ("Send" posts the report, "Don't Send" deletes it), or at
     // once when there is nothing to offer. A report over 1 MiB, empty or
     // unreadable is deleted without being offered. A report that could not be
-    // sent stays for the next start.
+    // sent stays for the next start. The upload is one of the service's requests:
+    // redirects to another origin are not followed and an answer beyond their
+    // bound ends it, unread.
     void offerPendingReport(std::function<void()> done);
     // The open offer (null when none).
     QMessageBox *offerBox() const;
@@ -69,6 +70,5 @@ private:
     QUrl submissionURL_;
     QString companyName_;
     QPointer<QMessageBox> box_;
-    std::unique_ptr<QNetworkAccessManager> network_;
     int sending_ = 0;
 };

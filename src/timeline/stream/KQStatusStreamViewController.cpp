@@ -22,6 +22,7 @@
 #include "PliroHTTPRequest.h"
 #include "PliroRequestError.h"
 #include "PliroStatus.h"
+#include "Timer.h"
 #include "UserDefaults.h"
 #include "ViewAnimation.h"
 
@@ -465,6 +466,20 @@ void KQStatusStreamViewController::saveScrollPosition() {
         name);
 }
 
+void KQStatusStreamViewController::scrollViewDidScroll(toolkit::ScrollView &scrollView) {
+    KQStatusListViewController::scrollViewDidScroll(scrollView);
+    // Scrolls while the rows reload are the restore's own.
+    if (positionSave_ || isReloading()) return;
+    std::weak_ptr<KQStatusStreamViewController> weak = sharedStreamSelf();
+    positionSave_ =
+        foundation::Timer::scheduled(kReadingPositionSaveDelay, false, [weak](foundation::Timer &) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->positionSave_.reset();
+            self->saveScrollPosition();
+        });
+}
+
 void KQStatusStreamViewController::reloadAndTryToRestoreScrollPosition() {
     auto table = tableView();
     if (!table) return;
@@ -534,6 +549,10 @@ void KQStatusStreamViewController::viewDidAppear(bool animated) {
 }
 
 void KQStatusStreamViewController::viewWillDisappear(bool animated) {
+    if (positionSave_) {
+        positionSave_->invalidate();
+        positionSave_.reset();
+    }
     saveScrollPosition();
     if (statusStream_) statusStream_->setCacheTime(foundation::Clock::timeIntervalSinceReferenceDate());
     KQStatusListViewController::viewWillDisappear(animated);

@@ -28,6 +28,9 @@ class PliroStatus;
 class PUITableViewPinchPreviewController;
 class PliroConcreteStatusesStream;
 class PliroRequestError;
+namespace foundation {
+class Timer;
+}
 
 // Object: the screen. When its first data row shows, and when it appears with that row at the top.
 extern const QString StreamViewDidReachTopNotification;
@@ -121,6 +124,11 @@ public:
     // --- reading position
     void reloadAndTryToRestoreScrollPosition();
     void saveScrollPosition();
+    // A scroll saves the position this long after it (scrolls meanwhile share the
+    // save), so that a crash costs no more than those seconds of reading; leaving
+    // the screen saves it at once.
+    static constexpr double kReadingPositionSaveDelay = 2.0;
+    void scrollViewDidScroll(toolkit::ScrollView &scrollView) override;
 
     // --- stream events (the notification handlers call these for the screen's own stream)
     void pushNewRowsWithCount(uint64_t count);
@@ -239,4 +247,5 @@ private:
     std::vector<foundation::ObserverToken> observers_;
     uint64_t pendingNewerCount_ = 0; // arrived on top, not yet pushed into the table
     bool postingUnreadChange_ = false;
+    std::shared_ptr<foundation::Timer> positionSave_; // a copy starts without one
 };

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 
 using namespace accounttest;
 using namespace servicetest;
@@ -285,6 +286,66 @@ TEST_F(PliroRootTest, ReorderMovesOneAccountAnnouncesWithoutObjectAndWritesNothi
     EXPECT_EQ(root->accountAtIndex(3), nullptr);
     EXPECT_EQ(root->accountWithUserID(77), c);
     EXPECT_EQ(readFile(Pliro::applicationSupportAccountDataPath()), before);
+}
+
+// A change of what the accounts file keeps reaches it seconds later, in one write
+// for the changes made meanwhile; an account outside the set writes nothing.
+TEST_F(PliroRootTest, ChangesTheAccountsFileKeepsAreSavedSecondsLater) {
+    const auto root = Pliro::sharedPliro();
+    auto account = std::make_shared<PliroAccount>()->initWithUserID(101, QStringLiteral("t"));
+    account->setApiRoot(QStringLiteral("http://127.0.0.1:1/2/")); // nobody answers
+    root->addAccountPostsNotification(account, false);
+    root->saveCurrentState();
+    const QString path = Pliro::applicationSupportAccountDataPath();
+    const auto restored = [&] {
+        const auto objects = foundation::KeyedUnarchiver::unarchiveArray(readFile(path));
+        return objects.empty() ? nullptr : std::dynamic_pointer_cast<PliroAccount>(objects.front());
+    };
+    struct Case {
+        const char *name;
+        std::function<void(PliroAccount &)> change;
+        std::function<bool(PliroAccount &)> kept;
+    };
+    const Case cases[] = {
+        {"a keyword filter", [](PliroAccount &a) { a.addFilterWithKeyword(QStringLiteral("rain"), 0); },
+         [](PliroAccount &a) { return a.keywordFilters().size() == 1; }},
+        {"notification options",
+         [](PliroAccount &a) { a.setNotificationOptions(a.notificationOptions() ^ 1); },
+         [&](PliroAccount &a) { return a.notificationOptions() == account->notificationOptions(); }},
+        {"advertisement filtering",
+         [](PliroAccount &a) { a.setFilterAdvertisements(!a.filterAdvertisements()); },
+         [&](PliroAccount &a) { return a.filterAdvertisements() == account->filterAdvertisements(); }},
+        {"a saved search", [](PliroAccount &a) { a.saveSearchWithKeyword(QStringLiteral("snow")); },
+         [](PliroAccount &a) { return a.savedSearchKeywords() == QStringList{QStringLiteral("snow")}; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = readFile(path);
+        c.change(*account);
+        EXPECT_TRUE(root->needsSave());
+        clock->advance(Pliro::kChangeSaveDelay - 0.1);
+        EXPECT_EQ(readFile(path), before);
+        clock->advance(0.2);
+        EXPECT_FALSE(root->needsSave());
+        const auto again = restored();
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(c.kept(*again));
+    }
+
+    // Two changes a second apart: both are on disk two seconds after the first.
+    account->addFilterWithKeyword(QStringLiteral("hail"), 0);
+    clock->advance(1.0);
+    account->removeSavedSearchWithKeyword(QStringLiteral("snow"));
+    clock->advance(Pliro::kChangeSaveDelay - 0.9);
+    auto again = restored();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->keywordFilters().size(), 2u);
+    EXPECT_TRUE(again->savedSearchKeywords().isEmpty());
+
+    // An account that is not in the set.
+    auto outsider = std::make_shared<PliroAccount>()->initWithUserID(202, QStringLiteral("t"));
+    outsider->addFilterWithKeyword(QStringLiteral("fog"), 0);
+    EXPECT_FALSE(root->needsSave());
 }
 
 enum class Held { Missing, Good, Damaged, Empty };

@@ -109,6 +109,53 @@ TEST_F(DirectMessages, FirstLoadGroupsEverythingAsReadThenNewMessagesAreUnreadAn
     EXPECT_TRUE(manager->unreadConversations().empty());
 }
 
+// A page's message without a readable ID, one the stream holds already and one
+// given twice: only the new one is added, announced once, and the next load asks
+// from it.
+TEST_F(DirectMessages, MessagesWithoutAReadableIDOrHeldAlreadyAreLeftOut) {
+    auto manager = account->directMessagesManager();
+    ASSERT_TRUE(manager);
+    refreshAndWait(manager);
+    auto received = manager->receivedStream();
+    const int64_t held = received->newestMessageID();
+    ASSERT_GT(held, 0);
+    const size_t before = received->messages().size();
+    const uint64_t demo = server.demoUserId();
+    uint64_t from = 0;
+    server.inspect([&](const sandbox::Store &st) {
+        for (const auto &[uid, u] : st.users)
+            if (uid != demo && !manager->conversationWithUserID(uid)) from = uid;
+    });
+    ASSERT_NE(from, 0u);
+    const auto message = [&](const std::string &id, const std::string &text) {
+        return R"({"id":)" + id + R"(,"created_at":"Mon Feb 23 13:00:00 +0000 2015","text":")" + text +
+               R"(","sender_id":)" + std::to_string(from) + R"(,"recipient_id":)" + std::to_string(demo) +
+               R"(,"sender":{"id":)" + std::to_string(from) +
+               R"(,"screen_name":"writer"},"recipient":{"id":)" + std::to_string(demo) +
+               R"(,"screen_name":"pliro_demo"}})";
+    };
+    const std::string fresh = std::to_string(held + 1000);
+    sandbox::Answer page;
+    page.path = "/direct_messages.json";
+    page.body = R"({"direct_messages":[)" + message("null", "no id") + "," +
+                message(std::to_string(held), "held already") + "," + message(fresh, "new") + "," +
+                message(fresh, "new again") + R"(],"total_number":4})";
+    server.setNextAnswers(page);
+    refreshAndWait(manager);
+    EXPECT_EQ(received->messages().size(), before + 1);
+    EXPECT_EQ(received->newestMessageID(), held + 1000);
+    const auto conversation = manager->conversationWithUserID(from);
+    ASSERT_TRUE(conversation);
+    EXPECT_EQ(conversation->messages().size(), 1u);
+    EXPECT_EQ(backend->shown().size(), 1u);
+
+    server.clearRequests();
+    refreshAndWait(manager);
+    const auto asked = server.requestsTo("/direct_messages.json");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.front().queryValue("since_id").value_or(""), fresh);
+}
+
 TEST_F(DirectMessages, LoadsSendNothingWhileTheirDirectionIsInFlight) {
     auto stream = std::make_shared<PliroReceivedDirectMessageStream>();
     stream->setAccount(account);

@@ -49,7 +49,7 @@ const char *kFullStatus = R"({
     "pic_urls": [{"thumbnail_pic": "http://p.example/thumbnail/a.jpg"},
                  {"thumbnail_pic": "http://p.example/thumbnail/b.jpg", "original_pic": "http://o.example/b"}],
     "user": {"id": 1642909335, "screen_name": "someone", "create_at": "Tue May 31 17:46:55 +0800 2011"},
-    "retweeted_status": {"id": 18446744073709551615, "text": "inner", "user": {"id": 7, "screen_name": "inner"}}
+    "retweeted_status": {"id": "18446744073709551615", "text": "inner", "user": {"id": 7, "screen_name": "inner"}}
 })";
 
 } // namespace
@@ -161,14 +161,17 @@ TEST(PliroModelArchive, CommentGapAndMessageRoundTrips) {
     EXPECT_EQ(likeCopy->text(), QStringLiteral("Like!"));
 
     auto message = PliroModel::objectWithJSONObject<PliroDirectMessage>(
-        json(R"({"id": -5, "text": "dm", "sender_id": 1, "recipient_id": 2, "sender": {"id": 1}})"), {});
+        json(
+            R"({"id": 9223372036854775807, "text": "dm", "sender_id": 1, "recipient_id": 2, "sender": {"id": 1}})"),
+        {});
+    ASSERT_TRUE(message);
     message->setRead(true);
     const QByteArray data = KeyedArchiver::archivedData(message);
     EXPECT_EQ(modeltest::rootArchiveKeys(data),
               keySet({"messageID", "date", "text", "senderID", "recipientID", "sender", "read"}));
     auto messageCopy = KeyedUnarchiver::unarchive<PliroDirectMessage>(data);
     ASSERT_TRUE(messageCopy);
-    EXPECT_EQ(messageCopy->messageID(), -5);
+    EXPECT_EQ(messageCopy->messageID(), INT64_MAX);
     EXPECT_TRUE(messageCopy->read());
     EXPECT_EQ(messageCopy->sender()->userID(), 1u);
     EXPECT_FALSE(messageCopy->recipient());

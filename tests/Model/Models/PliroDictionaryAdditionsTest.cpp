@@ -1,6 +1,9 @@
 #include "PliroDictionaryAdditions.h"
 #include "ModelTestSupport.h"
 #include "PliroArrayAdditions.h"
+#include "PliroJSONDocument.h"
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -150,4 +153,43 @@ TEST(PliroArrayAdditions, FirstObjectAndBinarySearch) {
     EXPECT_EQ(PliroArrayAdditions::binarySearch(sorted, Box<int>::make(3), nullptr), -1);
     EXPECT_EQ(PliroArrayAdditions::firstObject(sorted), sorted[0]);
     EXPECT_EQ(PliroArrayAdditions::firstObject({}), nullptr);
+}
+
+// IDs as pages carry them, read by the answer's own parser: only a whole number
+// from 1 to 2^64 - 1, or a text of digits, is an ID.
+TEST(PliroDictionaryAdditions, IdentifierReader) {
+    struct Case {
+        const char *value;
+        std::optional<uint64_t> expected;
+    };
+    const Case cases[] = {
+        {"4711", 4711u},
+        {"\"4711\"", 4711u},
+        {"9223372036854775807", uint64_t(INT64_MAX)},
+        {"10000000000000000000", 10000000000000000000u}, // above the signed range
+        {"\"18446744073709551615\"", UINT64_MAX},
+        {"1e3", 1000u},
+        {"null", std::nullopt},
+        {"missing", std::nullopt},
+        {"0", std::nullopt},
+        {"\"0\"", std::nullopt},
+        {"-5", std::nullopt},
+        {"1.5", std::nullopt},
+        {"18446744073709551616", std::nullopt}, // 2^64
+        {"99999999999999999999", std::nullopt},
+        {"\"18446744073709551616\"", std::nullopt},
+        {"\"not a number\"", std::nullopt},
+        {"\"12abc\"", std::nullopt},
+        {"\" 12\"", std::nullopt},
+        {"\"\"", std::nullopt},
+        {"true", std::nullopt},
+        {"{}", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const QByteArray text =
+            QByteArray(c.value) == "missing" ? QByteArray("{}") : QByteArray("{\"id\":") + c.value + "}";
+        const auto document = PliroJSONDocument::fromJson(text);
+        ASSERT_TRUE(document) << c.value;
+        EXPECT_EQ(R::identifierForKey(document->root().toObject(), "id"), c.expected) << c.value;
+    }
 }

@@ -52,8 +52,8 @@ TEST(PliroModelFactory, ArrayFactoryShapes) {
          "{}"},
         {"explicit root key", R"({"list": [{"id": 1}], "statuses": 9})", QStringLiteral("list"), 1,
          R"({"statuses": 9})"},
-        {"empty root key: the object is the element", R"({"statuses": [{"id": 1}]})", QLatin1String(""), 1,
-         nullptr},
+        {"empty root key: the object is the element", R"({"id": 3, "statuses": [{"id": 1}]})",
+         QLatin1String(""), 1, nullptr},
     };
     for (const auto &c : cases) {
         auto result = PliroModel::objectsWithJSONObject<PliroStatus>(json(c.json), {}, c.rootKey);

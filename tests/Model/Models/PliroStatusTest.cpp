@@ -41,9 +41,8 @@ TEST(PliroStatus, MembersAndDefaults) {
     EXPECT_EQ(s->user()->screenName(), QStringLiteral("someone"));
     EXPECT_FALSE(s->quoted());
 
-    auto empty = status("{}");
+    auto empty = status(R"({"id": 1})");
     ASSERT_TRUE(empty);
-    EXPECT_EQ(empty->sid(), 0u);
     EXPECT_EQ(empty->inReplyToStatusID(), 0u);
     EXPECT_EQ(empty->text(), QLatin1String(""));
     EXPECT_FALSE(empty->text().isNull());
@@ -51,7 +50,9 @@ TEST(PliroStatus, MembersAndDefaults) {
     EXPECT_TRUE(empty->source().isNull());
     EXPECT_TRUE(empty->pics().empty());
 
-    EXPECT_EQ(status(R"({"id": null})")->sid(), UINT64_MAX);
+    // Without a readable ID there is no status (0 or all bits set would stop a stream's paging).
+    EXPECT_FALSE(status("{}"));
+    EXPECT_FALSE(status(R"({"id": null})"));
     // Nested members of the wrong kind give null nested objects.
     auto wrong = status(R"({"id": 1, "user": "x", "retweeted_status": 4, "pic_urls": "y"})");
     EXPECT_FALSE(wrong->user());
@@ -230,11 +231,9 @@ TEST(PliroStatus, FavouriteLikeAndPlaceholders) {
         {});
     ASSERT_TRUE(favs);
     const auto list = favs->as<PliroFavoriteStatus>();
-    ASSERT_EQ(list.size(), 2u);
+    ASSERT_EQ(list.size(), 1u); // no "status": no favourite to show
     EXPECT_EQ(list[0]->sid(), 3u);
     EXPECT_TRUE(list[0]->favorited());
-    EXPECT_EQ(list[1]->sid(), 0u); // no "status": an empty favourite
-    EXPECT_TRUE(list[1]->favorited());
 
     auto like = PliroModel::objectWithJSONObject<PliroLikeStatus>(
         json(R"({"id": 12, "text": "anything", "created_at": "Tue, 31 May 2011 17:46:55 +0800",

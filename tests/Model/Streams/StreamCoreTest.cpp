@@ -131,6 +131,7 @@ TEST(StreamAdding, TypesDuplicatesAndEndMarkTable) {
          {8, 7, 6},
          false},
         {"newer page of duplicates only", {5, 4}, {5, 4}, 0, {5, 4}, 0, {}, false},
+        {"a page's own repeats are added once", {5, 4}, {8, 8, 7, 5, 7}, 0, {8, 7, 5, 4}, 0, {8, 7}, false},
         {"older page appended", {5, 4}, {3, 2}, 1, {5, 4, 3, 2}, 1, {3, 2}, false},
         {"older page of duplicates marks the end", {5, 4}, {4, 5}, 1, {5, 4}, 1, {}, true},
         {"gap type changes nothing", {5, 4}, {9}, 2, {5, 4}, 2, {9}, false},
@@ -226,15 +227,16 @@ TEST(StreamAdding, StatusesWithIDZeroAndWrongKindsDoNotCrash) {
     mixed->append(st(0));
     stream->loadOlder();
     stream->loadOlderResponse(mixed, nullptr);
-    EXPECT_EQ(idsOf(*stream->statuses()), (std::vector<uint64_t>{0, 0}));
+    // A page's repeats go as those of earlier pages do.
+    EXPECT_EQ(idsOf(*stream->statuses()), (std::vector<uint64_t>{0}));
     stream->loadNewer();
     stream->loadNewerResponse(page({st(0), st(3)}), nullptr);
-    EXPECT_EQ(idsOf(*stream->statuses()), (std::vector<uint64_t>{3, 0, 0}));
+    EXPECT_EQ(idsOf(*stream->statuses()), (std::vector<uint64_t>{3, 0}));
     // an answer that is no list at all counts as an empty page
     stream->loadOlder();
     stream->loadOlderResponse(std::make_shared<PliroUser>(), nullptr);
     EXPECT_TRUE(stream->isStreamEnded());
-    EXPECT_EQ(stream->statuses()->size(), 3u);
+    EXPECT_EQ(stream->statuses()->size(), 2u);
 }
 
 TEST(StreamLoading, FlagInterplay) {

@@ -202,6 +202,22 @@ TEST_F(UserListTest, EndRulesOfPages) {
     EXPECT_EQ(list->cursor(), 5u);
 }
 
+// Users whose ID reads as nothing are no rows; the others come once each.
+TEST_F(UserListTest, UsersWithoutAReadableIDAreLeftOut) {
+    auto list = makeList<PliroUserFollowingList>(42);
+    sandbox::Answer a;
+    a.path = kFriends;
+    a.body = R"({"users":[{"id":null,"screen_name":"a"},{"id":"someone","screen_name":"b"},)"
+             R"({"id":0,"screen_name":"c"},{"id":18446744073709551616,"screen_name":"d"},)"
+             R"({"id":5,"screen_name":"e"},{"id":5,"screen_name":"e"},{"id":6,"screen_name":"f"}],)"
+             R"("next_cursor":0,"total_number":7})";
+    a.contentType = "application/json";
+    server.setNextAnswers(a);
+    list->loadNewer();
+    finish(list);
+    EXPECT_EQ(ids(*list), (std::vector<uint64_t>{5, 6}));
+}
+
 TEST_F(UserListTest, ARefreshKeepsTheCursorOfWhereTheListEnds) {
     auto list = makeList<PliroUserFollowersList>(42);
     answerPage(kFollowers, {10, 11, 12}, 3, 10);
@@ -370,7 +386,7 @@ TEST_F(UserListTest, UserSearchAsksForPagesZeroTwoThree) {
     finish(list);
     EXPECT_EQ(list->loadedPage(), 3);
     // A refresh asks for page 0 again and keeps the page count.
-    answerPage(path, {0}, std::nullopt, 100);
+    answerPage(path, {6}, std::nullopt, 100);
     list->loadNewer();
     finish(list);
     EXPECT_EQ(list->loadedPage(), 3);
@@ -379,7 +395,7 @@ TEST_F(UserListTest, UserSearchAsksForPagesZeroTwoThree) {
     EXPECT_EQ(sent(path, "q"), (std::vector<std::string>(4, "pliro")));
     for (const auto &r : server.requestsTo(path))
         EXPECT_EQ(r.header("Authorization").value_or(""), "OAuth2 " + s(privilegedToken));
-    EXPECT_EQ(ids(*list), (std::vector<uint64_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(ids(*list), (std::vector<uint64_t>{6, 1, 2, 3, 4, 5}));
 }
 
 TEST_F(UserListTest, RealFollowersOfTheStandIn) {

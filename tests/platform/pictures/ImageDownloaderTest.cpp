@@ -1,10 +1,15 @@
 #include "ImageDownloader.h"
 #include "Clock.h"
+#include "ImageCache.h"
 #include "NotificationCenter.h"
 #include "PictureTestSupport.h"
 #include "Server.h"
+#include "ServiceSettings.h"
 
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -16,6 +21,8 @@
 
 #include <atomic>
 #include <mutex>
+
+#include <sys/stat.h>
 
 using foundation::ErrorRef;
 using pictures::ImageDownloader;
@@ -135,6 +142,32 @@ TEST_F(ImageDownloaderTest, DownloadsAndDecodesOffTheMainThread) {
     EXPECT_TRUE(o.finished);
     EXPECT_FALSE(o.onMain);
     EXPECT_EQ(lastReceived.load(), o.data.size());
+}
+
+// The HTTP cache sits in the program's own cache folder and is private whatever
+// the umask, although Qt lays its folders out with it.
+TEST_F(ImageDownloaderTest, TheHttpCacheIsPrivateInTheProgramsOwnFolder) {
+    const mode_t mask = ::umask(022);
+    Outcome o;
+    downloader->downloadImage(url(kAvatar), 0, nullptr, into(o));
+    ASSERT_TRUE(picturetest::waitUntil([&] { return o.done() == 1; }));
+    foundation::dispatch::drainForTests();
+    ::umask(mask);
+    const QString root = pictures::ImageCache::defaultRootFolder();
+    EXPECT_EQ(root, QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/" +
+                        foundation::ServiceSettings::current()->bundleIdentifier() + "/pictures");
+    ASSERT_TRUE(QFileInfo(root + "/http/prepared").isDir());
+    int folders = 0;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, S_ISDIR(st.st_mode) ? 0700u : 0600u) << path.toStdString();
+        folders += S_ISDIR(st.st_mode) ? 1 : 0;
+    }
+    EXPECT_GE(folders, 19); // http/, dataN/ and its sixteen, prepared/
 }
 
 TEST_F(ImageDownloaderTest, TwentyRequestsForOneURLMakeOneDownload) {

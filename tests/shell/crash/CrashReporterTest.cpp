@@ -2,6 +2,7 @@
 
 #include "PMAppVersionManager.h"
 #include "PliroCrashReporter.h"
+#include "PliroHTTPRequest.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -147,6 +148,50 @@ TEST_F(CrashReports, RefusedGoesAFailedSendStays) {
         EXPECT_TRUE(servicetest::waitFor([&] { return reporter->sendsInFlight() == 0; }));
         EXPECT_EQ(QFile::exists(reporter->pendingReportPath()), c.kept);
         EXPECT_EQ(server.requests().size(), before + (c.kept ? 1 : 0));
+        QFile::remove(reporter->pendingReportPath());
+    }
+}
+
+// The resident memory of this process, in KB (from /proc).
+long residentKB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// The upload is bound by the rules of every service request: a redirect to another
+// origin is not followed, and an answer that never ends is cut off at the bound.
+TEST_F(CrashReports, ARedirectElsewhereOrAnEndlessAnswerIsNotFollowedAndTheReportStays) {
+    const std::string path = PliroCrashReporter::kSubmissionPath.toStdString();
+    struct Case {
+        const char *name;
+        sandbox::Answer answer;
+    };
+    sandbox::Answer elsewhere;
+    elsewhere.path = path;
+    elsewhere.redirect = server.otherOrigin() + path;
+    sandbox::Answer endless;
+    endless.path = path;
+    endless.endless = true;
+    for (const Case &c :
+         {Case{"redirected to another origin", elsewhere}, Case{"answering without end", endless}}) {
+        SCOPED_TRACE(c.name);
+        writeFile(reporter->pendingReportPath(), "Pliro crash report\nsignal: 11 (SIGSEGV)\n");
+        server.clearRequests();
+        server.setNextAnswers(c.answer);
+        const long before = residentKB();
+        reporter->offerPendingReport([this] { ++handedBack; });
+        ASSERT_TRUE(reporter->offerBox());
+        QTest::mouseClick(buttonTitled(reporter->offerBox(), "Send"), Qt::LeftButton);
+        ASSERT_TRUE(servicetest::waitFor([&] { return reporter->sendsInFlight() == 0; }));
+        // Only the first address was asked; the answer was given up at the bound.
+        const auto received = server.requests();
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_NE(received.front().header("Host").value_or("").rfind("localhost", 0), 0u);
+        EXPECT_LT(residentKB() - before, 4 * PliroHTTPRequest::maximumAnswerSize() / 1024);
+        EXPECT_TRUE(QFile::exists(reporter->pendingReportPath()));
         QFile::remove(reporter->pendingReportPath());
     }
 }

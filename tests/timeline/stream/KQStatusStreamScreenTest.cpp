@@ -403,6 +403,71 @@ TEST_F(StreamScreen, TheReadingPositionComesBackThroughARestoredAccountAndStream
     uitest::saveTestPicture(w.host()->renderImage());
 }
 
+// Reading is kept while the screen stays: a crash costs no more than the last seconds.
+TEST_F(StreamScreen, TheReadingPositionIsSavedSecondsAfterAScrollWhileTheScreenStays) {
+    StreamWindow w(420, 640);
+    auto screen = timelineScreen(account);
+    open(w, screen);
+    advance(KQStatusStreamViewController::kReadingPositionSaveDelay + 1);
+    const QString name = screen->statusStream()->autosaveName();
+    foundation::UserDefaults::standard().removeObject(name);
+
+    w.wheelDown(6);
+    advance(0.2);
+    w.settle();
+    advance(1.0);
+    EXPECT_TRUE(foundation::UserDefaults::standard().dictionaryForKey(name).isEmpty());
+    advance(KQStatusStreamViewController::kReadingPositionSaveDelay);
+    const auto anchor = PUITableViewAdditions::indexPathForVisibleRow(*w.table());
+    ASSERT_TRUE(anchor);
+    EXPECT_GT(anchor->row, 0);
+    const QVariantMap position = foundation::UserDefaults::standard().dictionaryForKey(name);
+    EXPECT_EQ(position.value(KQStatusStreamViewController::kStatusIDKey).toULongLong(),
+              screen->statusAtIndexPath(*anchor)->sid());
+    EXPECT_EQ(position.value(KQStatusStreamViewController::kPossibleRowKey).toLongLong(), anchor->row);
+}
+
+// Items whose ID reads as nothing (null, a text, beyond 64 bits) or that a page
+// holds twice are no rows, and the next newer page still asks from the newest
+// real status, so a status posted meanwhile arrives.
+TEST_F(StreamScreen, ItemsWithoutAReadableIDOrTwiceInAPageAreNoRowsAndNewStatusesStillArrive) {
+    const std::string author = R"("user":{"id":)" + std::to_string(server.demoUserId()) +
+                               R"(,"screen_name":"pliro_demo","name":"Pliro Demo"})";
+    const auto item = [&](const std::string &id, const std::string &text) {
+        return R"({"id":)" + id + R"(,"created_at":"Mon Feb 23 13:00:00 +0000 2015","text":")" + text +
+               R"(",)" + author + "}";
+    };
+    sandbox::Answer page;
+    page.path = "statuses/friends_timeline.json";
+    page.body = R"({"statuses":[)" + item("null", "a null id") + "," +
+                item(R"("not-a-number")", "a text id") + "," +
+                item("18446744073709551616", "an id beyond 64 bits") + "," + item("902", "twice") + "," +
+                item("902", "twice again") + "," + item("901", "plain") + R"(],"total_number":6})";
+    server.setNextAnswers(page);
+
+    StreamWindow w(420, 640);
+    auto screen = timelineScreen(account);
+    w.show(screen);
+    auto stream = screen->concreteStatusStream();
+    ASSERT_TRUE(waitFor([&] { return stream->hasData() && !stream->isLoadingNewer(); }));
+    advance(0.1);
+    w.settle();
+    ASSERT_EQ(w.table()->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(screen->statusAtIndexPath(IndexPath(0, 0))->text(), "twice");
+    EXPECT_EQ(screen->statusAtIndexPath(IndexPath(0, 1))->sid(), 901u);
+    EXPECT_EQ(stream->newestStatusID(), 902u);
+
+    server.clearRequests();
+    postAndRefresh(w, "posted after the odd page");
+    const auto asked = server.requestsTo("statuses/friends_timeline.json");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.front().queryValue("since_id").value_or(""), "902");
+    advance(0.1);
+    w.settle();
+    EXPECT_EQ(screen->statusAtIndexPath(IndexPath(0, 0))->text(), "posted after the odd page");
+    uitest::saveTestPicture(w.host()->renderImage());
+}
+
 TEST_F(StreamScreen, APrunedStatusOpensTheListAtTheTop) {
     StreamWindow w(420, 640);
     auto screen = timelineScreen(account);
