@@ -304,7 +304,8 @@ TEST_F(PliroRootTest, ARemovedAccountSendsNothingAndHearsNoAnswer) {
     EXPECT_EQ(later->count(), 0u);
     const auto all = server.requests();
     for (size_t i = before; i < all.size(); ++i)
-        EXPECT_NE(all[i].header("Authorization").value_or(""), removedToken) << all[i].path;
+        EXPECT_FALSE(all[i].header("Authorization") == removedToken)
+            << "sent with the removed token: " << all[i].path;
 }
 
 TEST_F(PliroRootTest, ReorderMovesOneAccountAnnouncesWithoutObjectAndWritesNothing) {
