@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "PliroAPI.h"
 #include "PliroAccount.h"
+#include "PliroAccountRemoval.h"
 #include "PliroExpandedURL.h"
 #include "PliroHTTPRequest.h"
 #include "PliroRequestError.h"
@@ -223,7 +224,7 @@ void PliroAPIUserMethods::sendToRemindHost(const QString &path, const QString &m
     const auto account = api().authenticateWithAccount();
     request->setOAuth2Token(account ? account->oAuth2Token() : QString());
     request->setResponseCallback(std::move(callback));
-    request->startRequest();
+    PliroAccountRemoval::send(account.get(), request);
 }
 
 void PliroAPIUserMethods::unreadCountSinceID(uint64_t) {

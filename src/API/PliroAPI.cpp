@@ -5,6 +5,7 @@
 #include "NotificationCenter.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
+#include "PliroAccountRemoval.h"
 #include "PliroJSONAnswer.h"
 #include "PliroRequestError.h"
 #include "ServiceSettings.h"
@@ -74,7 +75,7 @@ void PliroAPI::request(const QString &path, const QString &method,
     httpRequest->setMultiparts(std::move(parts));
     httpRequest->setOAuth2Token(oauth2Token());
     runningRequest_ = httpRequest;
-    httpRequest->startRequest();
+    PliroAccountRemoval::send(account_.get(), httpRequest);
 }
 
 void PliroAPI::GET(const QString &path, const foundation::ParameterList &parameters, PliroCallbackRef inner) {
@@ -98,6 +99,11 @@ PliroCallbackRef PliroAPI::errorlessCallbackWithCallback(PliroCallbackRef inner)
 }
 
 void PliroAPI::_responseReceived(const ObjectRef &result, const ObjectRef &callback) {
+    // An account removed meanwhile acts no more: its answers reach nobody.
+    if (PliroAccountRemoval::isRemoved(account_.get())) {
+        runningRequest_.reset();
+        return;
+    }
     const auto sent = runningRequest_.lock();
     const QString sentToken = sent ? sent->oAuth2Token() : QString();
     runningRequest_.reset();
@@ -143,7 +149,7 @@ void PliroAPI::superpowerTokenWithUsername(const QString &username, const QStrin
     grant->setParameters(std::move(parameters));
     grant->setResponseCallback(errorlessCallbackWithTarget(self(), &PliroAPI::superpowerTokenResponse,
                                                            QStringLiteral("superpowerTokenResponse")));
-    grant->startRequest();
+    PliroAccountRemoval::send(account_.get(), grant);
 }
 
 void PliroAPI::superpowerTokenResponse(const ObjectRef &result, const ObjectRef &) {
@@ -151,9 +157,11 @@ void PliroAPI::superpowerTokenResponse(const ObjectRef &result, const ObjectRef 
 }
 
 void PliroAPI::deliverRequestError(const std::shared_ptr<PliroRequestError> &error) {
+    if (PliroAccountRemoval::isRemoved(account_.get())) return;
     handleRequestError(error);
     // Later, never inside the caller's own call; the closure keeps this call object alive.
     foundation::dispatch::mainAsync([self = self(), error] {
+        if (PliroAccountRemoval::isRemoved(self->account_.get())) return;
         if (self->responseCallback_) self->responseCallback_->invoke(error);
     });
 }

@@ -7,6 +7,7 @@
 #include "NotificationCenter.h"
 #include "PliroAPI.h"
 #include "PliroAccount.h"
+#include "PliroAccountRemoval.h"
 #include "PliroFileManager.h"
 #include "PliroRequestError.h"
 #include "PliroUser.h"
@@ -170,6 +171,7 @@ void Pliro::addAccount(const ObjectRef &account) {
 void Pliro::addAccountPostsNotification(const ObjectRef &object, bool postsNotification) {
     auto account = std::dynamic_pointer_cast<PliroAccount>(object);
     if (!account) return;
+    PliroAccountRemoval::setRemoved(*account, false);
     accounts_.push_back(account);
     account->refreshTimelines();
     account->refreshMentions();
@@ -182,9 +184,18 @@ void Pliro::addAccountPostsNotification(const ObjectRef &object, bool postsNotif
 void Pliro::removeAccount(const std::shared_ptr<PliroAccount> &account) {
     if (!account) return;
     account->updateSuperpowerTokenToKeychain(QString());
-    account->stopDirectMessageStreaming();
     // Identity too: an account without user name and user ID equals nothing.
-    std::erase_if(accounts_, [&](const auto &a) { return a == account || a->isEqual(account.get()); });
+    std::vector<std::shared_ptr<PliroAccount>> removed;
+    std::erase_if(accounts_, [&](const auto &a) {
+        if (a != account && !a->isEqual(account.get())) return false;
+        removed.push_back(a);
+        return true;
+    });
+    // Before anyone hears of it: whatever still holds the account sends nothing more.
+    if (!removed.empty()) removed.push_back(account);
+    for (const auto &a : removed)
+        PliroAccountRemoval::setRemoved(*a, true);
+    account->stopDirectMessageStreaming();
     saveCurrentState();
     post(PliroAccountSetDidChangeNotification, shared_from_this());
 }

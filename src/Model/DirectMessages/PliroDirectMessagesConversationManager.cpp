@@ -2,6 +2,7 @@
 
 #include "ClassRegistry.h"
 #include "PliroAccount.h"
+#include "PliroAccountRemoval.h"
 #include "PliroDirectMessage.h"
 #include "PliroDirectMessageConversation.h"
 #include "PliroReceivedDirectMessageStream.h"
@@ -157,6 +158,10 @@ void PliroDirectMessagesConversationManager::endStreaming() {
 
 void PliroDirectMessagesConversationManager::startStreaming() {
     if (streaming_) return;
+    // A screen still closing for a removed account starts no poll.
+    if (const auto account = sentStream_ ? sentStream_->account() : nullptr;
+        PliroAccountRemoval::isRemoved(account.get()))
+        return;
     const std::weak_ptr<PliroDirectMessagesConversationManager> weak =
         std::static_pointer_cast<PliroDirectMessagesConversationManager>(shared_from_this());
     pollTimer_ = foundation::Timer::scheduled(kPollInterval, true, [weak](foundation::Timer &) {

@@ -27,7 +27,7 @@ const QString kDeniedCellIdentifier = QStringLiteral("PMScopeAccessDeniedCell");
 } // namespace
 
 PMListsViewController::PMListsViewController(const PMListsViewController &other)
-    : PMSearchableTableViewController(other), account_(other.account_) {}
+    : PMSearchableTableViewController(other), PUIAccountViewController(other), account_(other.account_) {}
 
 PMListsViewController::~PMListsViewController() = default;
 

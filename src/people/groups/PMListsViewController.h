@@ -6,6 +6,7 @@
 
 #include "NotificationCenter.h"
 #include "PMSearchableTableViewController.h"
+#include "PUIAccountViewController.h"
 
 #include <memory>
 #include <vector>
@@ -13,7 +14,7 @@
 class PliroAccount;
 class PliroList;
 
-class PMListsViewController : public PMSearchableTableViewController {
+class PMListsViewController : public PMSearchableTableViewController, public PUIAccountViewController {
 public:
     static constexpr double kListRowHeight = 52;
     static constexpr double kDeniedRowHeight = 120;
@@ -25,7 +26,9 @@ public:
     QString className() const override { return QStringLiteral("PMListsViewController"); }
     QString title() const override;
 
-    const std::shared_ptr<PliroAccount> &account() const { return account_; }
+    std::shared_ptr<PliroAccount> account() const override { return account_; }
+    // It shows no kind of item a system notification is about.
+    bool respondsToUserNotificationType(int64_t) override { return false; }
     void setAccount(const std::shared_ptr<PliroAccount> &account) { account_ = account; }
     // The account's lists (none without an account).
     const std::vector<std::shared_ptr<PliroList>> &lists() const;

@@ -3,13 +3,11 @@
 // The followers of one user, listed for an account.
 
 #include "PMUserStreamViewController.h"
-#include "PUIAccountViewController.h"
 
-class PMUserFollowersViewController : public PMUserStreamViewController, public PUIAccountViewController {
+class PMUserFollowersViewController : public PMUserStreamViewController {
 public:
     QString className() const override { return QStringLiteral("PMUserFollowersViewController"); }
     QString title() const override;
-    std::shared_ptr<PliroAccount> account() const override { return PMUserStreamViewController::account(); }
     // New followers (type 5) reload the list of the account's own followers only.
     bool respondsToUserNotificationType(int64_t type) override;
     std::shared_ptr<toolkit::ViewController> copy() const override;

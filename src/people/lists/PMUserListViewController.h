@@ -8,6 +8,7 @@
 
 #include "PMFollowUserCell.h"
 #include "PMSearchableTableViewController.h"
+#include "PUIAccountViewController.h"
 #include "PliroUserList.h"
 
 #include <memory>
@@ -15,7 +16,9 @@
 class PliroAccount;
 class PliroUser;
 
-class PMUserListViewController : public PMSearchableTableViewController, public PMUserCellDelegate {
+class PMUserListViewController : public PMSearchableTableViewController,
+                                 public PMUserCellDelegate,
+                                 public PUIAccountViewController {
 public:
     static constexpr double kUserRowHeight = 70;
     static constexpr double kLoadingRowHeight = 40;
@@ -24,7 +27,9 @@ public:
     PMUserListViewController(const PMUserListViewController &other) = default;
     QString className() const override { return QStringLiteral("PMUserListViewController"); }
 
-    std::shared_ptr<PliroAccount> account() const { return account_; }
+    std::shared_ptr<PliroAccount> account() const override { return account_; }
+    // Only the followers list answers a kind of item.
+    bool respondsToUserNotificationType(int64_t) override { return false; }
     void setAccount(const std::shared_ptr<PliroAccount> &account) { account_ = account; }
     const PliroUserList::Users &filteredUsers() const { return filteredUsers_; }
 

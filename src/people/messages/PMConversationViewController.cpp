@@ -37,8 +37,8 @@ PMConversationViewController::PMConversationViewController() {
 }
 
 PMConversationViewController::PMConversationViewController(const PMConversationViewController &other)
-    : PMSearchableTableViewController(other), PUIActiveRangeHandler(other), account_(other.account_),
-      conversation_(other.conversation_) {}
+    : PMSearchableTableViewController(other), PUIActiveRangeHandler(other), PUIAccountViewController(other),
+      account_(other.account_), conversation_(other.conversation_) {}
 
 PMConversationViewController::~PMConversationViewController() {
     updateObserver_.reset();

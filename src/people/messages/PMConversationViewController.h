@@ -11,6 +11,7 @@
 
 #include "NotificationCenter.h"
 #include "PMSearchableTableViewController.h"
+#include "PUIAccountViewController.h"
 #include "PUIActiveRangeHandler.h"
 
 #include <memory>
@@ -22,7 +23,9 @@ class PliroDirectMessageConversation;
 class PliroDirectMessagesConversationManager;
 class PMComposition;
 
-class PMConversationViewController : public PMSearchableTableViewController, public PUIActiveRangeHandler {
+class PMConversationViewController : public PMSearchableTableViewController,
+                                     public PUIActiveRangeHandler,
+                                     public PUIAccountViewController {
 public:
     static constexpr double kLayoutAnimationDuration = 0.4;
 
@@ -32,7 +35,9 @@ public:
     ~PMConversationViewController() override;
     QString className() const override { return QStringLiteral("PMConversationViewController"); }
 
-    std::shared_ptr<PliroAccount> account() const { return account_; }
+    std::shared_ptr<PliroAccount> account() const override { return account_; }
+    // It shows no kind of item a system notification is about.
+    bool respondsToUserNotificationType(int64_t) override { return false; }
     void setAccount(const std::shared_ptr<PliroAccount> &account) { account_ = account; }
     std::shared_ptr<PliroDirectMessageConversation> conversation() const { return conversation_; }
     void setConversation(const std::shared_ptr<PliroDirectMessageConversation> &conversation);

@@ -7,20 +7,24 @@
 // service's messages page).
 
 #include "PMGroupedTableViewController.h"
+#include "PUIAccountViewController.h"
 #include "PUIView.h"
 
 #include <memory>
 
 class PliroAccount;
 
-class PMMessagesSuperpowerGuideViewController : public PMGroupedTableViewController {
+class PMMessagesSuperpowerGuideViewController : public PMGroupedTableViewController,
+                                                public PUIAccountViewController {
 public:
     static constexpr double kTipFontSize = 13;
 
     PMMessagesSuperpowerGuideViewController() = default;
     QString className() const override { return QStringLiteral("PMMessagesSuperpowerGuideViewController"); }
 
-    std::shared_ptr<PliroAccount> account() const { return account_; }
+    std::shared_ptr<PliroAccount> account() const override { return account_; }
+    // It shows no kind of item a system notification is about.
+    bool respondsToUserNotificationType(int64_t) override { return false; }
     void setAccount(const std::shared_ptr<PliroAccount> &account) { account_ = account; }
     static QString tip();
     // The tip view, made on first use with the guide view's frame.

@@ -48,7 +48,7 @@ PliroAutocompleteResultItemRef actionItem(int64_t tag, const QString &text) {
 } // namespace
 
 KQSearchesViewController::KQSearchesViewController(const KQSearchesViewController &other)
-    : PMGroupedTableViewController(other), account_(other.account_) {}
+    : PMGroupedTableViewController(other), PUIAccountViewController(other), account_(other.account_) {}
 
 KQSearchesViewController::~KQSearchesViewController() {
     cancelDelayedCalls();

@@ -8,6 +8,7 @@
 
 #include "NotificationCenter.h"
 #include "PMGroupedTableViewController.h"
+#include "PUIAccountViewController.h"
 #include "PUIAutocompleteTextField.h"
 #include "PUIAutocompleteTextFieldDatasource.h"
 #include "TextFieldDelegate.h"
@@ -21,7 +22,8 @@ class PliroAccount;
 
 class KQSearchesViewController : public PMGroupedTableViewController,
                                  public PUIAutocompleteTextFieldDatasource,
-                                 public toolkit::TextFieldDelegate {
+                                 public toolkit::TextFieldDelegate,
+                                 public PUIAccountViewController {
 public:
     static constexpr double kStripHeight = 45;
     static constexpr double kFocusDelay = 0.1;
@@ -42,7 +44,9 @@ public:
     QString className() const override { return QStringLiteral("KQSearchesViewController"); }
     QString title() const override;
 
-    const std::shared_ptr<PliroAccount> &account() const { return account_; }
+    std::shared_ptr<PliroAccount> account() const override { return account_; }
+    // It shows no kind of item a system notification is about.
+    bool respondsToUserNotificationType(int64_t) override { return false; }
     void setAccount(const std::shared_ptr<PliroAccount> &account) { account_ = account; }
     const std::shared_ptr<PUIAutocompleteTextField> &searchField() const { return textField_; }
     const std::shared_ptr<toolkit::View> &stripView() const { return strip_; }

@@ -71,7 +71,9 @@ double columnLeftInset(const PUIViewController &c) {
 } // namespace
 
 KQUserViewController::KQUserViewController(const KQUserViewController &other)
-    : KQMasterViewController(other), account_(other.account_), username_(other.username_), user_(other.user_),
+    : KQMasterViewController(other), KQUITabBarDelegate(other), PMAutomaticRefreshing(other),
+      PUIAccountViewController(other), account_(other.account_), username_(other.username_),
+      user_(other.user_),
       initialTabIndex_(other.tabBar_ ? other.tabBar_->selectedIndex() : other.initialTabIndex_) {}
 
 KQUserViewController::~KQUserViewController() {

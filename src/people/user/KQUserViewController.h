@@ -9,6 +9,7 @@
 #include "KQMasterViewController.h"
 #include "KQUITabBarDelegate.h"
 #include "PMAutomaticRefreshing.h"
+#include "PUIAccountViewController.h"
 
 #include <QString>
 
@@ -31,7 +32,8 @@ class View;
 
 class KQUserViewController : public KQMasterViewController,
                              public KQUITabBarDelegate,
-                             public PMAutomaticRefreshing {
+                             public PMAutomaticRefreshing,
+                             public PUIAccountViewController {
 public:
     static constexpr double kHeaderHeight = 70;
     static constexpr double kBottomBarHeight = 32;
@@ -45,7 +47,9 @@ public:
     static std::shared_ptr<KQUserViewController> initWithUsername(const QString &username);
     static std::shared_ptr<KQUserViewController> initWithUser(const std::shared_ptr<PliroUser> &user);
 
-    const std::shared_ptr<PliroAccount> &account() const { return account_; }
+    std::shared_ptr<PliroAccount> account() const override { return account_; }
+    // It shows no kind of item a system notification is about.
+    bool respondsToUserNotificationType(int64_t) override { return false; }
     void setAccount(const std::shared_ptr<PliroAccount> &account) { account_ = account; }
     const QString &username() const { return username_; }
     void setUsername(const QString &name) { username_ = name; }

@@ -313,7 +313,17 @@ void PMRootViewController::accountFollowersForAccount(const std::shared_ptr<Plir
 
 void PMRootViewController::accountSetChanged() {
     auto account = selectedAccount();
-    if (account && account->user() && account->user()->userID() == currentAccountUserID_) {
+    // A first column still showing a removed account's screen is refilled like a lost selection.
+    bool firstColumnOfRemovedAccount = false;
+    if (auto column = firstColumn())
+        if (auto screen = std::dynamic_pointer_cast<PUIAccountViewController>(column->rootViewController()))
+            if (auto shown = screen->account()) {
+                const auto &accounts = Pliro::sharedPliro()->accounts();
+                firstColumnOfRemovedAccount =
+                    std::find(accounts.begin(), accounts.end(), shown) == accounts.end();
+            }
+    if (account && account->user() && account->user()->userID() == currentAccountUserID_ &&
+        !firstColumnOfRemovedAccount) {
         if (sideBar_) sideBar_->reset();
         return;
     }

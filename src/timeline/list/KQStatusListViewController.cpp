@@ -42,8 +42,9 @@ const QString kEndCellID = QStringLiteral("PUITableViewEndCell");
 KQStatusListViewController::KQStatusListViewController() : statuses_(std::make_shared<PliroStatusList>()) {}
 
 KQStatusListViewController::KQStatusListViewController(const KQStatusListViewController &other)
-    : PMSearchableTableViewController(other), statuses_(std::make_shared<PliroStatusList>()),
-      account_(other.account_), cellDisplayStyle_(other.cellDisplayStyle_) {}
+    : PMSearchableTableViewController(other), PUIAccountViewController(other),
+      statuses_(std::make_shared<PliroStatusList>()), account_(other.account_),
+      cellDisplayStyle_(other.cellDisplayStyle_) {}
 
 KQStatusListViewController::~KQStatusListViewController() {
     // A cell that outlives the screen forwards nothing.

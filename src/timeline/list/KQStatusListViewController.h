@@ -19,6 +19,7 @@
 // represented object (an active range's raw text) as data; the cell runs them.
 
 #include "PMSearchableTableViewController.h"
+#include "PUIAccountViewController.h"
 #include "PUIAttributedTextRenderer.h"
 #include "PliroStream.h"
 
@@ -41,7 +42,7 @@ class ActiveRange;
 class TextRenderer;
 } // namespace toolkit
 
-class KQStatusListViewController : public PMSearchableTableViewController {
+class KQStatusListViewController : public PMSearchableTableViewController, public PUIAccountViewController {
 public:
     // The QAction property naming the action an item runs.
     static const char *const kStatusActionProperty; // "statusAction"
@@ -71,7 +72,9 @@ public:
     // The status of a row of the data (or filtered) section; null outside it.
     std::shared_ptr<PliroBaseStatus> statusAtIndexPath(const toolkit::IndexPath &indexPath) const;
 
-    virtual std::shared_ptr<PliroAccount> account() const { return account_; }
+    std::shared_ptr<PliroAccount> account() const override { return account_; }
+    // The stream screens that show a kind of item answer it; the base shows none.
+    bool respondsToUserNotificationType(int64_t) override { return false; }
     virtual void setAccount(const std::shared_ptr<PliroAccount> &account) { account_ = account; }
     // 0 for every screen of the program.
     virtual int64_t cellDisplayStyle() const { return cellDisplayStyle_; }

@@ -85,7 +85,7 @@ KQStatusStreamViewController::KQStatusStreamViewController() = default;
 
 KQStatusStreamViewController::KQStatusStreamViewController(const KQStatusStreamViewController &other)
     : KQStatusListViewController(other), PMAutomaticRefreshing(other), PUITableViewPinchPreview(other),
-      PUIAccountViewController(other), disablesAutomaticRefreshing_(other.disablesAutomaticRefreshing_),
+      disablesAutomaticRefreshing_(other.disablesAutomaticRefreshing_),
       enablesAvatarDerepeater_(other.enablesAvatarDerepeater_), enablesUnreadbar_(other.enablesUnreadbar_) {
     setStatusStream(other.statusStream_);
 }

@@ -42,7 +42,6 @@ extern const QString KQScrollToTopAutomaticallyDefaultsKey; // "scroll-to-top-au
 class KQStatusStreamViewController : public KQStatusListViewController,
                                      public PMAutomaticRefreshing,
                                      public PUITableViewPinchPreview,
-                                     public PUIAccountViewController,
                                      public PUIActionResponder,
                                      public PUIActiveRangeHandler {
 public:
@@ -74,10 +73,6 @@ public:
     void setViewedMostRecentID(uint64_t statusID);
     // The loading row's error: the stream's older-load error, or without data its newer-load error.
     std::shared_ptr<PliroRequestError> loadingError() const;
-
-    std::shared_ptr<PliroAccount> account() const override { return KQStatusListViewController::account(); }
-    // PUIAccountViewController: no type here; the concrete screens answer theirs.
-    bool respondsToUserNotificationType(int64_t type) override { return false; }
 
     // --- flags (archived and copied)
     bool disablesAutomaticRefreshing() const { return disablesAutomaticRefreshing_; }

@@ -2,11 +2,15 @@
 
 #include "KeyedArchiver.h"
 #include "Log.h"
+#include "PliroAPI.h"
+#include "PliroAccountRemoval.h"
 #include "PliroDirectMessagesConversationManager.h"
 #include "PliroFileManager.h"
 #include "PliroStatusKeywordFilter.h"
+#include "PliroTimelineStream.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -262,6 +266,47 @@ TEST_F(PliroRootTest, RemovingAnAccountEndsItsDirectMessagePolling) {
     EXPECT_EQ(manager->streamingRequestCount(), 0);
     clock->advance(30);
     EXPECT_FALSE(manager->isLoading()) << "no poll after the removal";
+}
+
+// Removed, an account acts no more for whoever still holds it: the answer on its
+// way reaches nobody, and no later call, load or heartbeat sends its token.
+TEST_F(PliroRootTest, ARemovedAccountSendsNothingAndHearsNoAnswer) {
+    const auto root = Pliro::sharedPliro();
+    auto account = accountFor(uid), other = accountFor(user1());
+    root->addAccountPostsNotification(account, false);
+    root->addAccountPostsNotification(other, false);
+    const std::string removedToken = "OAuth2 " + s(account->oAuth2Token());
+
+    sandbox::Answer slow;
+    slow.path = "users/show.json";
+    slow.delayMs = 1500;
+    server.setNextAnswers(slow);
+    auto inFlight = std::make_shared<Delivery>();
+    account->authenticatedRequest(recordingCallback(inFlight))
+        ->userWithUsername(QStringLiteral("Alice_Chen"));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo("users/show.json").empty(); }));
+
+    root->removeAccount(account);
+    EXPECT_TRUE(PliroAccountRemoval::isRemoved(account.get()));
+    EXPECT_FALSE(PliroAccountRemoval::isRemoved(other.get()));
+    auto later = std::make_shared<Delivery>();
+    account->authenticatedRequest(recordingCallback(later))->userWithUsername(QStringLiteral("Alice_Chen"));
+    account->timelineStream()->loadNewer();
+    account->refreshTimelines();
+    const size_t before = server.requests().size();
+    clock->advance(30);
+    clock->advance(30); // two heartbeats
+    EXPECT_TRUE(waitFor([&] { return unreadPollsFor(user1()) >= 2; })) << "the other account still polls";
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 2000) // past the slow answer
+        spin(1);
+    EXPECT_EQ(inFlight->count(), 0u);
+    EXPECT_EQ(later->count(), 0u);
+    const auto all = server.requests();
+    for (size_t i = before; i < all.size(); ++i)
+        EXPECT_FALSE(all[i].header("Authorization") == removedToken)
+            << "sent with the removed token: " << all[i].path;
 }
 
 TEST_F(PliroRootTest, ReorderMovesOneAccountAnnouncesWithoutObjectAndWritesNothing) {
