@@ -915,4 +915,9 @@ void Server::inspect(const std::function<void(const Store &)> &reader) const {
     reader(d->store);
 }
 
+void Server::modify(const std::function<void(Store &)> &writer) {
+    std::lock_guard lock(d->mutex);
+    writer(d->store);
+}
+
 } // namespace sandbox

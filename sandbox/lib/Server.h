@@ -83,6 +83,9 @@ public:
     // which plays, and /_video/never.html, which never does; answers their IDs.
     std::vector<uint64_t> seedVideoStatuses();
     void inspect(const std::function<void(const Store &)> &reader) const;
+    // Write access to the state under the server's lock, for data no seed holds
+    // (hostile texts); reset drops it with the rest.
+    void modify(const std::function<void(Store &)> &writer);
 
 private:
     struct Impl;

@@ -14,6 +14,7 @@
 #include "PliroStatusUserHighlighter.h"
 #include "PliroUser.h"
 #include "ServiceSettings.h"
+#include "TextUtils.h"
 #include "View.h"
 
 #include <QAction>
@@ -32,6 +33,11 @@ QString PMUserOptionsMenuController::profilePageURL() const {
     return QStringLiteral("http://") + host + QLatin1Char('/') + QString::number(user_ ? user_->userID() : 0);
 }
 
+QString PMUserOptionsMenuController::quotedName() const {
+    // The menu is as wide as its widest line, and these lines quote the name.
+    return user_ ? foundation::boundedLine(user_->screenName(), foundation::kMaximumQuotedLength) : QString();
+}
+
 void PMUserOptionsMenuController::reloadData() {
     reset();
     followItem_ = nullptr;
@@ -42,7 +48,7 @@ void PMUserOptionsMenuController::reloadData() {
     if (account_) {
         const auto me = account_->user();
         if (me && me->isEqual(user_.get())) {
-            addTitleItemWithTitle(localized("@%1 is your self").arg(user_->screenName()), true);
+            addTitleItemWithTitle(localized("@%1 is your self").arg(quotedName()), true);
         } else {
             addTitleItemWithTitle(localized("Checking Follow Status..."), true);
             updateUserRelationship();
@@ -56,13 +62,13 @@ void PMUserOptionsMenuController::reloadData() {
                                      self.showToast(localized("Unmuted"));
                                  });
             } else {
-                addItemWithTitle(localized("Mute"), [](PUIContextMenuController &c,
-                                                       const PUIActionItemRef &) {
-                    auto &self = static_cast<PMUserOptionsMenuController &>(c);
-                    self.showDurationMenuLater(
-                        localized("How long would you like to mute @%1 for?").arg(self.user_->screenName()),
-                        &PMUserOptionsMenuController::muteDurationSelected);
-                });
+                addItemWithTitle(
+                    localized("Mute"), [](PUIContextMenuController &c, const PUIActionItemRef &) {
+                        auto &self = static_cast<PMUserOptionsMenuController &>(c);
+                        self.showDurationMenuLater(
+                            localized("How long would you like to mute @%1 for?").arg(self.quotedName()),
+                            &PMUserOptionsMenuController::muteDurationSelected);
+                    });
             }
             if (account_->containsHighlighterForUser(user_)) {
                 addItemWithTitle(localized("Disable highlight for this user"),
@@ -73,14 +79,14 @@ void PMUserOptionsMenuController::reloadData() {
                                      self.showToast(localized("Unhighlighted"));
                                  });
             } else {
-                addItemWithTitle(localized("Highlight new statuses from this user"),
-                                 [](PUIContextMenuController &c, const PUIActionItemRef &) {
-                                     auto &self = static_cast<PMUserOptionsMenuController &>(c);
-                                     self.showDurationMenuLater(
-                                         localized("How long would you like to highlight @%1 for?")
-                                             .arg(self.user_->screenName()),
-                                         &PMUserOptionsMenuController::highlightDurationSelected);
-                                 });
+                addItemWithTitle(
+                    localized("Highlight new statuses from this user"),
+                    [](PUIContextMenuController &c, const PUIActionItemRef &) {
+                        auto &self = static_cast<PMUserOptionsMenuController &>(c);
+                        self.showDurationMenuLater(
+                            localized("How long would you like to highlight @%1 for?").arg(self.quotedName()),
+                            &PMUserOptionsMenuController::highlightDurationSelected);
+                    });
             }
             followItem_ = addItemWithTitle(localized("Follow"), nullptr);
             followItem_->setEnabled(false);
@@ -129,7 +135,7 @@ void PMUserOptionsMenuController::followStatus(const foundation::ObjectRef &resu
         followItem_->setEnabled(true);
     }
     iFollowThem_ = a;
-    setTitle(localized("@%1 %2").arg(user_->screenName(),
+    setTitle(localized("@%1 %2").arg(quotedName(),
                                      b ? localized("is following you") : localized("does not follow you")));
 }
 

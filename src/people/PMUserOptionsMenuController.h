@@ -67,6 +67,8 @@ public:
 
 private:
     std::shared_ptr<PMUserOptionsMenuController> self();
+    // The user's screen name as the menu's lines quote it.
+    QString quotedName() const;
     void showDurationMenuLater(const QString &title, DurationSelector resultSelector);
     void showToast(const QString &text);
 

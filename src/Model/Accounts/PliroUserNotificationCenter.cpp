@@ -10,6 +10,7 @@
 #include "PliroDirectMessage.h"
 #include "PliroStatus.h"
 #include "PliroUser.h"
+#include "TextUtils.h"
 #include "UserNotification.h"
 #include "UserNotificationCenter.h"
 
@@ -65,8 +66,9 @@ QString fill(const QString &pattern, const QStringList &args) {
     return out;
 }
 
+// As a title quotes it: bounded, so that the title keeps its own words.
 QString screenNameOf(const std::shared_ptr<PliroUser> &user) {
-    return user ? user->screenName() : QString();
+    return user ? foundation::boundedLine(user->screenName(), foundation::kMaximumQuotedLength) : QString();
 }
 
 uint64_t accountUserID(const std::shared_ptr<PliroAccount> &account) {
@@ -160,7 +162,7 @@ void PliroUserNotificationCenter::scheduleNotificationForStatuses(
     if (!(account->notificationOptions() & kStatusesBit)) return;
     for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
         auto n = std::make_shared<desktop::UserNotification>();
-        n->setTitle((*it)->user()->screenName());
+        n->setTitle(screenNameOf((*it)->user()));
         n->setInformativeText((*it)->text());
         n->setUserInfo({
             {PliroUserNotificationUserInfoItemTypeKey, int(Status)},

@@ -12,6 +12,7 @@
 #include "PliroRequestError.h"
 #include "PliroUser.h"
 #include "Spinner.h"
+#include "TextUtils.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -154,7 +155,9 @@ void PMUserPickerSheet::preparePresent() {
     prepareDatasource();
     QComboBox *combo = comboBox();
     combo->clear();
-    combo->addItems(usernames_);
+    // Shown as bounded lines (the list drops down as wide as its widest entry); chosen by index.
+    for (const QString &name : usernames_)
+        combo->addItem(foundation::boundedLine(name));
     combo->setCurrentIndex(-1);
     combo->clearEditText();
     continueButton()->setEnabled(false);

@@ -21,6 +21,7 @@
 #include "PliroComment.h"
 #include "PliroStatus.h"
 #include "PliroUser.h"
+#include "TextUtils.h"
 #include "ViewAnimation.h"
 
 #include <QAction>
@@ -284,9 +285,10 @@ void KQComposeWindow::compositionDidChange(const std::shared_ptr<PMComposition> 
         auto status = std::dynamic_pointer_cast<PliroStatus>(repost);
         if (status && status->quotedBaseStatus()) {
             const auto author = status->user();
-            const QString quotation = QStringLiteral(" //@%1:%2")
-                                          .arg(author ? author->screenName() : QString(),
-                                               PUIAttributedText::boundedForDisplay(status->text()));
+            const QString quotation =
+                QStringLiteral(" //@%1:%2")
+                    .arg(author ? foundation::boundedLine(author->screenName()) : QString(),
+                         PUIAttributedText::boundedForDisplay(status->text()));
             if (auto c = controller()) c->setInitialText(quotation);
         }
         setComposeButtonTitle(foundation::localized("composer_repost_key"));

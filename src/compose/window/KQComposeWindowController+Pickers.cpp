@@ -16,6 +16,7 @@
 #include "PMUserPickerSheet.h"
 #include "PliroUser.h"
 #include "Timer.h"
+#include "TextUtils.h"
 
 #include <QApplication>
 
@@ -153,7 +154,7 @@ bool KQComposeWindowController::acceptDirectMessageUser(const std::shared_ptr<Pl
         if (auto w = composeWindow()) w->setDirectMessageUser(user);
         return true;
     }
-    const QString name = user->screenName();
+    const QString name = foundation::boundedLine(user->screenName(), foundation::kMaximumQuotedLength);
     pickerAlert_ = toolkit::Alert::create(
         foundation::localized("Can not send message to %@").replace(QStringLiteral("%@"), name),
         foundation::localized("OK"), QString(),

@@ -8,6 +8,7 @@
 #include "PUIVideoPlayerImages.h"
 #include "PUIVideoPlayerWindow.h"
 #include "ParagraphStyle.h"
+#include "TextUtils.h"
 #include "WindowTrafficLightsView.h"
 
 using foundation::Point;
@@ -56,7 +57,8 @@ void PUIVideoPlayerTitlebar::setTitle(const QString &title) {
     if (title.isEmpty()) {
         titleRenderer()->setAttributedString(nullptr);
     } else {
-        auto s = std::make_shared<toolkit::AttributedString>(title);
+        // A page's title is outside input: one bounded line.
+        auto s = std::make_shared<toolkit::AttributedString>(foundation::boundedLine(title));
         s->setFont(toolkit::Font::systemFont(13));
         s->setColor(Qt::white);
         toolkit::ParagraphStyle style;

@@ -5,6 +5,7 @@
 #include "PUIDrawingFunctions.h"
 #include "PliroList.h"
 #include "StringDrawing.h"
+#include "TextUtils.h"
 
 #include <cmath>
 #include <limits>
@@ -33,7 +34,7 @@ void PMListCell::setList(const std::shared_ptr<PliroList> &list) {
 }
 
 QString PMListCell::detailText(const PliroList &list) {
-    QString text = list.description();
+    QString text = foundation::boundedLine(list.description());
     if (text.isEmpty()) text = QStringLiteral("暂无描述");
     if (list.memberCount() == std::numeric_limits<int64_t>::max()) return text;
     return QStringLiteral("%1人 - %2").arg(list.memberCount()).arg(text);
@@ -89,7 +90,7 @@ void PMListCell::drawRect(const Rect &) {
     const bool tracking = flags_.isTracking;
     PUIDrawCellBackground(*ctx, tracking ? 8 : 0, flags_.isMouseInside, b);
     if (!list_) return;
-    drawLine(*ctx, list_->name(), Rect(10, 22, b.width() - 20, 20), 15,
+    drawLine(*ctx, foundation::boundedLine(list_->name()), Rect(10, 22, b.width() - 20, 20), 15,
              tracking ? QColor(Qt::white) : QColor::fromRgbF(0, 0, 0, 1));
     drawLine(*ctx, detailText(*list_), Rect(10, 0, b.width() - 20, 20), 12,
              tracking ? QColor::fromRgbF(1, 1, 1, 0.6f) : QColor::fromRgbF(0, 0, 0, 0.4f));

@@ -10,6 +10,7 @@
 #include "PliroUser.h"
 #include "StringDrawing.h"
 #include "TextStyle.h"
+#include "TextUtils.h"
 #include "ViewAnimation.h"
 #include "Window.h"
 
@@ -113,7 +114,10 @@ void PMUserCell::drawRect(const Rect &) {
     if (!user_) return;
     const double N = W - 80 - accessoryViewWidth() - 15;
     foundation::Size nameSize;
-    if (!user_->screenName().isEmpty()) {
+    // What is shown is bounded: a row draws a line of the name and two lines of the bio,
+    // so a line's bound covers both.
+    const QString screenName = foundation::boundedLine(user_->screenName());
+    if (!screenName.isEmpty()) {
         toolkit::TextStyle style;
         style.font = toolkit::Font::boldSystemFont(13);
         style.lineBreak = toolkit::LineBreakMode::TruncateTail;
@@ -123,10 +127,10 @@ void PMUserCell::drawRect(const Rect &) {
         else if (window() && !window()->isKeyWindow())
             grey = 0.5;
         style.color = QColor::fromRgbF(float(grey), float(grey), float(grey), 1);
-        const QString shown = toolkit::StringDrawing::truncated(user_->screenName(), style, N);
+        const QString shown = toolkit::StringDrawing::truncated(screenName, style, N);
         nameSize = toolkit::StringDrawing::size(shown, style);
         nameSize.width = std::min(nameSize.width, N);
-        toolkit::StringDrawing::draw(*ctx, user_->screenName(), Rect(70, H - 30, N, 20), style);
+        toolkit::StringDrawing::draw(*ctx, screenName, Rect(70, H - 30, N, 20), style);
     }
     const char *badge = user_->verified() ? "verified.png" : user_->isDaren() ? "daren.png" : nullptr;
     if (badge)
@@ -137,6 +141,8 @@ void PMUserCell::drawRect(const Rect &) {
     bio.font = PUIFontAdditions::lightDefaultFontOfSize(12);
     bio.lineBreak = toolkit::LineBreakMode::WordWrap;
     bio.color = pressed ? QColor::fromRgbF(1, 1, 1, 0.75f) : QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1);
-    const QString text = user_->description().isEmpty() ? QStringLiteral("暂无介绍") : user_->description();
+    const QString text = user_->description().isEmpty()
+                             ? QStringLiteral("暂无介绍")
+                             : foundation::boundedText(user_->description(), foundation::kMaximumLineLength);
     toolkit::StringDrawing::draw(*ctx, text, Rect(70, 5, N, H - 35), bio);
 }

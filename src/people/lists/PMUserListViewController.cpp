@@ -14,6 +14,7 @@
 #include "PliroRequestError.h"
 #include "PliroUser.h"
 #include "TableView.h"
+#include "TextUtils.h"
 #include "Window.h"
 
 #include <QVariantMap>
@@ -120,9 +121,10 @@ void PMUserListViewController::followUser(const std::shared_ptr<PliroUser> &user
 void PMUserListViewController::unfollowUser(const std::shared_ptr<PliroUser> &user) {
     const bool before = user->following();
     user->setFollowing(false);
-    auto alert =
-        toolkit::Alert::create(localized("Unfollow?"), localized("Unfollow"), localized("No"),
-                               localized("Are you sure you want to unfollow %1?").arg(user->screenName()));
+    auto alert = toolkit::Alert::create(
+        localized("Unfollow?"), localized("Unfollow"), localized("No"),
+        localized("Are you sure you want to unfollow %1?")
+            .arg(foundation::boundedLine(user->screenName(), foundation::kMaximumQuotedLength)));
     std::optional<foundation::Rect> rect;
     if (auto cell = cellForUser(user)) {
         const auto r = cell->convertRectToView(cell->bounds(), nullptr);

@@ -5,11 +5,12 @@
 // column drops the screen.
 
 #include "PMUserStreamViewController.h"
+#include "TextUtils.h"
 
 class PMUserSearchViewController : public PMUserStreamViewController {
 public:
     QString className() const override { return QStringLiteral("PMUserSearchViewController"); }
-    QString title() const override { return keyword_; }
+    QString title() const override { return foundation::boundedLine(keyword_); }
     const QString &keyword() const { return keyword_; }
     void setKeyword(const QString &keyword) { keyword_ = keyword; }
     bool showsToolbar() const override { return true; }

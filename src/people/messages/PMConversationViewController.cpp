@@ -22,6 +22,7 @@
 #include "PliroDirectMessageConversation.h"
 #include "PliroDirectMessagesConversationManager.h"
 #include "PliroUser.h"
+#include "TextUtils.h"
 #include "ViewAnimation.h"
 
 using foundation::Rect;
@@ -65,7 +66,7 @@ const std::vector<std::shared_ptr<PliroDirectMessage>> &PMConversationViewContro
 
 QString PMConversationViewController::title() const {
     const auto user = conversation_ ? conversation_->correspondent() : nullptr;
-    return user ? user->screenName() : QString();
+    return user ? foundation::boundedLine(user->screenName()) : QString();
 }
 
 Rect PMConversationViewController::tableViewFrame() const {

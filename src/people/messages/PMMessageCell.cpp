@@ -37,6 +37,9 @@ void PMMessageCell::setUp() {
     avatarView_ = std::make_shared<PMUserAvatarView>(Rect(0, 0, kAvatarSize, kAvatarSize));
     addSubview(avatarView_);
     contentRenderer_ = PUIAttributedTextRenderer::create();
+    // A text taller than the bubble's limit is drawn as it was measured: the lines
+    // that fit, never below the bubble over the time.
+    contentRenderer_->setTruncatesLastVisibleLine(true);
     setTextRenderers({contentRenderer_});
 }
 

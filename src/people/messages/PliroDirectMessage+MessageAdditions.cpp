@@ -22,7 +22,12 @@ const foundation::AttachmentKey kMeasuredKey{"pm_measured_message_text"};
 
 // One measuring renderer for every message; main thread only.
 toolkit::TextRenderer &measuringRenderer() {
-    static auto *r = new toolkit::TextRenderer();
+    static auto *r = [] {
+        auto *renderer = new toolkit::TextRenderer();
+        // As the bubble draws: the lines that fit the height limit, the last ending in "…".
+        renderer->setTruncatesLastVisibleLine(true);
+        return renderer;
+    }();
     return *r;
 }
 

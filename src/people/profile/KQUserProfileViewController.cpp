@@ -21,6 +21,7 @@
 #include "PliroRequestError.h"
 #include "PliroUser.h"
 #include "StringDrawing.h"
+#include "TextUtils.h"
 #include "Window.h"
 
 #include <QVariantMap>
@@ -74,8 +75,8 @@ void KQUserProfileViewController::setUser(const std::shared_ptr<PliroUser> &user
     const bool large = toolkit::DrawingContext::currentScale() > 1;
     const QString avatar = large ? user_->profileLargeImageUrl() : user_->profileImageUrl();
     auto header = PMUserProfileTableHeaderView::create(Rect(0, 0, view()->bounds().width(), 65));
-    header->setName(user_->screenName());
-    header->setLocation(user_->location());
+    header->setName(foundation::boundedLine(user_->screenName()));
+    header->setLocation(foundation::boundedLine(user_->location()));
     header->setUserID(QString::number(qlonglong(user_->userID())));
     header->setAvatarURL(avatar);
     header->setUserViewController(userViewController_);
@@ -121,23 +122,25 @@ QString KQUserProfileViewController::titleAtIndexPath(const IndexPath &ip) const
     return QString();
 }
 
+// The shown value, bounded: the row is measured and drawn from this text only.
 QString KQUserProfileViewController::textAtIndexPath(const IndexPath &ip) const {
     if (!user_) return QString();
     if (ip.section == 0) {
         switch (ip.row) {
         case 0:
-            return trimmedBio(user_->description());
+            return foundation::boundedText(trimmedBio(user_->description()));
         case 1:
-            return user_->location();
+            return foundation::boundedLine(user_->location());
         case 2:
             return user_->gender() == 1   ? localized("Male")
                    : user_->gender() == 2 ? localized("Female")
                                           : localized("Unknow");
         case 3:
-            return user_->verifiedReason().isNull() ? QStringLiteral("") : user_->verifiedReason();
+            return user_->verifiedReason().isNull() ? QStringLiteral("")
+                                                    : foundation::boundedText(user_->verifiedReason());
         }
     } else if (ip.section == remarkSection()) {
-        if (ip.row == 0) return user_->remark();
+        if (ip.row == 0) return foundation::boundedText(user_->remark());
     } else if (ip.section == tabsSection()) {
         switch (ip.row) {
         case 0:
@@ -238,7 +241,8 @@ void KQUserProfileViewController::performActionForRowAtIndexPath(const IndexPath
 void KQUserProfileViewController::editRemark() {
     if (!user_ || !view() || !view()->window()) return;
     auto panel = PMPromptPanel::create();
-    panel->setPrompt(localized("Please enter the remark for @%1").arg(user_->screenName()));
+    panel->setPrompt(
+        localized("Please enter the remark for @%1").arg(foundation::boundedLine(user_->screenName())));
     panel->setPromptValue(user_->remark());
     std::weak_ptr<KQUserProfileViewController> weakSelf =
         std::static_pointer_cast<KQUserProfileViewController>(shared_from_this());

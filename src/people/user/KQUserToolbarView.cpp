@@ -6,6 +6,7 @@
 #include "PUIFontAdditions.h"
 #include "StringDrawing.h"
 #include "TextStyle.h"
+#include "TextUtils.h"
 #include "Window.h"
 
 #include <algorithm>
@@ -55,7 +56,8 @@ std::shared_ptr<KQUserToolbarView> KQUserToolbarView::create(const Rect &frame) 
 }
 
 void KQUserToolbarView::setName(const QString &name) {
-    auto s = std::make_shared<toolkit::AttributedString>(name);
+    // One bounded line: the name is measured and drawn on every redraw of the header.
+    auto s = std::make_shared<toolkit::AttributedString>(foundation::boundedLine(name));
     s->setFont(PUIFontAdditions::defaultFontOfSize(14));
     string_ = s;
     setContentsChangedAfterLastDrawing(true);

@@ -34,6 +34,7 @@
 #include "PliroUserTimelineStream.h"
 #include "ServiceSettings.h"
 #include "Spinner.h"
+#include "TextUtils.h"
 #include "Window.h"
 
 #include <QJsonObject>
@@ -101,8 +102,9 @@ bool KQUserViewController::isMe() const {
 }
 
 QString KQUserViewController::title() const {
+    // The header's name is a bounded line already; the name the screen was opened for may come from a link.
     if (toolBar_ && !toolBar_->name().isEmpty()) return toolBar_->name();
-    return PUIViewController::title();
+    return foundation::boundedLine(PUIViewController::title());
 }
 
 void KQUserViewController::viewDidLoad() {
@@ -383,7 +385,7 @@ void KQUserViewController::updateFollowButton() {
     if (!followButton_) return;
     if (flags_.didLoadFollowStatus && user_)
         followButton_->setToolTip(QStringLiteral("%1 %2").arg(
-            user_->screenName(),
+            foundation::boundedLine(user_->screenName(), foundation::kMaximumQuotedLength),
             theyFollowMe_ ? localized("is following you") : localized("does not follow you")));
     followButton_->setFollowState(!flags_.didLoadFollowStatus ? 0 : iFollowThem_ ? 1 : 2);
 }
@@ -418,9 +420,11 @@ void KQUserViewController::unfollow() {
         foundation::dispatch::mainAsync([completion] { completion(toolkit::Alert::AlternateReturn); });
         return;
     }
-    auto alert = toolkit::Alert::create(
-        localized("Unfollow?"), localized("Unfollow"), localized("No"),
-        localized("Are you sure you want to unfollow %1?").arg(user_ ? user_->screenName() : username_));
+    auto alert =
+        toolkit::Alert::create(localized("Unfollow?"), localized("Unfollow"), localized("No"),
+                               localized("Are you sure you want to unfollow %1?")
+                                   .arg(foundation::boundedLine(user_ ? user_->screenName() : username_,
+                                                                foundation::kMaximumQuotedLength)));
     alert->beginSheetModalForWindow(window, std::nullopt, completion);
 }
 

@@ -2,6 +2,7 @@
 
 #include "DBusNotificationBackend.h"
 #include "DesktopEntry.h"
+#include "TextUtils.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -51,6 +52,13 @@ void UserNotificationCenter::deliver(const std::shared_ptr<UserNotification> &no
     if (!notification) return;
     notification->setActivationType(UserNotification::ActivationType::None);
     notification->setResponse(QString());
+    // A notification server shows a few lines: a longer text would only make it
+    // lay out, and the bus carry, what nobody sees. Title and subtitle become
+    // bounded lines, the informative text a few hundred units at most.
+    notification->setTitle(foundation::boundedLine(notification->title()));
+    notification->setSubtitle(foundation::boundedLine(notification->subtitle()));
+    notification->setInformativeText(
+        foundation::boundedText(notification->informativeText(), foundation::kMaximumLineLength));
     if (isApplicationFrontmost()) {
         auto d = delegate();
         if (!d || !d->shouldPresent(notification)) return;

@@ -1,7 +1,9 @@
 #include "TextUtils.h"
 
 #include <QStringDecoder>
+#include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <limits>
 
 namespace foundation {
@@ -151,6 +153,40 @@ QByteArray ParameterList::formEncoded() const {
         out += formEncode(v);
     }
     return out;
+}
+
+QString boundedText(const QString &text, qsizetype maximumLength) {
+    maximumLength = std::max<qsizetype>(maximumLength, 0);
+    if (text.size() <= maximumLength) return text;
+    // Only the head is looked at: the cut's boundary depends on what precedes it and
+    // on the code point that follows, never on the rest of a megabyte.
+    const QString head = text.left(maximumLength + 2);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, head);
+    graphemes.setPosition(maximumLength);
+    qsizetype cut = maximumLength;
+    if (!graphemes.isAtBoundary()) cut = std::max<qsizetype>(graphemes.toPreviousBoundary(), 0);
+    QString bounded;
+    bounded.reserve(cut + 1);
+    bounded.append(QStringView(head).left(cut));
+    bounded.append(QChar(0x2026));
+    return bounded;
+}
+
+QString boundedLine(const QString &text, qsizetype maximumLength) {
+    QString line = boundedText(text, maximumLength);
+    qsizetype out = 0;
+    char16_t previous = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t c = line.at(i).unicode();
+        const bool isBreak =
+            c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
+        const bool crlf = c == u'\n' && previous == u'\r'; // one break
+        previous = c;
+        if (crlf) continue;
+        line[out++] = isBreak ? QChar(u' ') : QChar(c);
+    }
+    line.truncate(out);
+    return line;
 }
 
 } // namespace foundation

@@ -1,6 +1,7 @@
 #pragma once
 
-// Text helpers shared by the parsers and the request builders.
+// Text helpers shared by the parsers, the request builders and every place that
+// shows a service text.
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +13,26 @@
 #include <vector>
 
 namespace foundation {
+
+// Bounds on service text. The service's texts are a few hundred UTF-16 units at
+// most; a longer one would block the main thread while it is laid out, open a
+// window wider than the screen or push megabytes to another program. The model
+// keeps the whole text (copy, web links); what is drawn, measured or handed on
+// is bounded.
+// Wrapped texts: rows, bubbles, profile values.
+inline constexpr qsizetype kMaximumDisplayedLength = 3000;
+// One line: names, titles, menu lines, tool tips, notifications.
+inline constexpr qsizetype kMaximumLineLength = 300;
+// A name quoted inside a line, which keeps its own words ("@… is following you").
+inline constexpr qsizetype kMaximumQuotedLength = 64;
+
+// The text itself when it has at most `maximumLength` units; otherwise its
+// longest head of whole grapheme clusters within them, followed by "…". Costs
+// the same for a megabyte as for the bound.
+QString boundedText(const QString &text, qsizetype maximumLength = kMaximumDisplayedLength);
+// One line: the text bounded at `maximumLength`, its line breaks (CR, LF, CR LF,
+// VT, FF, NEL, U+2028, U+2029) each made one space.
+QString boundedLine(const QString &text, qsizetype maximumLength = kMaximumLineLength);
 
 // The number at the head of a text: leading blanks, an optional sign, then
 // decimal digits up to the first other character. No digits gives 0; values

@@ -4,6 +4,7 @@
 #include "DrawingContext.h"
 #include "Label.h"
 #include "Path.h"
+#include "TextUtils.h"
 #include "Window.h"
 
 #include <QGuiApplication>
@@ -37,10 +38,11 @@ ImageRef buttonBackground(bool isDefault, bool pressed) {
 std::shared_ptr<Alert> Alert::create(const QString &message, const QString &defaultButton,
                                      const QString &alternateButton, const QString &informativeText) {
     std::shared_ptr<Alert> a(new Alert());
-    a->message_ = message;
+    // Bounded: the texts may quote a service text (a name, an error's text).
+    a->message_ = foundation::boundedText(message, foundation::kMaximumLineLength);
     a->defaultTitle_ = defaultButton.isEmpty() ? QStringLiteral("OK") : defaultButton;
     a->alternateTitle_ = alternateButton;
-    a->informative_ = informativeText;
+    a->informative_ = foundation::boundedText(informativeText);
     return a;
 }
 

@@ -2,9 +2,15 @@
 
 #include "HostView.h"
 #include "QtGeometry.h"
+#include "TextUtils.h"
 #include "View.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace toolkit {
 
@@ -18,12 +24,28 @@ bool ContextMenuPresenter::globalPosition(View &view, foundation::Point point, i
     return true;
 }
 
+void ContextMenuPresenter::boundLines(QMenu &menu) {
+    QScreen *screen = menu.screen() ? menu.screen() : QGuiApplication::primaryScreen();
+    // Room for the check mark, the shortcut and the menu's margins beside the text.
+    const int widest = screen ? std::max(200, screen->availableGeometry().width() * 3 / 4) : 800;
+    const QFontMetrics metrics(menu.font());
+    for (QAction *action : menu.actions()) {
+        if (action->isSeparator()) continue;
+        const QString text = action->text();
+        QString line = foundation::boundedLine(text);
+        if (metrics.horizontalAdvance(line) > widest) line = metrics.elidedText(line, Qt::ElideRight, widest);
+        if (line != text) action->setText(line);
+        if (QMenu *sub = action->menu(); sub && sub != &menu) boundLines(*sub);
+    }
+}
+
 QAction *ContextMenuPresenter::popUpMenu(const std::shared_ptr<QMenu> &menu, View &view,
                                          foundation::Point point) {
     int x = 0, y = 0;
     if (!menu || !globalPosition(view, point, x, y)) return nullptr;
     auto keep = menu;                  // alive while shown
     auto keepView = view.sharedView(); // and so is the view it belongs to
+    boundLines(*menu);
     return menu->exec(QPoint(x, y));
 }
 

@@ -2,24 +2,28 @@
 
 #include "Clock.h"
 #include "Compositor.h"
+#include "ContextMenuPresenter.h"
 #include "Dispatch.h"
 #include "DrawingContext.h"
 #include "EmbeddedEditorView.h"
 #include "QtEventTranslator.h"
 #include "QtGeometry.h"
 #include "TextRenderer.h"
+#include "TextUtils.h"
 #include "Window.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QToolTip>
 #include <QWindow>
 
@@ -260,7 +264,15 @@ void HostView::updateToolTip(const std::vector<std::shared_ptr<View>> &chain) {
         if (!self || self->toolTipGeneration_ != generation) return;
         auto v = self->toolTipView_.lock();
         if (!v || v->toolTip().isEmpty() || !self->isVisible()) return;
-        QToolTip::showText(QCursor::pos(), v->toolTip(), self);
+        // One bounded line within the screen: the tip's window is as wide as its text.
+        QString tip = foundation::boundedLine(v->toolTip());
+        if (QScreen *screen = self->screen()) {
+            const int widest = std::max(200, screen->availableGeometry().width() * 3 / 4);
+            const QFontMetrics metrics(QToolTip::font());
+            if (metrics.horizontalAdvance(tip) > widest)
+                tip = metrics.elidedText(tip, Qt::ElideRight, widest);
+        }
+        QToolTip::showText(QCursor::pos(), tip, self);
     });
 }
 
@@ -308,6 +320,7 @@ void HostView::showContextMenu(const std::shared_ptr<QMenu> &menu, Point windowL
     if (!menu) return;
     const QPoint global = mapToGlobal(QtGeometry::toQt(windowLocation, height()).toPoint());
     auto keep = menu; // alive while shown
+    ContextMenuPresenter::boundLines(*menu);
     menu->exec(global);
 }
 

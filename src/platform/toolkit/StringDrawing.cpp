@@ -1,5 +1,7 @@
 #include "StringDrawing.h"
 
+#include "TextUtils.h"
+
 #include <QFontMetricsF>
 
 #include <cmath>
@@ -33,9 +35,17 @@ int qtFlags(const TextStyle &style) {
     if (isTruncating(style.lineBreak)) f |= Qt::TextSingleLine;
     return f;
 }
+
+// What is measured and drawn: a text of any length (a service text, most often) is
+// laid out within the foundation's bounds, boundedLine when truncating, else
+// boundedText, so that measure and drawing agree and stay quick.
+QString bounded(const QString &text, const TextStyle &style) {
+    return isTruncating(style.lineBreak) ? foundation::boundedLine(text) : foundation::boundedText(text);
+}
 } // namespace
 
-QString StringDrawing::truncated(const QString &text, const TextStyle &style, double width) {
+QString StringDrawing::truncated(const QString &whole, const TextStyle &style, double width) {
+    const QString text = bounded(whole, style);
     const QFontMetricsF fm(style.font.qfont());
     switch (style.lineBreak) {
     case LineBreakMode::TruncateHead:
@@ -55,8 +65,9 @@ Size StringDrawing::size(const QString &text, const Font &font, Size constraint)
     return size(text, s, constraint);
 }
 
-Size StringDrawing::size(const QString &text, const TextStyle &style, Size constraint) {
-    if (text.isEmpty()) return Size();
+Size StringDrawing::size(const QString &whole, const TextStyle &style, Size constraint) {
+    if (whole.isEmpty()) return Size();
+    const QString text = bounded(whole, style);
     const QFontMetricsF fm(style.font.qfont());
     const double maxW = constraint.width > 0 ? constraint.width : 1e7;
     const double maxH = constraint.height > 0 ? constraint.height : 1e7;
@@ -70,8 +81,10 @@ Size StringDrawing::size(const QString &text, const TextStyle &style, Size const
     return Size(std::ceil(std::min(r.width(), maxW)), std::ceil(std::min(r.height(), maxH)));
 }
 
-void StringDrawing::draw(DrawingContext &ctx, const QString &text, const Rect &rect, const TextStyle &style) {
-    if (text.isEmpty() || rect.isEmpty()) return;
+void StringDrawing::draw(DrawingContext &ctx, const QString &whole, const Rect &rect,
+                         const TextStyle &style) {
+    if (whole.isEmpty() || rect.isEmpty()) return;
+    const QString text = bounded(whole, style);
     QPainter &p = ctx.painter();
     const QString shown = isTruncating(style.lineBreak) ? truncated(text, style, rect.width()) : text;
     p.save();

@@ -4,6 +4,7 @@
 
 #include "NotificationCenter.h"
 #include "QtGeometry.h"
+#include "TextUtils.h"
 #include "WindowWidget.h"
 
 #include <QBitmap>
@@ -97,7 +98,8 @@ QString Window::title() const {
     return widget_->windowTitle();
 }
 void Window::setTitle(const QString &t) {
-    widget_->setWindowTitle(t);
+    // The window manager lays the title out on one line in its own process.
+    widget_->setWindowTitle(foundation::boundedLine(t));
 }
 
 void Window::applyFlags() {

@@ -10,6 +10,7 @@
 #include "QtGeometry.h"
 #include "ServiceSettings.h"
 #include "Spinner.h"
+#include "TextUtils.h"
 #include "WebImageAdditions.h"
 
 #include <QLabel>
@@ -81,7 +82,7 @@ void KQTokenRefreshPanel::setAccount(const std::shared_ptr<PliroAccount> &accoun
     account_ = account;
     avatar_->clear();
     const auto user = account ? account->user() : nullptr;
-    username_->setText(user ? user->screenName() : QString());
+    username_->setText(user ? foundation::boundedLine(user->screenName()) : QString());
     userID_->setText(user ? QString::number(qlonglong(user->userID())) : QString()); // "%lld", no grouping
     if (!user) return;
     const double scale = widget() ? widget()->devicePixelRatioF() : 1.0;

@@ -9,6 +9,7 @@
 #include "PliroAccount.h"
 #include "PliroRequestError.h"
 #include "PliroUser.h"
+#include "TextUtils.h"
 #include "WebImageAdditions.h"
 #include "ui_PMAccountPreferencesView.h"
 
@@ -29,7 +30,10 @@
 namespace {
 
 QString screenNameOf(const std::shared_ptr<PliroAccount> &account) {
-    return account && account->user() ? account->user()->screenName() : QString();
+    // Shown in labels and alerts: a bounded line.
+    return account && account->user()
+               ? foundation::boundedLine(account->user()->screenName(), foundation::kMaximumQuotedLength)
+               : QString();
 }
 
 QProgressBar *makeSpinner(QWidget *parent) {

@@ -4,6 +4,7 @@
 #include "Pliro.h"
 #include "PliroAccount.h"
 #include "PliroUser.h"
+#include "TextUtils.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -76,7 +77,7 @@ QVariant PMAccountTableModel::data(const QModelIndex &index, int role) const {
         return {};
     }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return account->user() ? account->user()->screenName() : QString();
+        return account->user() ? foundation::boundedLine(account->user()->screenName()) : QString();
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include "Pliro.h"
 #include "PliroAccount.h"
 #include "PliroUser.h"
+#include "TextUtils.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -33,7 +34,8 @@ PMPreferencesAccountChooser::rebuild(QComboBox &chooser, const std::shared_ptr<P
     chooser.setIconSize(QSize(15, 15));
     const auto &accounts = Pliro::sharedPliro()->accounts();
     for (const auto &account : accounts) {
-        const QString name = account->user() ? account->user()->screenName() : QString();
+        const QString name =
+            account->user() ? foundation::boundedLine(account->user()->screenName()) : QString();
         const QImage avatar = smallAvatar(account->profileImage());
         if (avatar.isNull())
             chooser.addItem(name);

@@ -31,6 +31,7 @@
 #include "PliroTrendStatusesStream.h"
 #include "PliroUser.h"
 #include "SpringAnimation.h"
+#include "TextUtils.h"
 #include "ViewAnimation.h"
 #include "Window.h"
 
@@ -593,7 +594,8 @@ void PMColumnViewController::accountSetDidChange() {
 bool PMColumnViewController::pushUserViewControllerWithUsername(
     const QString &screenName, const std::shared_ptr<PliroAccount> &account) {
     auto top = topViewController();
-    if (top && top->title() == screenName) return false;
+    // Titles are bounded lines (a user screen's is its user's screen name).
+    if (top && top->title() == foundation::boundedLine(screenName)) return false;
     std::shared_ptr<KQUserViewController> screen;
     const auto me = account ? account->user() : nullptr;
     if (me && me->screenName().compare(screenName, Qt::CaseInsensitive) == 0) {
@@ -610,7 +612,7 @@ bool PMColumnViewController::pushUserViewControllerWithUser(const std::shared_pt
                                                             const std::shared_ptr<PliroAccount> &account) {
     if (!user) return false;
     auto top = std::dynamic_pointer_cast<KQUserViewController>(topViewController());
-    if (top && top->title() == user->screenName()) return false;
+    if (top && top->title() == foundation::boundedLine(user->screenName())) return false;
     const auto me = account ? account->user() : nullptr;
     if (me && me->screenName().compare(user->screenName(), Qt::CaseInsensitive) == 0)
         return pushUserViewControllerWithUsername(user->screenName(), account);

@@ -1,6 +1,7 @@
 #include "PMGoToUserSheet.h"
 
 #include "LocalizedStrings.h"
+#include "TextUtils.h"
 #include "ui_PMGoToUserSheet.h"
 
 #include <QComboBox>
@@ -37,7 +38,9 @@ QString PMGoToUserSheet::completedString(const QStringList &entries, const QStri
 void PMGoToUserSheet::reset(const QStringList &names) {
     names_ = names;
     field_->clear();
-    field_->addItems(names_);
+    // Shown as bounded lines: the list drops down as wide as its widest entry.
+    for (const QString &name : names_)
+        field_->addItem(foundation::boundedLine(name));
     field_->setCurrentIndex(-1);
     field_->setEditText(QString());
     lastLength_ = 0;

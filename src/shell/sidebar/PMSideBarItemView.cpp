@@ -11,6 +11,7 @@
 #include "LayerTransaction.h"
 #include "ParagraphStyle.h"
 #include "StringDrawing.h"
+#include "TextUtils.h"
 #include "ViewAnimation.h"
 
 #include <cmath>
@@ -210,7 +211,9 @@ void PMSideBarItemView::drawRect(const Rect &) {
 
 // --- Tool tip
 
-void PMSideBarItemView::setToolTip(const QString &title) {
+void PMSideBarItemView::setToolTip(const QString &whole) {
+    // The drawn tip is one bounded line (a heading's is the account's screen name).
+    const QString title = foundation::boundedLine(whole);
     if (tooltipString_ && tooltipString_->string() == title) return;
     auto text = std::make_shared<toolkit::AttributedString>(title);
     const auto style = tooltipStyle();

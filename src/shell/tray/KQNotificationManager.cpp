@@ -10,6 +10,7 @@
 #include "PliroAccount.h"
 #include "PliroForMacAppDelegate.h"
 #include "PliroUser.h"
+#include "TextUtils.h"
 #include "TrayIcon.h"
 #include "UserDefaults.h"
 #include "Window.h"
@@ -173,7 +174,7 @@ void KQNotificationManager::menuWillOpen() {
     };
     for (size_t s = 0; s < accounts.size(); ++s) {
         const auto &user = accounts[s]->user();
-        QAction *header = menu.addAction(user ? user->screenName() : QString());
+        QAction *header = menu.addAction(user ? foundation::boundedLine(user->screenName()) : QString());
         header->setEnabled(false);
         for (int64_t row = 0; row < PMStatusItemMenuView::kRowsPerAccount; ++row) {
             const toolkit::IndexPath path(int64_t(s), row);

@@ -11,6 +11,7 @@
 #include "Pliro.h"
 #include "PliroAccount.h"
 #include "PliroUser.h"
+#include "TextUtils.h"
 #include "Window.h"
 
 using foundation::Rect;
@@ -139,7 +140,8 @@ std::shared_ptr<toolkit::View> PMStatusItemMenuView::headerViewForSection(toolki
     if (!account) return std::make_shared<LastSectionHeader>(Rect(0, 0, defaultWidth(), kLastHeaderHeight));
     auto header = std::make_shared<PMStatusItemMenuSectionView>(
         Rect(0, 0, defaultWidth(), section == 0 ? kFirstHeaderHeight : kHeaderHeight));
-    header->setScreenName(account->user() ? account->user()->screenName() : QString());
+    header->setScreenName(account->user() ? foundation::boundedLine(account->user()->screenName())
+                                          : QString());
     const QImage avatar = account->profileImage();
     if (!avatar.isNull()) header->avatarView()->setImage(std::make_shared<toolkit::Image>(avatar));
     header->setSection(section);

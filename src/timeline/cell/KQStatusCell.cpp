@@ -29,6 +29,7 @@
 #include "PliroStatus.h"
 #include "PliroUser.h"
 #include "SpringAnimation.h"
+#include "TextUtils.h"
 #include "ViewAnimation.h"
 
 #include <QApplication>
@@ -238,8 +239,9 @@ void KQStatusCell::setTimeText(const QString &text) {
 
 void KQStatusCell::updateNameText() const {
     auto user = status_ ? status_->user() : nullptr;
-    const QString screenName = user ? user->screenName() : QString();
-    const QString remark = user ? user->remark() : QString();
+    // One line of the row: each part bounded, so that its layout stays quick.
+    const QString screenName = user ? foundation::boundedLine(user->screenName()) : QString();
+    const QString remark = user ? foundation::boundedLine(user->remark()) : QString();
     QString text;
     qsizetype boldLength = 0;
     if (screenName.isEmpty()) {

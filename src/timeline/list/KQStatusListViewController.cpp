@@ -22,6 +22,7 @@
 #include "PliroStatus.h"
 #include "PliroStatusStreamFilterSimpleSearchFilter.h"
 #include "PliroUser.h"
+#include "TextUtils.h"
 
 #include <QAction>
 #include <QMenu>
@@ -263,7 +264,8 @@ void KQStatusListViewController::addMenuItemsForStatus(const std::shared_ptr<Pli
         plain && !plain->source().isEmpty() && !plain->sourceUrl().isEmpty()) {
         menu.addSeparator();
         QString title = foundation::localized("From %@");
-        title.replace(QStringLiteral("%@"), plain->source());
+        title.replace(QStringLiteral("%@"),
+                      foundation::boundedLine(plain->source(), foundation::kMaximumQuotedLength));
         menuItemWithTitle(title, QStringLiteral("viewPliroSourceApp:"), menu);
     }
     addActiveRangesWithStatus(status, menu);

@@ -5,6 +5,7 @@
 #include "PMSavedSearchButton.h"
 #include "PliroAccount.h"
 #include "PliroTrendStatusesStream.h"
+#include "TextUtils.h"
 
 namespace {
 const foundation::ClassRegistration<KQTrendStatusStreamViewController>
@@ -18,7 +19,7 @@ std::shared_ptr<PliroTrendStatusesStream> KQTrendStatusStreamViewController::tre
 QString KQTrendStatusStreamViewController::title() const {
     auto stream = trendStream();
     if (stream && !stream->trendName().isEmpty())
-        return PliroAccount::searchKeyForTopicName(stream->trendName());
+        return foundation::boundedLine(PliroAccount::searchKeyForTopicName(stream->trendName()));
     const QString own = KQStatusStreamViewController::title();
     return own.isEmpty() ? foundation::localized("Topic") : own;
 }

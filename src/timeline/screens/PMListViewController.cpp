@@ -6,6 +6,7 @@
 #include "PliroAccount.h"
 #include "PliroList.h"
 #include "PliroListStream.h"
+#include "TextUtils.h"
 
 namespace {
 const foundation::ClassRegistration<PMListViewController> reg("PMListViewController");
@@ -13,7 +14,8 @@ const QString kListIDKey = QStringLiteral("list_id");
 } // namespace
 
 QString PMListViewController::title() const {
-    return list_ ? list_->name() : KQStatusStreamViewController::title();
+    // A title is one bounded line wherever it shows (toolbar, menus, window title).
+    return list_ ? foundation::boundedLine(list_->name()) : KQStatusStreamViewController::title();
 }
 
 QString PMListViewController::unreadBarHintFormat() const {

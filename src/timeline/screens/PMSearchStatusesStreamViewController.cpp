@@ -5,6 +5,7 @@
 #include "PMSavedSearchButton.h"
 #include "PliroAccount.h"
 #include "PliroSearchStatusesStream.h"
+#include "TextUtils.h"
 
 namespace {
 const foundation::ClassRegistration<PMSearchStatusesStreamViewController>
@@ -17,7 +18,8 @@ std::shared_ptr<PliroSearchStatusesStream> PMSearchStatusesStreamViewController:
 
 QString PMSearchStatusesStreamViewController::title() const {
     auto stream = searchStream();
-    if (stream && !stream->keyword().isEmpty()) return PliroAccount::searchKeyForKeyword(stream->keyword());
+    if (stream && !stream->keyword().isEmpty())
+        return foundation::boundedLine(PliroAccount::searchKeyForKeyword(stream->keyword()));
     const QString own = KQStatusStreamViewController::title();
     return own.isEmpty() ? foundation::localized("Search") : own;
 }

@@ -2,6 +2,7 @@
 
 #include "DrawingContext.h"
 #include "PUIFontAdditions.h"
+#include "TextUtils.h"
 
 #include <algorithm>
 
@@ -13,12 +14,13 @@ PMGroupedTextCell::PMGroupedTextCell(int style, const QString &reuseIdentifier)
 }
 
 void PMGroupedTextCell::setText(const QString &text) {
+    text_ = text;
     if (text.isNull()) {
         renderer_->setAttributedString(nullptr);
         setNeedsDisplay();
         return;
     }
-    auto string = std::make_shared<toolkit::AttributedString>(text);
+    auto string = std::make_shared<toolkit::AttributedString>(foundation::boundedLine(text));
     string->setFont(PUIFontAdditions::defaultFontOfSize(14));
     string->setColor(QColor::fromRgbF(0.2f, 0.2f, 0.2f));
     toolkit::ParagraphStyle paragraph;
@@ -29,11 +31,6 @@ void PMGroupedTextCell::setText(const QString &text) {
     string->setParagraphStyle(paragraph, string->wholeRange());
     renderer_->setAttributedString(string);
     setNeedsDisplay();
-}
-
-QString PMGroupedTextCell::text() const {
-    auto s = renderer_->attributedString();
-    return s ? s->string() : QString();
 }
 
 Rect PMGroupedTextCell::textRect() const {

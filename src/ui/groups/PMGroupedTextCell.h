@@ -16,9 +16,9 @@ public:
     explicit PMGroupedTextCell(int style = 0, const QString &reuseIdentifier = QString());
 
     const std::shared_ptr<toolkit::TextRenderer> &textRenderer() const { return renderer_; }
-    // Null clears the text.
+    // Null clears the text. It is kept whole and drawn as one bounded line.
     void setText(const QString &text);
-    QString text() const;
+    QString text() const { return text_; }
     virtual int32_t lineBreakMode() const { return lineBreakMode_; }
     virtual void setLineBreakMode(int32_t mode) { lineBreakMode_ = mode; }
     virtual foundation::EdgeInsets textEdgeInsets() const { return textEdgeInsets_; }
@@ -30,6 +30,7 @@ public:
 
 private:
     std::shared_ptr<toolkit::TextRenderer> renderer_;
+    QString text_;
     int32_t lineBreakMode_ = kDefaultLineBreakMode;
     foundation::EdgeInsets textEdgeInsets_;
 };

@@ -4,6 +4,7 @@
 #include "Dispatch.h"
 #include "Event.h"
 #include "Log.h"
+#include "TextUtils.h"
 #include "View.h"
 
 #include <QAction>
@@ -104,7 +105,7 @@ void PUIContextMenuController::addActionItem(const PUIActionItemRef &item) {
         tokens.push_back(item->observe(
             key, [this, weakItem](const QVariant &, const QVariant &) { actionItemDidChange(weakItem); }));
     }
-    auto *line = new QAction(item->title(), menu_.get());
+    auto *line = new QAction(foundation::boundedLine(item->title()), menu_.get());
     line->setEnabled(item->enabled());
     line->setShortcut(keySequence(item->keyEquivalent(), item->KeyEquivalentModifierMask()));
     menu_->addAction(line);
@@ -169,7 +170,7 @@ void PUIContextMenuController::addTitleItemWithTitle(const QString &title, bool 
         top = separator;
     }
     if (!title.isNull()) {
-        auto *line = new QAction(title, menu_.get());
+        auto *line = new QAction(foundation::boundedLine(title), menu_.get());
         line->setEnabled(false);
         menu_->insertAction(top, line);
         titleMenuItem_ = line;
@@ -180,7 +181,7 @@ void PUIContextMenuController::addTitleItemWithTitle(const QString &title, bool 
 void PUIContextMenuController::setTitle(const QString &title) {
     if (title == title_ && title.isNull() == title_.isNull()) return;
     title_ = title;
-    if (titleMenuItem_) titleMenuItem_->setText(title);
+    if (titleMenuItem_) titleMenuItem_->setText(foundation::boundedLine(title));
 }
 
 void PUIContextMenuController::replaceActionItem(const PUIActionItemRef &item,
@@ -210,7 +211,8 @@ void PUIContextMenuController::actionItemDidChange(const std::weak_ptr<PUIAction
     auto item = weakItem.lock();
     if (!item) return;
     if (QAction *line = menuItemForActionItem(item)) {
-        line->setText(item->title());
+        // Lines change while the menu is open: each is bounded as it is set.
+        line->setText(foundation::boundedLine(item->title()));
         line->setEnabled(item->enabled());
     }
 }

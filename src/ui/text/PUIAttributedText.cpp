@@ -7,6 +7,7 @@
 #include "RegularExpression.h"
 #include "ServiceSettings.h"
 #include "TextAttachment.h"
+#include "TextUtils.h"
 
 #include <cmath>
 #include <map>
@@ -130,15 +131,10 @@ const QColor &PUIAttributedText::statusHashtagTextColor() {
     return c;
 }
 
+static_assert(PUIAttributedText::kMaximumDisplayedLength == foundation::kMaximumDisplayedLength);
+
 QString PUIAttributedText::boundedForDisplay(const QString &text) {
-    if (text.size() <= kMaximumDisplayedLength) return text;
-    qsizetype cut = kMaximumDisplayedLength;
-    if (text.at(cut - 1).isHighSurrogate()) --cut;
-    QString bounded;
-    bounded.reserve(cut + 1);
-    bounded.append(QStringView(text).left(cut));
-    bounded.append(QChar(0x2026));
-    return bounded;
+    return foundation::boundedText(text);
 }
 
 PUIAttributedText::PUIAttributedText() = default;

@@ -5,6 +5,7 @@
 #include "UserNotificationCenter.h"
 #include "DBusNotificationBackend.h"
 #include "FakeNotificationServer.h"
+#include "HostileTexts.h"
 #include "KeyedArchiver.h"
 #include "NotificationCenter.h"
 #include "Pliro.h"
@@ -16,6 +17,7 @@
 #include "PliroUserNotificationCenter.h"
 #include "PrivateBus.h"
 #include "RecordingNotificationBackend.h"
+#include "TextUtils.h"
 #include "UserNotification.h"
 
 #include <QDBusConnectionInterface>
@@ -361,5 +363,40 @@ TEST_F(NotificationRules, RepliesArriveOverTheSessionBus) {
     EXPECT_EQ(
         foundation::fromVariant(posted[0].userInfo.value(PliroUserNotificationCenterUserInfoAccountKey)),
         account);
+    desktop::UserNotificationCenter::setDefaultCenter(nullptr);
+}
+
+// A mention and a comment of a megabyte by a user whose name is one 64 KB line: the
+// Notify call carries a summary and a body of a few hundred characters.
+TEST_F(NotificationRules, HostileTextsReachTheNotificationServerBounded) {
+    PrivateBus bus;
+    if (!bus.start()) GTEST_SKIP() << "dbus-daemon is not available";
+    QDBusConnection serverBus = bus.connect("server");
+    FakeNotificationServer server(serverBus, {"actions", "body", "body-markup"});
+    ASSERT_TRUE(server.registerOnBus());
+    auto dbus = std::make_shared<desktop::DBusNotificationBackend>(bus.connect("client"), "pliro");
+    auto busCenter = desktop::UserNotificationCenter::create(dbus);
+    busCenter->setApplicationFrontmostOverride(false);
+    desktop::UserNotificationCenter::setDefaultCenter(busCenter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dbus->pendingCalls() == 0; }, 10000));
+
+    const auto author = user(2, QString::fromStdString(testsupport::HostileTexts::line("hostile")));
+    // Markup characters too: escaping must not undo the bound.
+    const QString text = QString::fromStdString(testsupport::HostileTexts::text('t')).replace(u' ', u'<');
+    center->scheduleNotificationForMentions({status(80, author, text)}, account);
+    center->scheduleNotificationForComments({comment(81, author, status(50, account->user(), "p"), text)},
+                                            account);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dbus->pendingCalls() == 0 && server.calls().size() == 2; }, 10000));
+    for (const auto &call : server.calls()) {
+        SCOPED_TRACE(call.summary.left(30).toStdString());
+        EXPECT_LE(call.summary.toUtf8().size(), 4 * (foundation::kMaximumLineLength + 1));
+        EXPECT_LE(call.body.toUtf8().size(), 4 * (foundation::kMaximumLineLength + 1)); // "&lt;" for "<"
+        EXPECT_TRUE(call.body.contains("&lt;"));
+        EXPECT_FALSE(call.summary.contains(u'\n'));
+        // The name is cut, the title's own words stay.
+        EXPECT_TRUE(call.summary.endsWith("mentioned you in a status") ||
+                    call.summary.endsWith("replied your status"));
+    }
     desktop::UserNotificationCenter::setDefaultCenter(nullptr);
 }

@@ -90,3 +90,51 @@ TEST(TextUtils, ParameterListKeepsOrderAndRepeatedKeys) {
                                                "since_id=18446744073709551615"));
     EXPECT_EQ(ParameterList().formEncoded(), QByteArray());
 }
+
+// A cut never splits what a person sees as one character, and a megabyte costs
+// no more than the bound.
+TEST(TextUtils, BoundedTextCutsOnAGraphemeBoundary) {
+    const qsizetype N = 10;
+    const QString ellipsis(QChar(0x2026));
+    const QString acute = QStringLiteral("e\u0301"); // e + combining acute
+    const QString family =
+        QString::fromUtf16(u"\U0001F468\u200D\U0001F469\u200D\U0001F467"); // ZWJ sequence, 8 units
+    const QString flag = QString::fromUtf16(u"\U0001F1E8\U0001F1F3");      // two regional indicators
+    struct Case {
+        const char *name;
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"within the bound", QString(N, u'a'), QString(N, u'a')},
+        {"beyond: head and ellipsis", QString(N + 5, u'a'), QString(N, u'a') + ellipsis},
+        {"a combining mark after the cut takes its base along",
+         QString(N - 1, u'a') + acute + QStringLiteral("zz"), QString(N - 1, u'a') + ellipsis},
+        {"a joined emoji across the cut is left out whole",
+         QStringLiteral("abcd") + family + QStringLiteral("z"), QStringLiteral("abcd") + ellipsis},
+        {"a flag across the cut is left out whole", QString(N - 3, u'a') + flag + QStringLiteral("z"),
+         QString(N - 3, u'a') + ellipsis},
+        {"one cluster longer than the bound leaves the ellipsis",
+         QStringLiteral("a") + QString(40, QChar(0x0301)), ellipsis},
+        {"null stays null", QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bounded = boundedText(c.text, N);
+        EXPECT_EQ(bounded, c.expected);
+        EXPECT_EQ(bounded.isNull(), c.expected.isNull());
+    }
+    const QString huge(1'000'000, u'x');
+    EXPECT_EQ(boundedText(huge), QString(kMaximumDisplayedLength, u'x') + ellipsis);
+}
+
+TEST(TextUtils, BoundedLineIsOneLineWithinTheLineBound) {
+    EXPECT_EQ(boundedLine(QStringLiteral("a\nb\r\nc\rd\u2028e\u2029f\vg\fh\u0085i\tj")),
+              QStringLiteral("a b c d e f g h i\tj"));
+    const QString lines = QString(QStringLiteral("line\n")).repeated(100'000);
+    const QString one = boundedLine(lines);
+    EXPECT_EQ(one.size(), kMaximumLineLength + 1);
+    EXPECT_FALSE(one.contains(u'\n'));
+    EXPECT_TRUE(one.endsWith(QChar(0x2026)));
+    EXPECT_EQ(boundedLine(QStringLiteral("pliro_demo")), QStringLiteral("pliro_demo"));
+}

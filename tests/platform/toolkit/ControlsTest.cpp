@@ -1,5 +1,6 @@
 #include "BasicAnimation.h"
 #include "Button.h"
+#include "ContextMenuPresenter.h"
 #include "DrawingContext.h"
 #include "Font.h"
 #include "Image.h"
@@ -8,10 +9,14 @@
 #include "NotificationCenter.h"
 #include "Spinner.h"
 #include "StringDrawing.h"
+#include "TextUtils.h"
 #include "ToolkitTestSupport.h"
 #include "Window.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -333,3 +338,51 @@ TEST(WindowTest, SettingTheFrameItAnswersKeepsAShownWindowAsItIs) {
 }
 
 } // namespace
+
+// A megabyte of text is measured and drawn as its bound, so measure and drawing agree.
+TEST(StringDrawingTest, AHugeTextIsMeasuredAndDrawnAsItsBound) {
+    QString huge;
+    for (int i = 0; huge.size() < 1'000'000; ++i)
+        huge += QStringLiteral("word%1 ").arg(i % 97) + (i % 11 == 0 ? QStringLiteral("\n") : QString());
+    TextStyle wrap;
+    wrap.font = Font::systemFont(12);
+    EXPECT_EQ(StringDrawing::size(huge, wrap, Size(200, 0)),
+              StringDrawing::size(foundation::boundedText(huge), wrap, Size(200, 0)));
+    TextStyle line = wrap;
+    line.lineBreak = LineBreakMode::TruncateTail;
+    const QString shown = StringDrawing::truncated(QString(65'536, u'x'), line, 1e6);
+    EXPECT_LE(shown.size(), foundation::kMaximumLineLength + 1);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+}
+
+TEST(WindowTest, ATitleIsOneBoundedLine) {
+    auto w = Window::create(Rect(0, 0, 200, 100));
+    w->setTitle(QString(QStringLiteral("title\n")).repeated(200'000));
+    EXPECT_LE(w->title().size(), foundation::kMaximumLineLength + 1);
+    EXPECT_FALSE(w->title().contains(u'\n'));
+    w->setTitle(QStringLiteral("Timeline"));
+    EXPECT_EQ(w->title(), "Timeline");
+}
+
+// Before a menu shows, each of its lines and its submenus' becomes one bounded line
+// that fits the screen; a menu is as wide as its widest line.
+TEST(ContextMenuPresenterTest, MenuLinesAreBoundedLinesWithinTheScreen) {
+    QMenu menu;
+    QAction *plain = menu.addAction(QStringLiteral("Copy"));
+    QAction *name =
+        menu.addAction(QStringLiteral("@") + QString(65'536, u'n') + QStringLiteral(" is following you"));
+    QAction *wide =
+        menu.addAction(QString(300, QChar(0x6C49))); // 300 wide ideographs: within the units, not the screen
+    QMenu *sub = menu.addMenu(QStringLiteral("More"));
+    QAction *nested = sub->addAction(QString(QStringLiteral("line\n")).repeated(200'000));
+    ContextMenuPresenter::boundLines(menu);
+    EXPECT_EQ(plain->text(), "Copy");
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+    for (QAction *a : {name, wide, nested}) {
+        EXPECT_LE(a->text().size(), foundation::kMaximumLineLength + 1);
+        EXPECT_FALSE(a->text().contains(u'\n'));
+    }
+    EXPECT_TRUE(name->text().startsWith(QStringLiteral("@nnn")));
+    EXPECT_LE(menu.sizeHint().width(), screen);
+    EXPECT_LE(sub->sizeHint().width(), screen);
+}
