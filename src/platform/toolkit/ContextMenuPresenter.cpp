@@ -1,6 +1,7 @@
 #include "ContextMenuPresenter.h"
 
 #include "HostView.h"
+#include "PointerHover.h"
 #include "QtGeometry.h"
 #include "View.h"
 
@@ -24,7 +25,9 @@ QAction *ContextMenuPresenter::popUpMenu(const std::shared_ptr<QMenu> &menu, Vie
     if (!menu || !globalPosition(view, point, x, y)) return nullptr;
     auto keep = menu;                  // alive while shown
     auto keepView = view.sharedView(); // and so is the view it belongs to
-    return menu->exec(QPoint(x, y));
+    QAction *chosen = menu->exec(QPoint(x, y));
+    if (auto *host = keepView->hostView()) PointerHover::refresh(*host);
+    return chosen;
 }
 
 } // namespace toolkit

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "NotificationCenter.h"
+#include "PointerHover.h"
 #include "QtGeometry.h"
 #include "WindowWidget.h"
 
@@ -358,6 +359,8 @@ void Window::endSheet(const std::shared_ptr<Window> &sheet, int returnCode) {
     sheet->widget_->setParent(nullptr);
     sheet->sheetParent_.reset();
     sheet->applyFlags();
+    // The pointer's moves went to the sheet meanwhile.
+    if (host_) PointerHover::refresh(*host_);
     if (completion) completion(returnCode);
 }
 
