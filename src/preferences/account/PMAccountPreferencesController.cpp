@@ -5,6 +5,7 @@
 #include "PMPreferencePaneIcons.h"
 #include "PUIApplicationDelegate.h"
 #include "PUIDialogSheet.h"
+#include "PUIMessageBox.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
 #include "PliroRequestError.h"
@@ -168,6 +169,10 @@ void PMAccountPreferencesController::buildAddAccountPanel() {
     QObject::connect(cancelAccountAddButton_, &QPushButton::clicked, panel, [weak] {
         if (auto self = weak.lock()) self->cancelAddAccount();
     });
+    // Escape cancels like the button: the sign-in begun in the browser ends with the sheet.
+    QObject::connect(panel, &QDialog::rejected, panel, [] {
+        if (auto *delegate = PUIApplicationDelegate::currentDelegate()) delegate->endOAuthSession();
+    });
 }
 
 void PMAccountPreferencesController::buildSuperpowerPanel() {
@@ -258,11 +263,7 @@ void PMAccountPreferencesController::superpowerUpdateButtonWithAccount(
 }
 
 QMessageBox *PMAccountPreferencesController::alertOnPane(const QString &message, const QString &text) {
-    auto *box = new QMessageBox(view_->window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setText(message);
-    box->setInformativeText(text);
-    box->setTextFormat(Qt::PlainText);
+    QMessageBox *box = PUIMessageBox::make(view_->window(), message, text);
     alert_ = box;
     return box;
 }
@@ -293,8 +294,7 @@ void PMAccountPreferencesController::removeAccount() {
         if (auto chosen = self->selectedAccount()) Pliro::sharedPliro()->removeAccount(chosen);
         self->reloadTable();
     });
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
+    PUIDialogSheet::begin(*box, view_.get());
 }
 
 void PMAccountPreferencesController::addAccount() {
@@ -367,8 +367,7 @@ void PMAccountPreferencesController::superpowerButtonPressed() {
                              if (auto a = weakAccount.lock()) a->deauthorizeSuperpower();
                              self->reloadTable();
                          });
-        box->setWindowModality(Qt::WindowModal);
-        box->open();
+        PUIDialogSheet::begin(*box, view_.get());
         return;
     }
     superpowerSelectedAccount_ = account;

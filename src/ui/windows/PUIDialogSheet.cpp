@@ -16,14 +16,14 @@ void PUIDialogSheet::begin(QDialog &sheet, QWidget *parent, std::function<void(i
     // Follows the window while shown: one just shown is placed by the window manager
     // only after the sheet began, and may be moved meanwhile.
     std::vector<QMetaObject::Connection> follow;
+    QPointer<QWidget> guard(window);
+    auto place = [&sheet, guard] {
+        if (!guard) return;
+        sheet.move(guard->mapToGlobal(QPoint((guard->width() - sheet.width()) / 2, 0)));
+    };
     if (window) {
         sheet.setWindowModality(Qt::WindowModal);
         sheet.adjustSize();
-        QPointer<QWidget> guard(window);
-        auto place = [&sheet, guard] {
-            if (!guard) return;
-            sheet.move(guard->mapToGlobal(QPoint((guard->width() - sheet.width()) / 2, 0)));
-        };
         place();
         if (QWindow *handle = window->windowHandle())
             for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged})
@@ -38,6 +38,8 @@ void PUIDialogSheet::begin(QDialog &sheet, QWidget *parent, std::function<void(i
             if (didEnd) didEnd(code);
         });
     sheet.open();
+    // A message box fixes its size only as it shows.
+    if (window) place();
     if (focus && sheet.isAncestorOf(focus)) focus->setFocus(Qt::OtherFocusReason);
 }
 
