@@ -11,7 +11,8 @@ void PUIDialogSheet::begin(QDialog &sheet, QWidget *parent, std::function<void(i
     QWidget *window = parent ? parent->window() : nullptr;
     // Qt drops the focus inside a widget that changes parents; the sheet's field keeps it.
     QPointer<QWidget> focus = sheet.focusWidget();
-    if (window && sheet.parentWidget() != window)
+    // A dialog made with the window as its parent (a message box) becomes frameless too.
+    if (window && (sheet.parentWidget() != window || !(sheet.windowFlags() & Qt::FramelessWindowHint)))
         sheet.setParent(window, Qt::Dialog | Qt::FramelessWindowHint);
     // Follows the window while shown: one just shown is placed by the window manager
     // only after the sheet began, and may be moved meanwhile.

@@ -244,7 +244,9 @@ TEST_F(CompositionTest, TheDiscardQuestionAnswersTheKeysOfItsWindow) {
         SCOPED_TRACE(c.name);
         auto dirty = opened();
         dirty->setDirty(true);
+        dirty->showWindows();
         auto window = dirty->controller()->window();
+        ASSERT_TRUE(window->isVisible());
         dirty->controller()->performClose();
         ASSERT_TRUE(dirty->discardAlert() && dirty->discardAlert()->isShowing());
         auto sheet = dirty->discardAlert()->window();

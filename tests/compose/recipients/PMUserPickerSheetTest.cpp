@@ -93,7 +93,9 @@ TEST_F(UserPickerTest, EscapeCancelsAndTheButtonsTakeTheFocusByTab) {
     show();
     typeName(QStringLiteral("BobDev"));
     key(Qt::Key_Tab);
-    EXPECT_TRUE(sheet->continueButton()->hasFocus() || sheet->cancelButton()->hasFocus());
+    QWidget *focus = sheet->widget()->focusWidget();
+    EXPECT_TRUE(focus == sheet->continueButton() || focus == sheet->cancelButton())
+        << (focus ? focus->metaObject()->className() : "no focus");
     key(Qt::Key_Return);
     waitForTheAnswer();
     EXPECT_EQ(continued, std::vector<QString>{QStringLiteral("BobDev")});

@@ -37,6 +37,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrlQuery>
 #include <QWindow>
 

@@ -798,11 +798,16 @@ TEST_P(StatusActionsSheetKeys, TheSheetAnswersTheKeysOfItsOwnWindow) {
     if (c.deleteSheet) {
         own->deletePliro();
     } else {
-        windowinput::hover(*own);
+        // Another's row: earlier cases may have left the account's own rows above it.
+        std::shared_ptr<KQStatusCell> other;
+        for (qint64 row = 1; row < 6 && !other; ++row)
+            if (auto c = w.cell(row); c && c->status()->user()->userID() != server.demoUserId()) other = c;
+        ASSERT_TRUE(other);
+        QTest::mouseMove(w.host(), w.centre(*other));
         advance(0.4);
         w.settle();
-        ASSERT_FALSE(own->likeButton()->isHidden());
-        windowinput::click(*own->likeButton());
+        ASSERT_TRUE(other->controlsShown());
+        windowinput::click(*other->likeButton());
     }
     auto alert = sheetOf(w);
     ASSERT_TRUE(alert);
@@ -827,6 +832,8 @@ TEST_P(StatusActionsSheetKeys, TheSheetAnswersTheKeysOfItsOwnWindow) {
         EXPECT_EQ(shell.authorized.size(), c.accepted ? 1u : 0u);
         EXPECT_EQ(requestsTo("attitudes"), 0u);
     }
+    // Qt drops a move to where the pointer already is: the next window here gets its own.
+    QTest::mouseMove(w.host(), QPoint(1, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -893,6 +900,7 @@ TEST_F(StatusActionsWindow, TheAuthorizationSheetShowsItsWholeQuestion) {
     alert.reset();
     windowinput::keyInto(*sheet, Qt::Key_Escape);
     EXPECT_FALSE(w.window->attachedSheet());
+    QTest::mouseMove(w.host(), QPoint(1, 1));
 }
 
 // The pointer moved to another row while the sheet showed: once it ends, the row under the
@@ -906,8 +914,8 @@ TEST_F(StatusActionsWindow, AfterASheetTheRowUnderThePointerHasTheHover) {
     windowinput::hover(*own);
     advance(0.4);
     w.settle();
-    ASSERT_FALSE(own->likeButton()->isHidden());
-    ASSERT_TRUE(next->likeButton()->isHidden());
+    ASSERT_TRUE(own->controlsShown());
+    ASSERT_FALSE(next->controlsShown());
     own->deletePliro();
     auto alert = sheetOf(w);
     ASSERT_TRUE(alert);
@@ -918,12 +926,15 @@ TEST_F(StatusActionsWindow, AfterASheetTheRowUnderThePointerHasTheHover) {
     alert.reset();
     windowinput::keyInto(*sheet, Qt::Key_Escape);
     ASSERT_FALSE(w.window->attachedSheet());
+    // The window manager gives the window its activation back.
+    w.window->makeKeyAndOrderFront();
     advance(0.4);
     w.settle();
-    EXPECT_TRUE(own->likeButton()->isHidden());
-    EXPECT_FALSE(next->likeButton()->isHidden());
+    EXPECT_FALSE(own->controlsShown());
+    EXPECT_TRUE(next->controlsShown());
     saveWindows(QStringLiteral("hover-after-sheet"), {w.window});
     QCursor::setPos(QPoint(0, 0));
+    QTest::mouseMove(w.host(), QPoint(1, 1));
 }
 
 } // namespace
