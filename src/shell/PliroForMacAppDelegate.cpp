@@ -27,6 +27,7 @@
 #include "PMSchemeManager.h"
 #include "PMTokenRefreshSheet.h"
 #include "PMUserPreferences.h"
+#include "PUIMessageBox.h"
 #include "Pliro.h"
 #include "PliroAPI.h"
 #include "PliroAccount.h"
@@ -85,14 +86,27 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
-            if (key->matches(QKeySequence::Quit) ||
-                (key->key() == Qt::Key_Q && key->modifiers() == Qt::ControlModifier)) {
+            if ((key->matches(QKeySequence::Quit) ||
+                 (key->key() == Qt::Key_Q && key->modifiers() == Qt::ControlModifier)) &&
+                !focusWidgetTakes(*key)) {
                 // Edited compositions are asked first; a Cancel keeps the program running.
                 if (auto *app = PliroForMacApp::current()) app->terminate();
                 return true;
             }
         }
         return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // A widget that asks for the key itself (an armed shortcut recorder records Ctrl+Q),
+    // as Qt asks before any shortcut.
+    static bool focusWidgetTakes(const QKeyEvent &key) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus) return false;
+        QKeyEvent probe(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text());
+        probe.ignore();
+        QCoreApplication::sendEvent(focus, &probe);
+        return probe.isAccepted();
     }
 };
 
@@ -642,12 +656,10 @@ void PliroForMacAppDelegate::accessTokenSignInFailedWithError(
     auto responder = oauthResponder_.lock();
     QWidget *parent = responder ? responder->windowForOAuthModalAlert() : nullptr;
     if (!parent || !error) return;
-    auto *box = new QMessageBox(parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox *box =
+        PUIMessageBox::make(parent, foundation::localized("Signin failed"), signInFailureText(*error));
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Warning);
-    box->setText(foundation::localized("Signin failed"));
-    box->setInformativeText(signInFailureText(*error));
     box->addButton(foundation::localized("OK"), QMessageBox::AcceptRole);
     signInAlert_ = box;
     box->open();

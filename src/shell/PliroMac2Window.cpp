@@ -5,6 +5,7 @@
 #include "DrawingContext.h"
 #include "HostView.h"
 #include "Image.h"
+#include "KQStatusCell.h"
 #include "PMRootViewController.h"
 #include "PMUserPreferences.h"
 #include "Path.h"
@@ -99,9 +100,27 @@ bool PliroMac2Window::validateMenuItem(QAction &item) const {
     return true;
 }
 
+namespace {
+// Rows that still show their hover controls once the host has let go of the hover.
+void endRowHovers(const std::shared_ptr<toolkit::View> &view) {
+    if (auto cell = std::dynamic_pointer_cast<KQStatusCell>(view)) {
+        if (cell->isMouseInside()) cell->forceToTakeMouseOut();
+        return;
+    }
+    for (const auto &sub : view->subviews())
+        endRowHovers(sub);
+}
+} // namespace
+
 void PliroMac2Window::resignKeyWindow() {
-    if (auto root = rootView())
-        if (auto *host = hostView()) host->dropHoverStateForView(*root);
+    auto root = rootView();
+    auto *host = hostView();
+    if (!root || !host) return;
+    host->dropHoverStateForView(*root);
+    // A row would keep its controls with no exit to come (a sheet or another window took
+    // the pointer): it ends its hover, and the row under the pointer takes it again once
+    // this window is key.
+    endRowHovers(root);
 }
 
 uint32_t PliroMac2Window::windowMask() {

@@ -86,6 +86,30 @@ protected:
     }
 };
 
+// Keyboard only: Ctrl+Q with an edited draft, the question answered in its own window by
+// Escape (the program runs on, the draft stays) and then by Return (the program ends).
+TEST_F(ProgramQuit, TheQuitQuestionAnswersTheKeysOfItsWindow) {
+    Program p(desk);
+    ASSERT_TRUE(p.start());
+    ASSERT_TRUE(signInFirstStart(p, desk));
+    const int compose = openCompose(p, "a draft");
+    int alert = 0;
+    QPointF at;
+    p.key(compose, "Ctrl+Q");
+    ASSERT_TRUE(p.until([&] { return alertButton(p, "Discard", alert, at); }));
+    p.key(alert, "Escape");
+    ASSERT_TRUE(p.until([&] { return !alertButton(p, "Discard", alert, at); }));
+    p.advance(1.0);
+    EXPECT_TRUE(p.running());
+    EXPECT_EQ(p.window("KQComposeWindow"), compose);
+    EXPECT_EQ(composeText(p, compose), QStringLiteral("a draft"));
+    p.key(compose, "Ctrl+Q");
+    ASSERT_TRUE(p.until([&] { return alertButton(p, "Discard", alert, at); }));
+    p.key(alert, "Return");
+    ASSERT_TRUE(p.waitForExit());
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
 TEST_F(ProgramQuit, QuitAsksAboutEditedCompositionsAndSignalsEndWithoutAsking) {
     {
         // --- An edited composition: Ctrl+Q asks; Cancel keeps the program running and a

@@ -13,6 +13,7 @@
 #include "PliroUser.h"
 #include "Spinner.h"
 #include "TextUtils.h"
+#include "WindowButtons.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -40,7 +41,8 @@ QPushButton *pushButton(const QString &title) {
     QFont f = b->font();
     f.setPointSizeF(13);
     b->setFont(f);
-    b->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus in the field.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -91,13 +93,10 @@ void PMUserPickerSheet::build() {
             }
             self->controlTextDidChange();
         });
-    QObject::connect(combo->lineEdit(), &QLineEdit::returnPressed, combo, [weak] {
-        auto self = weak.lock();
-        if (self && self->continueButton()->isEnabled()) self->continueButtonPressed();
-    });
     comboView_ = std::make_shared<PMEmbeddedWidgetView>(Rect(20, 54, 246, 26), combo);
     root->addSubview(comboView_);
 
+    // Return presses Continue and Escape Cancel, through the window.
     auto *cont = pushButton(foundation::localized("Continue"));
     cont->setDefault(true);
     QObject::connect(cont, &QPushButton::clicked, cont, [weak] {
@@ -110,6 +109,7 @@ void PMUserPickerSheet::build() {
     QObject::connect(cancel, &QPushButton::clicked, cancel, [weak] {
         if (auto self = weak.lock()) self->cancelButtonPressed();
     });
+    toolkit::WindowButtons::setCancelButton(*this, cancel);
     cancelView_ = std::make_shared<PMEmbeddedWidgetView>(Rect(70, 13, 100, 32), cancel);
     root->addSubview(cancelView_);
 

@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace desktop {
@@ -195,7 +196,7 @@ bool GlobalHotKeys::registerHotKey(const QString &identifier, const QKeySequence
         return false;
     }
     const uint16_t modifiers = modifierMaskFor(combination.keyboardModifiers());
-    const bool granted = grab(keycode, modifiers);
+    const bool granted = suspended_ || grab(keycode, modifiers);
     // Replies may have brought key events along; the notifier sees only new bytes.
     readEvents();
     if (!granted) {
@@ -216,9 +217,27 @@ void GlobalHotKeys::unregisterHotKey(const QString &identifier) {
         // Another identifier may hold the same combination.
         for (const Grab &g : grabs_)
             if (g.keycode == gone.keycode && g.modifiers == gone.modifiers) return;
-        ungrab(gone.keycode, gone.modifiers);
+        if (!suspended_) ungrab(gone.keycode, gone.modifiers);
         return;
     }
+}
+
+void GlobalHotKeys::setSuspended(bool suspended) {
+    if (suspended == suspended_) return;
+    suspended_ = suspended;
+    if (!connection_) return;
+    std::vector<std::pair<uint8_t, uint16_t>> done;
+    for (const Grab &g : grabs_) {
+        const std::pair<uint8_t, uint16_t> key(g.keycode, g.modifiers);
+        if (std::find(done.begin(), done.end(), key) != done.end()) continue;
+        done.push_back(key);
+        if (suspended)
+            ungrab(g.keycode, g.modifiers);
+        else if (!grab(g.keycode, g.modifiers))
+            foundation::log(
+                QStringLiteral("global hot key %1 was taken by another program meanwhile").arg(g.identifier));
+    }
+    if (!suspended) readEvents();
 }
 
 bool GlobalHotKeys::isRegistered(const QString &identifier) const {

@@ -46,6 +46,10 @@ public:
                         std::function<void()> action);
     void unregisterHotKey(const QString &identifier);
     bool isRegistered(const QString &identifier) const;
+    // While suspended (a shortcut recorder waits for a chord) every key is let go of, so
+    // that it reaches the focused window and runs nothing; resuming grabs them again.
+    void setSuspended(bool suspended);
+    bool isSuspended() const { return suspended_; }
 
     // The X keysym and modifier mask of a key combination (nothing for keys X cannot name).
     // A chord that may be taken from every program: one with Ctrl, Alt or Super
@@ -72,6 +76,7 @@ private:
     uint16_t numLockMask_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::vector<Grab> grabs_;
+    bool suspended_ = false;
 };
 
 } // namespace desktop

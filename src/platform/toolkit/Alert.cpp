@@ -2,11 +2,15 @@
 
 #include "Button.h"
 #include "DrawingContext.h"
+#include "HostView.h"
 #include "Label.h"
 #include "Path.h"
+#include "StringDrawing.h"
 #include "TextUtils.h"
 #include "Window.h"
+#include "WindowButtons.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -14,6 +18,7 @@
 namespace toolkit {
 
 using foundation::Rect;
+using foundation::Size;
 
 namespace {
 const foundation::AttachmentKey kAlertOfWindow{"toolkit.alertOfWindow"};
@@ -55,33 +60,105 @@ std::shared_ptr<Window> Alert::window() {
     return window_;
 }
 
+namespace {
+
+constexpr uint16_t kTabKey = 48, kSpaceKey = 49;
+
+// The alert's content: it takes the keys. Tab and Shift+Tab move a visible focus
+// between the buttons, Space presses the focused one; Return and Escape go on to the
+// window, which presses its default and cancel buttons.
+class AlertContentView : public View {
+public:
+    explicit AlertContentView(const Rect &frame) : View(frame) {}
+    std::vector<std::weak_ptr<Button>> buttons; // in their order on screen, left to right
+    size_t focused = 0;
+
+    bool acceptsFirstResponder() const override { return true; }
+
+    std::shared_ptr<Button> focusedButton() const {
+        return focused < buttons.size() ? buttons[focused].lock() : nullptr;
+    }
+    void showFocus() {
+        if (auto *host = hostView(); host && focusedButton()) host->beginFocusHighlight(focusedButton(), {});
+    }
+    bool performKeyAction(const Event &e) override {
+        if (e.modifierFlags() & (Event::CommandKeyMask | Event::AlternateKeyMask | Event::ControlKeyMask))
+            return false;
+        if (e.keyCode() == kTabKey && !buttons.empty()) {
+            const bool back = e.modifierFlags() & Event::ShiftKeyMask;
+            focused = (focused + (back ? buttons.size() - 1 : 1)) % buttons.size();
+            showFocus();
+            return true;
+        }
+        if (e.keyCode() == kSpaceKey) {
+            if (auto b = focusedButton(); b && b->isEnabled()) b->sendActions(Control::MouseUpInside);
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void Alert::build() {
-    window_ = Window::create(Rect(0, 0, kWidth, kHeight), Window::Borderless);
+    // Laid out from the bottom up (y grows upwards): the buttons' row, the informative
+    // text, the message. Both texts wrap inside the alert's width, and the alert grows to
+    // hold them; it is wide enough for its buttons.
+    constexpr double kMargin = 20, kButtonsBottom = 14, kButtonHeight = 26, kGap = 10;
+    const auto buttonWidth = [](const QString &title) {
+        const double text = std::ceil(StringDrawing::size(title, Font::systemFont(13)).width);
+        return std::max({82.0, 24.0 + title.size() * 8.0, text + 24});
+    };
+    const double defaultW = buttonWidth(defaultTitle_);
+    const double alternateW = alternateTitle_.isEmpty() ? 0 : buttonWidth(alternateTitle_);
+    const double buttonsW = defaultW + (alternateW > 0 ? kGap + alternateW : 0);
+    const double width = std::max(kWidth, std::ceil(buttonsW + 2 * kMargin));
+    const double textX = icon_ ? 84 : kMargin;
+    const double textW = width - textX - kMargin;
+
+    TextStyle messageStyle;
+    messageStyle.font = Font::boldSystemFont(13);
+    messageStyle.lineBreak = LineBreakMode::WordWrap;
+    TextStyle infoStyle;
+    infoStyle.font = Font::systemFont(11);
+    infoStyle.lineBreak = LineBreakMode::WordWrap;
+    const double lineM = std::ceil(QFontMetricsF(messageStyle.font.qfont()).lineSpacing());
+    const double messageH =
+        std::max(lineM, StringDrawing::size(message_, messageStyle, Size(textW, 0)).height);
+    const double infoH =
+        informative_.isEmpty() ? 0 : StringDrawing::size(informative_, infoStyle, Size(textW, 0)).height;
+
+    const double buttonsTop = kButtonsBottom + kButtonHeight;
+    double height = 18 + messageH + (infoH > 0 ? 8 + infoH : 0) + 14 + buttonsTop;
+    if (icon_) height = std::max(height, 20 + 48 + 14 + buttonsTop);
+    height = std::max(kHeight, std::ceil(height));
+
+    window_ = Window::create(Rect(0, 0, width, height), Window::Borderless);
     window_->setAttachment(kAlertOfWindow, shared_from_this(), false);
-    auto root = window_->rootView();
+    auto root = std::make_shared<AlertContentView>(Rect(0, 0, width, height));
+    window_->setRootView(root);
     root->setBackgroundColor(QColor(236, 236, 236));
-    double textX = 20;
     if (icon_) {
-        auto iconView = std::make_shared<Button>(Rect(20, kHeight - 68, 48, 48));
+        auto iconView = std::make_shared<Button>(Rect(20, height - 68, 48, 48));
         iconView->setImage(icon_);
         iconView->setEnabled(false);
         iconView->setDimsInBackground(false);
         root->addSubview(iconView);
-        textX = 84;
     }
-    auto message = std::make_shared<Label>(Rect(textX, kHeight - 40, kWidth - textX - 20, 22));
-    message->setFont(Font::boldSystemFont(13));
+    const double messageY = height - 18 - messageH;
+    auto message = std::make_shared<Label>(Rect(textX, messageY, textW, messageH));
+    message->setStyle(messageStyle);
     message->setText(message_);
     root->addSubview(message);
-    auto info = std::make_shared<Label>(Rect(textX, 52, kWidth - textX - 20, kHeight - 96));
-    info->setFont(Font::systemFont(11));
+    auto info = std::make_shared<Label>(Rect(textX, messageY - 8 - infoH, textW, infoH));
+    info->setStyle(infoStyle);
     info->setText(informative_);
+    info->setHidden(informative_.isEmpty());
     root->addSubview(info);
 
     std::weak_ptr<Alert> weak = std::static_pointer_cast<Alert>(shared_from_this());
-    auto makeButton = [&](const QString &title, bool isDefault, double right, int code) {
-        const double w = std::max(82.0, 24.0 + title.size() * 8.0);
-        auto b = std::make_shared<Button>(Rect(right - w, 14, w, 26));
+    auto makeButton = [&](const QString &title, bool isDefault, double right, double w, int code) {
+        auto b = std::make_shared<Button>(Rect(right - w, kButtonsBottom, w, kButtonHeight));
         b->setTitle(title);
         b->setTitleColor(isDefault ? Qt::white : Qt::black);
         b->setTitleShadowColor(QColor(0, 0, 0, 0));
@@ -92,10 +169,26 @@ void Alert::build() {
             if (auto a = weak.lock()) a->answer(code);
         });
         root->addSubview(b);
-        return b->frame().origin.x;
+        return b;
     };
-    double right = makeButton(defaultTitle_, true, kWidth - 20, DefaultReturn) - 10;
-    if (!alternateTitle_.isEmpty()) makeButton(alternateTitle_, false, right, AlternateReturn);
+    auto defaultButton = makeButton(defaultTitle_, true, width - kMargin, defaultW, DefaultReturn);
+    WindowButtons::setDefaultButton(*window_, defaultButton);
+    if (!alternateTitle_.isEmpty()) {
+        auto alternate = makeButton(alternateTitle_, false, defaultButton->frame().minX() - kGap, alternateW,
+                                    AlternateReturn);
+        WindowButtons::setCancelButton(*window_, alternate);
+        root->buttons = {alternate, defaultButton};
+        root->focused = 1;
+    } else {
+        // A notice with one button: Escape dismisses it as well.
+        WindowButtons::setCancelButton(*window_, defaultButton);
+        root->buttons = {defaultButton};
+    }
+    window_->hostView()->makeFirstResponder(root);
+    // The keys come to the host from the first moment, also before the window manager
+    // has activated the window.
+    window_->hostView()->setFocus(Qt::OtherFocusReason);
+    root->showFocus();
 }
 
 void Alert::beginSheetModalForWindow(const std::shared_ptr<Window> &parent, std::optional<Rect> rect,
@@ -119,8 +212,10 @@ void Alert::runApplicationModal(std::function<void(int)> completion) {
     w->setAttachment(kAlertOfWindow, shared_from_this(), true);
     w->widget()->setWindowModality(Qt::ApplicationModal);
     const Rect screen = w->screenVisibleFrame();
-    w->setFrame(Rect(std::round(screen.midX() - kWidth / 2), std::round(screen.midY()), kWidth, kHeight),
-                false);
+    const foundation::Size size = w->frame().size;
+    w->setFrame(
+        Rect(std::round(screen.midX() - size.width / 2), std::round(screen.midY()), size.width, size.height),
+        false);
     w->makeKeyAndOrderFront();
 }
 

@@ -1,6 +1,7 @@
 #include "ContextMenuPresenter.h"
 
 #include "HostView.h"
+#include "PointerHover.h"
 #include "QtGeometry.h"
 #include "TextUtils.h"
 #include "View.h"
@@ -46,7 +47,9 @@ QAction *ContextMenuPresenter::popUpMenu(const std::shared_ptr<QMenu> &menu, Vie
     auto keep = menu;                  // alive while shown
     auto keepView = view.sharedView(); // and so is the view it belongs to
     boundLines(*menu);
-    return menu->exec(QPoint(x, y));
+    QAction *chosen = menu->exec(QPoint(x, y));
+    if (auto *host = keepView->hostView()) PointerHover::refresh(*host);
+    return chosen;
 }
 
 } // namespace toolkit

@@ -6,11 +6,14 @@
 #include "Dispatch.h"
 #include "DrawingContext.h"
 #include "EmbeddedEditorView.h"
+#include "PointerHover.h"
 #include "QtEventTranslator.h"
 #include "QtGeometry.h"
 #include "TextRenderer.h"
 #include "TextUtils.h"
+#include "UnhandledKeys.h"
 #include "Window.h"
+#include "WindowButtons.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -18,6 +21,7 @@
 #include <QDragEnterEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -321,7 +325,9 @@ void HostView::showContextMenu(const std::shared_ptr<QMenu> &menu, Point windowL
     const QPoint global = mapToGlobal(QtGeometry::toQt(windowLocation, height()).toPoint());
     auto keep = menu; // alive while shown
     ContextMenuPresenter::boundLines(*menu);
+    QPointer<HostView> self(this);
     menu->exec(global);
+    if (self) PointerHover::refresh(*self);
 }
 
 // --- Delivery
@@ -489,10 +495,14 @@ void HostView::dispatchKey(const std::shared_ptr<Event> &e) {
             if ((e->modifierFlags() & Event::CommandKeyMask) && !pressedKeys_.isEmpty() &&
                 keyEquivalentFallback() && keyEquivalentFallback()(pressedKeys_))
                 return;
+            const uint64_t untaken = UnhandledKeys::count();
             if (auto r = firstResponder())
                 r->keyDown(*e);
             else if (root_)
                 root_->keyDown(*e);
+            // What no responder took may press one of the window's buttons (Return, Escape).
+            if (UnhandledKeys::count() != untaken)
+                if (auto w = window(); w && w->hostView() == this) WindowButtons::performKey(*w, *e);
         } else if (e->type() == EventType::KeyUp) {
             if (auto r = firstResponder())
                 r->keyUp(*e);
@@ -674,6 +684,20 @@ bool HostView::event(QEvent *qe) {
         const bool handled = QWidget::event(qe);
         EmbeddedEditorView::placeEditors(*this);
         return handled;
+    }
+    if (qe->type() == QEvent::KeyPress) {
+        // Tab goes to the views first (a question's buttons take the focus in turn); only
+        // what they leave moves the focus between widgets.
+        auto *k = static_cast<QKeyEvent *>(qe);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        if (tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const uint64_t untaken = UnhandledKeys::count();
+            keyPressEvent(k);
+            if (UnhandledKeys::count() == untaken) return true;
+            const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
+            focusNextPrevChild(!back);
+            return true;
+        }
     }
     if (qe->type() == QEvent::NativeGesture) {
         auto *g = static_cast<QNativeGestureEvent *>(qe);

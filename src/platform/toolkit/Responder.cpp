@@ -1,5 +1,7 @@
 #include "Responder.h"
 
+#include "UnhandledKeys.h"
+
 namespace toolkit {
 
 #define TOOLKIT_FORWARD(name)                                                                                \
@@ -25,7 +27,10 @@ TOOLKIT_FORWARD(flagsChanged)
 
 void Responder::keyDown(const Event &e) {
     if (performKeyAction(e)) return;
-    if (auto n = nextResponder()) n->keyDown(e);
+    if (auto n = nextResponder())
+        n->keyDown(e);
+    else
+        UnhandledKeys::note();
 }
 
 } // namespace toolkit

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "NotificationCenter.h"
+#include "PointerHover.h"
 #include "QtGeometry.h"
 #include "TextUtils.h"
 #include "WindowWidget.h"
@@ -23,6 +24,12 @@ using foundation::Point;
 using foundation::Rect;
 
 const foundation::AttachmentKey kWindowSheetPositionRect{"kWindowSheetPositionRect"};
+
+namespace {
+// A sheet ended while the window was not key yet (the window manager gives the
+// activation back a little later): its hover follows the pointer once it is.
+const foundation::AttachmentKey kHoverWhenKey{"toolkit.hoverWhenKey"};
+} // namespace
 
 const QString Window::DidBecomeKeyNotification = QStringLiteral("ToolkitWindowDidBecomeKeyNotification");
 const QString Window::DidResignKeyNotification = QStringLiteral("ToolkitWindowDidResignKeyNotification");
@@ -287,6 +294,10 @@ void Window::setKey(bool key) {
     key_ = key;
     if (!key) resignKeyWindow();
     if (auto root = rootView()) root->windowKeyStateChanged(key);
+    if (key && attachment(kHoverWhenKey)) {
+        removeAttachment(kHoverWhenKey);
+        if (host_) PointerHover::refresh(*host_);
+    }
     foundation::NotificationCenter::defaultCenter().post(
         key ? DidBecomeKeyNotification : DidResignKeyNotification, shared_from_this());
 }
@@ -360,6 +371,12 @@ void Window::endSheet(const std::shared_ptr<Window> &sheet, int returnCode) {
     sheet->widget_->setParent(nullptr);
     sheet->sheetParent_.reset();
     sheet->applyFlags();
+    // The pointer's moves went to the sheet meanwhile. Rows follow the hover only in a
+    // key window: one not key yet follows the pointer once it is.
+    if (host_ && key_)
+        PointerHover::refresh(*host_);
+    else if (host_)
+        setAttachment(kHoverWhenKey, foundation::Box<bool>::make(true));
     if (completion) completion(returnCode);
 }
 

@@ -4,6 +4,7 @@
 #include "KQWebImageManager.h"
 #include "LocalizedStrings.h"
 #include "PUIApplicationDelegate.h"
+#include "PUIMessageBox.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
 #include "PliroUser.h"
@@ -134,11 +135,10 @@ void KQTokenRefreshPanel::viewHelp() {
 bool KQTokenRefreshPanel::shouldAddAccountWithAccessToken(const QString &, uint64_t userID) {
     const auto user = account_ ? account_->user() : nullptr;
     if (user && user->userID() == userID) return true;
-    auto *box = new QMessageBox(widget());
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox *box =
+        PUIMessageBox::make(widget(), foundation::localized("Wrong Account"),
+                            foundation::localized("Please sign in the account waiting for renew."));
     box->setWindowModality(Qt::ApplicationModal);
-    box->setText(foundation::localized("Wrong Account"));
-    box->setInformativeText(foundation::localized("Please sign in the account waiting for renew."));
     box->addButton(foundation::localized("OK"), QMessageBox::AcceptRole);
     alert_ = box;
     box->open();

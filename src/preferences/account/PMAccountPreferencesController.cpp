@@ -5,6 +5,7 @@
 #include "PMPreferencePaneIcons.h"
 #include "PUIApplicationDelegate.h"
 #include "PUIDialogSheet.h"
+#include "PUIMessageBox.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
 #include "PliroRequestError.h"
@@ -172,6 +173,10 @@ void PMAccountPreferencesController::buildAddAccountPanel() {
     QObject::connect(cancelAccountAddButton_, &QPushButton::clicked, panel, [weak] {
         if (auto self = weak.lock()) self->cancelAddAccount();
     });
+    // Escape cancels like the button: the sign-in begun in the browser ends with the sheet.
+    QObject::connect(panel, &QDialog::rejected, panel, [] {
+        if (auto *delegate = PUIApplicationDelegate::currentDelegate()) delegate->endOAuthSession();
+    });
 }
 
 void PMAccountPreferencesController::buildSuperpowerPanel() {
@@ -262,11 +267,7 @@ void PMAccountPreferencesController::superpowerUpdateButtonWithAccount(
 }
 
 QMessageBox *PMAccountPreferencesController::alertOnPane(const QString &message, const QString &text) {
-    auto *box = new QMessageBox(view_->window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setText(message);
-    box->setInformativeText(text);
-    box->setTextFormat(Qt::PlainText);
+    QMessageBox *box = PUIMessageBox::make(view_->window(), message, text);
     alert_ = box;
     return box;
 }
@@ -297,8 +298,7 @@ void PMAccountPreferencesController::removeAccount() {
         if (auto chosen = self->selectedAccount()) Pliro::sharedPliro()->removeAccount(chosen);
         self->reloadTable();
     });
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
+    PUIDialogSheet::begin(*box, view_.get());
 }
 
 void PMAccountPreferencesController::addAccount() {
@@ -371,8 +371,7 @@ void PMAccountPreferencesController::superpowerButtonPressed() {
                              if (auto a = weakAccount.lock()) a->deauthorizeSuperpower();
                              self->reloadTable();
                          });
-        box->setWindowModality(Qt::WindowModal);
-        box->open();
+        PUIDialogSheet::begin(*box, view_.get());
         return;
     }
     superpowerSelectedAccount_ = account;

@@ -39,10 +39,19 @@ void PMShortcutRecorder::reload() {
         foundation::UserDefaults::standard().stringForKey(key_), QKeySequence::PortableText);
     // Text that does not name a key parses as an unknown key: show nothing.
     const bool valid = !stored.isEmpty() && stored[0].key() != Qt::Key_unknown && stored[0].key() != 0;
+    editor_->clear();
     editor_->setKeySequence(valid ? QKeySequence(stored[0]) : QKeySequence());
 }
 
+PMShortcutRecorder::~PMShortcutRecorder() {
+    // Gone while armed: the hot keys hear no focus leave it.
+    if (editor_->hasFocus()) desktop::GlobalHotKeys::shared()->setSuspended(false);
+}
+
 bool PMShortcutRecorder::eventFilter(QObject *watched, QEvent *event) {
+    // While armed no global hot key runs: the chord pressed is the recorder's.
+    if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        desktop::GlobalHotKeys::shared()->setSuspended(event->type() == QEvent::FocusIn);
     if (watched == editor_ && event->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         const bool modifier = key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt ||
@@ -62,8 +71,11 @@ void PMShortcutRecorder::record(const QKeySequence &sequence) {
         reload();
         return;
     }
-    if (editor_->keySequence() != chord) {
+    {
+        // Set afresh even when unchanged: the editor stops showing that it waits for a
+        // further chord, and the next one replaces this one.
         const QSignalBlocker quiet(editor_);
+        editor_->clear();
         editor_->setKeySequence(chord);
     }
     const QString text = chord.toString(QKeySequence::PortableText);

@@ -5,7 +5,8 @@
 // portable text (what the global hot keys read), or removes the key when
 // cleared. A stored text that does not parse shows as empty. Only chords the
 // desktop may safely give up are taken (Ctrl, Alt or Super, or a function key);
-// any other key leaves the stored chord as it was. Only a click arms a recorder.
+// any other key leaves the stored chord as it was. Only a click arms a recorder; while
+// it is armed every chord is its own (Ctrl+Q included) and no global hot key runs.
 
 #include <QString>
 #include <QWidget>
@@ -19,6 +20,7 @@ class QToolButton;
 class PMShortcutRecorder : public QWidget {
 public:
     PMShortcutRecorder(const QString &defaultsKey, QWidget *parent = nullptr);
+    ~PMShortcutRecorder() override;
 
     QString defaultsKey() const { return key_; }
     QKeySequenceEdit *editor() const { return editor_; }

@@ -3,6 +3,7 @@
 #include "LocalizedStrings.h"
 #include "QtGeometry.h"
 #include "Spinner.h"
+#include "WindowButtons.h"
 
 #include <QFont>
 #include <QLabel>
@@ -43,8 +44,11 @@ void PMPromptPanel::build() {
     QObject::connect(confirmButton_, &QPushButton::clicked, [weak] {
         if (auto self = weak.lock()) self->confirmButtonPressed();
     });
+    // Return presses Confirm and Escape Cancel, through the window.
+    confirmButton_->setDefault(true);
     cancelButton_ = new QPushButton(foundation::localized("Cancel"));
     place(cancelButton_, Rect(68, 16, 100, 24));
+    toolkit::WindowButtons::setCancelButton(*this, cancelButton_);
     QObject::connect(cancelButton_, &QPushButton::clicked, [weak] {
         if (auto self = weak.lock()) self->cancelButtonPressed();
     });
@@ -60,11 +64,6 @@ void PMPromptPanel::build() {
     promptTextField_->setAttribute(Qt::WA_MacShowFocusRect, false);
     QObject::connect(promptTextField_, &QLineEdit::textEdited, [weak] {
         if (auto self = weak.lock()) self->controlTextDidChange();
-    });
-    // Return presses Confirm, as a default button would (QPushButton plays that role only in a QDialog).
-    QObject::connect(promptTextField_, &QLineEdit::returnPressed, [weak] {
-        if (auto self = weak.lock(); self && self->confirmButton_ && self->confirmButton_->isEnabled())
-            self->confirmButton_->click();
     });
 
     indicator_ = std::make_shared<toolkit::Spinner>(Rect(18, 22, 16, 16));

@@ -11,19 +11,20 @@ void PUIDialogSheet::begin(QDialog &sheet, QWidget *parent, std::function<void(i
     QWidget *window = parent ? parent->window() : nullptr;
     // Qt drops the focus inside a widget that changes parents; the sheet's field keeps it.
     QPointer<QWidget> focus = sheet.focusWidget();
-    if (window && sheet.parentWidget() != window)
+    // A dialog made with the window as its parent (a message box) becomes frameless too.
+    if (window && (sheet.parentWidget() != window || !(sheet.windowFlags() & Qt::FramelessWindowHint)))
         sheet.setParent(window, Qt::Dialog | Qt::FramelessWindowHint);
     // Follows the window while shown: one just shown is placed by the window manager
     // only after the sheet began, and may be moved meanwhile.
     std::vector<QMetaObject::Connection> follow;
+    QPointer<QWidget> guard(window);
+    auto place = [&sheet, guard] {
+        if (!guard) return;
+        sheet.move(guard->mapToGlobal(QPoint((guard->width() - sheet.width()) / 2, 0)));
+    };
     if (window) {
         sheet.setWindowModality(Qt::WindowModal);
         sheet.adjustSize();
-        QPointer<QWidget> guard(window);
-        auto place = [&sheet, guard] {
-            if (!guard) return;
-            sheet.move(guard->mapToGlobal(QPoint((guard->width() - sheet.width()) / 2, 0)));
-        };
         place();
         if (QWindow *handle = window->windowHandle())
             for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged})
@@ -38,6 +39,8 @@ void PUIDialogSheet::begin(QDialog &sheet, QWidget *parent, std::function<void(i
             if (didEnd) didEnd(code);
         });
     sheet.open();
+    // A message box fixes its size only as it shows.
+    if (window) place();
     if (focus && sheet.isAncestorOf(focus)) focus->setFocus(Qt::OtherFocusReason);
 }
 

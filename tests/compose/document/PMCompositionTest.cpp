@@ -229,6 +229,37 @@ TEST_F(CompositionTest, ClosingLeavesTheControllerAndDiesOnALaterTurn) {
     EXPECT_TRUE(weak.expired());
 }
 
+// The window's close road with an edited draft, the question answered by keys in its own
+// window: Escape and Tab-Space keep the draft, Return and keypad Enter discard it.
+TEST_F(CompositionTest, TheDiscardQuestionAnswersTheKeysOfItsWindow) {
+    const struct {
+        const char *name;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        bool discarded;
+    } cases[] = {{"Escape", {{Qt::Key_Escape, {}}}, false},
+                 {"Tab, Space", {{Qt::Key_Tab, {}}, {Qt::Key_Space, {}}}, false},
+                 {"Return", {{Qt::Key_Return, {}}}, true},
+                 {"keypad Enter", {{Qt::Key_Enter, Qt::KeypadModifier}}, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dirty = opened();
+        dirty->setDirty(true);
+        dirty->showWindows();
+        auto window = dirty->controller()->window();
+        ASSERT_TRUE(window->isVisible());
+        dirty->controller()->performClose();
+        ASSERT_TRUE(dirty->discardAlert() && dirty->discardAlert()->isShowing());
+        auto sheet = dirty->discardAlert()->window();
+        for (const auto &[key, modifiers] : c.keys)
+            windowinput::keyInto(*sheet, key, modifiers);
+        EXPECT_FALSE(dirty->discardAlert()->isShowing());
+        EXPECT_EQ(dirty->isClosed(), c.discarded);
+        EXPECT_EQ(window->isVisible(), !c.discarded);
+        EXPECT_FALSE(dirty->isSending());
+        if (!c.discarded) dirty->close();
+    }
+}
+
 TEST_F(CompositionTest, QuitReviewStopsAtACancelledDiscard) {
     auto &documents = toolkit::DocumentController::sharedDocumentController();
     auto clean = opened();

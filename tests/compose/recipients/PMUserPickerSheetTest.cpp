@@ -73,6 +73,35 @@ TEST_F(UserPickerTest, AnEmptyDatabaseOffersNothingButANameCanStillBeLookedUp) {
     EXPECT_TRUE(field()->text().isEmpty());
 }
 
+// Escape presses Cancel from the field; Tab reaches the buttons, where Return still presses
+// Continue and Space presses the focused one.
+TEST_F(UserPickerTest, EscapeCancelsAndTheButtonsTakeTheFocusByTab) {
+    int cancelled = 0;
+    std::vector<QString> continued;
+    sheet->setCancelBlock([&] { ++cancelled; });
+    sheet->setContinueBlock([&](const std::shared_ptr<PliroUser> &u, PMUserPickerSheet &) {
+        continued.push_back(u->screenName());
+        return true;
+    });
+    show();
+    typeName(QStringLiteral("BobDev"));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(window->attachedSheet());
+    EXPECT_TRUE(continued.empty());
+
+    show();
+    typeName(QStringLiteral("BobDev"));
+    key(Qt::Key_Tab);
+    QWidget *focus = sheet->widget()->focusWidget();
+    EXPECT_TRUE(focus == sheet->continueButton() || focus == sheet->cancelButton())
+        << (focus ? focus->metaObject()->className() : "no focus");
+    key(Qt::Key_Return);
+    waitForTheAnswer();
+    EXPECT_EQ(continued, std::vector<QString>{QStringLiteral("BobDev")});
+    EXPECT_EQ(cancelled, 1);
+}
+
 TEST_F(UserPickerTest, TypedLettersCompleteToAStoredNameInAnyCase) {
     auto db = localDatabase();
     db->addUser(composetest::user(901, QStringLiteral("alice"), QStringLiteral("Alice")));

@@ -1,11 +1,16 @@
 #include "Alert.h"
 #include "Button.h"
+#include "Label.h"
 #include "ToolkitTestSupport.h"
 #include "Window.h"
+#include "WindowButtons.h"
 #include "WindowInput.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
 using namespace toolkit;
 using foundation::Rect;
@@ -95,6 +100,164 @@ TEST(AlertSheetTest, HangsFromTheTopOfItsWindowWhereverTheWindowGoes) {
     expectOnTop("resized");
     ASSERT_TRUE(windowinput::clickAlertButton(std::move(alert), Alert::AlternateReturn));
     parent->orderOut();
+}
+
+// Keys as the window system delivers them to the alert's own window, the same whether it
+// runs as a sheet or as a window of its own.
+struct KeyCase {
+    const char *name;
+    bool sheet;
+    bool alternate; // the alert has a second button
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    std::vector<int> codes; // what the completion heard
+};
+
+class AlertKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(AlertKeyTest, KeysInItsWindowPressItsButtons) {
+    const auto &c = GetParam();
+    auto parent = Window::create(Rect(100, 100, 500, 300), Window::Titled | Window::Closable);
+    parent->makeKeyAndOrderFront();
+    std::vector<int> codes;
+    auto alert = Alert::create("Discard?", "Discard", c.alternate ? "Cancel" : "", "It goes for good.");
+    const auto heard = [&](int code) { codes.push_back(code); };
+    if (c.sheet)
+        alert->beginSheetModalForWindow(parent, std::nullopt, heard);
+    else
+        alert->runApplicationModal(heard);
+    auto window = alert->window();
+    std::weak_ptr<Alert> weak = alert;
+    alert.reset();
+    for (const auto &[key, modifiers] : c.keys)
+        windowinput::keyInto(*window, key, modifiers);
+    EXPECT_EQ(codes, c.codes);
+    const bool answered = !c.codes.empty();
+    EXPECT_EQ(window->isVisible(), !answered);
+    EXPECT_EQ(bool(parent->attachedSheet()), c.sheet && !answered);
+    if (auto a = weak.lock()) windowinput::clickAlertButton(std::move(a), Alert::DefaultReturn);
+    parent->orderOut();
+}
+
+using K = std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+constexpr auto kNone = Qt::NoModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AlertKeyTest,
+    ::testing::Values(
+        KeyCase{"SheetReturn", true, true, K{{Qt::Key_Return, kNone}}, {Alert::DefaultReturn}},
+        KeyCase{
+            "SheetKeypadEnter", true, true, K{{Qt::Key_Enter, Qt::KeypadModifier}}, {Alert::DefaultReturn}},
+        KeyCase{"SheetEscape", true, true, K{{Qt::Key_Escape, kNone}}, {Alert::AlternateReturn}},
+        KeyCase{"SheetTabSpace",
+                true,
+                true,
+                K{{Qt::Key_Tab, kNone}, {Qt::Key_Space, kNone}},
+                {Alert::AlternateReturn}},
+        KeyCase{"SheetTabTabSpace",
+                true,
+                true,
+                K{{Qt::Key_Tab, kNone}, {Qt::Key_Tab, kNone}, {Qt::Key_Space, kNone}},
+                {Alert::DefaultReturn}},
+        KeyCase{"SheetShiftTabSpace",
+                true,
+                true,
+                K{{Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Space, kNone}},
+                {Alert::AlternateReturn}},
+        KeyCase{"SheetTabThenReturnIsStillTheDefault",
+                true,
+                true,
+                K{{Qt::Key_Tab, kNone}, {Qt::Key_Return, kNone}},
+                {Alert::DefaultReturn}},
+        KeyCase{
+            "SheetOtherKeysAnswerNothing",
+            true,
+            true,
+            K{{Qt::Key_A, kNone}, {Qt::Key_Return, Qt::ControlModifier}, {Qt::Key_Escape, Qt::AltModifier}},
+            {}},
+        KeyCase{"WindowReturn", false, true, K{{Qt::Key_Return, kNone}}, {Alert::DefaultReturn}},
+        KeyCase{"WindowEscape", false, true, K{{Qt::Key_Escape, kNone}}, {Alert::AlternateReturn}},
+        KeyCase{"WindowTabSpace",
+                false,
+                true,
+                K{{Qt::Key_Tab, kNone}, {Qt::Key_Space, kNone}},
+                {Alert::AlternateReturn}},
+        KeyCase{"OneButtonEscapeDismisses", false, false, K{{Qt::Key_Escape, kNone}}, {Alert::DefaultReturn}},
+        KeyCase{"OneButtonTabKeepsTheFocusOnIt",
+                true,
+                false,
+                K{{Qt::Key_Tab, kNone}, {Qt::Key_Space, kNone}},
+                {Alert::DefaultReturn}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Texts wrap inside the alert, which grows to hold them; long button titles widen it.
+TEST(AlertLayoutTest, GrowsToHoldItsTextsAndItsButtons) {
+    const QString longText = QStringLiteral(
+        "You need authorize superpower to use this function, would you like to authorize now? The "
+        "question goes on for a while so that it needs three or four lines at the alert's width.");
+    auto shortAlert = Alert::create("Authorize Failed", "OK", "", "No.");
+    auto longAlert =
+        Alert::create("Superpower Authorize Required", "Authorize Superpower", "Cancel", longText);
+    const Rect small = shortAlert->window()->frame();
+    const Rect tall = longAlert->window()->frame();
+    EXPECT_GE(small.width(), 420);
+    EXPECT_GE(small.height(), 132);
+    EXPECT_EQ(tall.width(), small.width());
+    EXPECT_GT(tall.height(), small.height());
+    std::shared_ptr<Label> label;
+    for (const auto &v : longAlert->window()->rootView()->subviews())
+        if (auto l = std::dynamic_pointer_cast<Label>(v); l && l->text() == longText) label = l;
+    ASSERT_TRUE(label);
+    const auto fits = label->sizeThatFits(foundation::Size(label->bounds().width(), 0));
+    EXPECT_GE(label->bounds().height(), fits.height);
+    EXPECT_GT(fits.height, 2 * QFontMetricsF(label->style().font.qfont()).lineSpacing());
+
+    auto wide = Alert::create("Quit?", QString(60, QLatin1Char('W')), "Keep Everything As It Is", QString());
+    auto root = wide->window()->rootView();
+    double left = 1e9, right = 0;
+    for (const auto &v : root->subviews())
+        if (auto b = std::dynamic_pointer_cast<Button>(v)) {
+            left = std::min(left, b->frame().minX());
+            right = std::max(right, b->frame().maxX());
+        }
+    EXPECT_GE(left, 20);
+    EXPECT_LE(right, root->bounds().width() - 20);
+}
+
+// A Qt push button made default in a toolkit window answers Return, and one made the
+// window's cancel button Escape, wherever in the window the focus is; disabled ones do not.
+TEST(WindowButtonKeysTest, QtButtonsOfAToolkitWindowAnswerReturnAndEscape) {
+    auto window = Window::create(Rect(100, 100, 300, 120), Window::Titled);
+    auto *host = window->hostView();
+    auto *field = new QLineEdit(host);
+    field->setGeometry(10, 10, 200, 24);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), host);
+    cancel->setGeometry(10, 60, 80, 26);
+    auto *ok = new QPushButton(QStringLiteral("Refresh"), host);
+    ok->setGeometry(100, 60, 80, 26);
+    ok->setDefault(true);
+    WindowButtons::setCancelButton(*window, cancel);
+    int oks = 0, cancels = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++oks; });
+    QObject::connect(cancel, &QPushButton::clicked, [&] { ++cancels; });
+    window->makeKeyAndOrderFront();
+    for (QWidget *focus :
+         {static_cast<QWidget *>(field), static_cast<QWidget *>(host), static_cast<QWidget *>(cancel)}) {
+        SCOPED_TRACE(focus->metaObject()->className());
+        focus->setFocus();
+        oks = cancels = 0;
+        windowinput::keyInto(*window, Qt::Key_Return);
+        windowinput::keyInto(*window, Qt::Key_Escape);
+        EXPECT_EQ(oks, 1);
+        EXPECT_EQ(cancels, 1);
+    }
+    ok->setEnabled(false);
+    cancel->setEnabled(false);
+    field->setFocus();
+    oks = cancels = 0;
+    windowinput::keyInto(*window, Qt::Key_Return);
+    windowinput::keyInto(*window, Qt::Key_Escape);
+    EXPECT_EQ(oks + cancels, 0);
+    window->orderOut();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "GlobalHotKeys.h"
 #include "HostView.h"
 #include "KQNotificationManager.h"
 #include "KQTokenRefreshPanel.h"
@@ -11,6 +12,8 @@
 #include "PMGoToUserSheet.h"
 #include "PMMainMenu.h"
 #include "PMPreferencesWindowController.h"
+#include "PMShortcutRecorder.h"
+#include "PUIMessageBox.h"
 #include "PliroRequestError.h"
 #include "RecordingTrayIconBackend.h"
 #include "TextUtils.h"
@@ -23,16 +26,20 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrlQuery>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -364,6 +371,133 @@ TEST_F(PreferencesTest, TokenRefreshPanelAcceptsOnlyTheWaitingUser) {
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(panel->account());
     EXPECT_EQ(Pliro::sharedPliro()->accounts().size(), 1u);
+}
+
+// The Remove Account question is a sheet on the Preferences window, hung from its top and
+// answered by its own window's keys: Escape keeps the account, Return removes it.
+TEST_F(PreferencesTest, RemoveAccountAsksInASheetOnThePreferencesWindow) {
+    named(uid, "pliro_demo");
+    auto alice = named(server.userId("Alice_Chen"), "Alice_Chen");
+    auto pane = accountPane();
+    auto prefs = delegate->preferencesWindow();
+    prefs->selectPaneAtIndex(1);
+    prefs->showWindow();
+    QWidget *window = prefs->window();
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Escape ? "Escape" : "Return");
+        pane->selectAccount(alice);
+        pane->removeAccount();
+        QPointer<QMessageBox> sheet = pane->shownAlert();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->text(), QStringLiteral("Remove Account"));
+        EXPECT_EQ(sheet->informativeText(),
+                  QStringLiteral("Are you sure you want to remove \"Alice_Chen\"?"));
+        EXPECT_EQ(sheet->parentWidget(), window);
+        EXPECT_TRUE(sheet->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        const QRect top = window->geometry();
+        EXPECT_EQ(sheet->geometry().top(), top.top());
+        EXPECT_NEAR(sheet->geometry().center().x(), top.center().x(), 2);
+        EXPECT_GE(sheet->width(), PUIMessageBox::kMinimumWidth);
+        if (key == Qt::Key_Escape) uitest::saveTestPicture(sheet->grab().toImage());
+        QTest::keyClick(sheet->windowHandle(), key);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(!sheet || !sheet->isVisible());
+        EXPECT_EQ(Pliro::sharedPliro()->accounts().size(), key == Qt::Key_Escape ? 2u : 1u);
+    }
+    EXPECT_FALSE(Pliro::sharedPliro()->accountWithUserID(alice->user()->userID()));
+}
+
+// Escape in the add-account sheet is its Cancel: the sheet ends and so does the sign-in
+// begun in the browser, whose page then adds nothing.
+TEST_F(PreferencesTest, EscapeInTheAddAccountSheetEndsTheSignIn) {
+    named(uid, "pliro_demo");
+    auto pane = accountPane();
+    auto prefs = delegate->preferencesWindow();
+    prefs->selectPaneAtIndex(1);
+    prefs->showWindow();
+    pane->addAccount();
+    QDialog *sheet = pane->addAccountPanel();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Return); // Sign In, the default button
+    ASSERT_EQ(catcher->urls.size(), 1u);
+    EXPECT_FALSE(delegate->oauthState().isEmpty());
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(delegate->oauthState().isEmpty());
+}
+
+// An armed recorder takes every chord, Ctrl+Q included, and shows only the chord it took;
+// while it waits no global hot key runs. Elsewhere Ctrl+Q still ends the program.
+TEST_F(PreferencesTest, AnArmedRecorderTakesCtrlQAndTheProgramRunsOn) {
+    named(uid, "pliro_demo");
+    delegate->root = PMRootViewController::create<TestRoot>();
+    delegate->applicationDidFinishLaunching(); // the quit shortcut among the rest
+    ASSERT_TRUE(delegate->window());
+    windowinput::keyInto(*delegate->window(), Qt::Key_Comma, Qt::ControlModifier);
+    auto prefs = delegate->preferencesWindow();
+    ASSERT_TRUE(prefs && prefs->isVisible());
+    ASSERT_EQ(prefs->selectedIndex(), 0);
+    auto general = std::dynamic_pointer_cast<PMGeneralPreferencesController>(prefs->viewControllers()[0]);
+    ASSERT_TRUE(general);
+    QKeySequenceEdit *editor = general->newPliroRecorder()->editor();
+    auto *shown = editor->findChild<QLineEdit *>();
+    ASSERT_TRUE(shown);
+    QWindow *window = prefs->window()->windowHandle();
+    ASSERT_TRUE(window);
+    prefs->window()->activateWindow();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(editor, Qt::LeftButton);
+    ASSERT_EQ(prefs->window()->focusWidget(), editor);
+    EXPECT_TRUE(desktop::GlobalHotKeys::shared()->isSuspended());
+    auto &defaults = foundation::UserDefaults::standard();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(window, key, modifiers);
+        QCoreApplication::processEvents();
+    };
+    press(Qt::Key_J, Qt::MetaModifier);
+    EXPECT_EQ(defaults.stringForKey("PMGlobalShortcutKeyNewPliro"), "Meta+J");
+    EXPECT_EQ(shown->text(), QKeySequence(QStringLiteral("Meta+J")).toString(QKeySequence::NativeText));
+    press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(app->terminates, 0);
+    EXPECT_EQ(defaults.stringForKey("PMGlobalShortcutKeyNewPliro"), "Ctrl+Q");
+    EXPECT_EQ(shown->text(), QKeySequence(QStringLiteral("Ctrl+Q")).toString(QKeySequence::NativeText));
+    uitest::saveTestPicture(prefs->window()->grab().toImage());
+
+    // Disarmed: the hot keys are back and Ctrl+Q quits.
+    general->newPliroRecorder()->clearButton()->setFocus();
+    EXPECT_FALSE(desktop::GlobalHotKeys::shared()->isSuspended());
+    press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(app->terminates, 1);
+    EXPECT_EQ(defaults.stringForKey("PMGlobalShortcutKeyNewPliro"), "Ctrl+Q");
+    defaults.removeObject("PMGlobalShortcutKeyNewPliro");
+}
+
+// Return in the token sheet's window presses Refresh, its default button, wherever the
+// focus is; Escape presses nothing (the sheet has no Cancel, and Remove is never guessed).
+TEST_F(PreferencesTest, TheTokenSheetsRefreshAnswersReturn) {
+    auto account = named(uid, "pliro_demo");
+    delegate->root = PMRootViewController::create<TestRoot>();
+    delegate->showMainWindow();
+    auto panel = KQTokenRefreshPanel::create();
+    panel->setAccount(account);
+    int code = -1;
+    delegate->window()->beginSheet(panel, [&](int c) { code = c; });
+    EXPECT_TRUE(panel->refreshButton()->isDefault());
+    for (QWidget *focus :
+         {static_cast<QWidget *>(panel->removeButton()), static_cast<QWidget *>(panel->hostView())}) {
+        SCOPED_TRACE(focus->metaObject()->className());
+        focus->setFocus();
+        const size_t opened = catcher->urls.size();
+        windowinput::keyInto(*panel, Qt::Key_Escape);
+        EXPECT_EQ(catcher->urls.size(), opened);
+        windowinput::keyInto(*panel, Qt::Key_Return);
+        EXPECT_EQ(catcher->urls.size(), opened + 1);
+        EXPECT_EQ(code, -1);
+        EXPECT_EQ(Pliro::sharedPliro()->accounts().size(), 1u);
+        delegate->endOAuthSession();
+    }
+    delegate->window()->endSheet(panel, 1);
 }
 
 TEST(GoToUserSheet, CompletionAndTheGoButton) {

@@ -10,6 +10,7 @@
 #include "KQComposeWindow.h"
 #include "KQComposeWindowController.h"
 #include "KQStatusMenuItems.h"
+#include "Label.h"
 #include "PMComposition.h"
 #include "PMRepliesPreviewViewController.h"
 #include "PMStatusAvatarView.h"
@@ -30,11 +31,13 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -768,6 +771,170 @@ TEST_F(StatusActionsWindow, ALikeWithoutAuthorizationAsksForItAndLeavesTheButton
         w.settle();
     }
     EXPECT_EQ(shell.authorized.front(), account);
+}
+
+// The row's two sheets answered by keys sent to the sheet's own window, as the window
+// system delivers them: Return and keypad Enter press the default button, Escape the
+// alternate one, Tab moves the focus from the default button to the other and Space
+// presses the focused one.
+struct RowSheetKeyCase {
+    const char *name;
+    bool deleteSheet; // else the authorization sheet of a like
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    bool accepted; // the status deleted, or the authorization started
+};
+
+class StatusActionsSheetKeys : public StatusActionsWindow,
+                               public ::testing::WithParamInterface<RowSheetKeyCase> {};
+
+TEST_P(StatusActionsSheetKeys, TheSheetAnswersTheKeysOfItsOwnWindow) {
+    const auto &c = GetParam();
+    if (!c.deleteSheet) account->setSuperpowerToken(QString());
+    ActionWindow w(Rect(40, 40, 400, 500));
+    open(w, "answered by keys");
+    auto own = w.cell(0);
+    ASSERT_TRUE(own);
+    const uint64_t id = own->status()->sid();
+    if (c.deleteSheet) {
+        own->deletePliro();
+    } else {
+        // Another's row: earlier cases may have left the account's own rows above it.
+        std::shared_ptr<KQStatusCell> other;
+        for (qint64 row = 1; row < 6 && !other; ++row)
+            if (auto c = w.cell(row); c && c->status()->user()->userID() != server.demoUserId()) other = c;
+        ASSERT_TRUE(other);
+        QTest::mouseMove(w.host(), w.centre(*other));
+        advance(0.4);
+        w.settle();
+        ASSERT_TRUE(other->controlsShown());
+        windowinput::click(*other->likeButton());
+    }
+    auto alert = sheetOf(w);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->messageText(),
+              QString::fromLatin1(c.deleteSheet ? "Delete Pliro?" : "Superpower Authorize Required"));
+    auto sheet = alert->window();
+    alert.reset();
+    for (const auto &[key, modifiers] : c.keys)
+        windowinput::keyInto(*sheet, key, modifiers);
+    EXPECT_FALSE(w.window->attachedSheet());
+    EXPECT_FALSE(sheet->isVisible());
+    if (c.deleteSheet) {
+        auto stream = w.screen->concreteStatusStream();
+        if (c.accepted) {
+            ASSERT_TRUE(waitFor([&] { return stream->statuseIndexByID(id) == PliroStream::NotFound; }));
+        } else {
+            foundation::dispatch::drainForTests(20);
+            EXPECT_EQ(requestsTo("statuses/destroy"), 0u);
+            EXPECT_NE(stream->statuseIndexByID(id), PliroStream::NotFound);
+        }
+    } else {
+        EXPECT_EQ(shell.authorized.size(), c.accepted ? 1u : 0u);
+        EXPECT_EQ(requestsTo("attitudes"), 0u);
+    }
+    // Qt drops a move to where the pointer already is: the next window here gets its own.
+    QTest::mouseMove(w.host(), QPoint(1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, StatusActionsSheetKeys,
+    ::testing::Values(
+        RowSheetKeyCase{"DeleteByReturn", true, {{Qt::Key_Return, {}}}, true},
+        RowSheetKeyCase{"DeleteByKeypadEnter", true, {{Qt::Key_Enter, Qt::KeypadModifier}}, true},
+        RowSheetKeyCase{"DeleteCancelledByEscape", true, {{Qt::Key_Escape, {}}}, false},
+        RowSheetKeyCase{
+            "DeleteCancelledByTabAndSpace", true, {{Qt::Key_Tab, {}}, {Qt::Key_Space, {}}}, false},
+        RowSheetKeyCase{"DeleteByTabTwiceAndSpace",
+                        true,
+                        {{Qt::Key_Tab, {}}, {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Space, {}}},
+                        true},
+        RowSheetKeyCase{
+            "DeleteByReturnWithTheFocusOnCancel", true, {{Qt::Key_Tab, {}}, {Qt::Key_Return, {}}}, true},
+        RowSheetKeyCase{"AuthorizeByReturn", false, {{Qt::Key_Return, {}}}, true},
+        RowSheetKeyCase{"AuthorizationCancelledByEscape", false, {{Qt::Key_Escape, {}}}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The question is read whole: the informative text wraps inside the sheet, which grows to
+// hold every line.
+TEST_F(StatusActionsWindow, TheAuthorizationSheetShowsItsWholeQuestion) {
+    account->setSuperpowerToken(QString());
+    ActionWindow w(Rect(40, 40, 400, 500));
+    open(w);
+    auto cell = w.cell(1);
+    ASSERT_TRUE(cell);
+    windowinput::hover(*cell);
+    advance(0.4);
+    w.settle();
+    windowinput::click(*cell->likeButton());
+    auto alert = sheetOf(w);
+    ASSERT_TRUE(alert);
+    std::shared_ptr<toolkit::Label> label;
+    for (const auto &v : alert->window()->rootView()->subviews())
+        if (auto l = std::dynamic_pointer_cast<toolkit::Label>(v); l && l->text() == alert->informativeText())
+            label = l;
+    ASSERT_TRUE(label);
+    saveWindows(QStringLiteral("authorization-sheet"), {w.window, w.window->attachedSheet()});
+    // Laid out as the label draws it, at its width.
+    QTextLayout layout(alert->informativeText(), label->style().font.qfont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    double height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines) {
+        line.setLineWidth(label->bounds().width());
+        height += line.height();
+    }
+    layout.endLayout();
+    EXPECT_GT(lines, 1);
+    EXPECT_GE(label->bounds().height() + 1, height);
+    // Inside the sheet, above its buttons.
+    auto sheet = alert->window();
+    const Rect inSheet = label->convertRectToView(label->bounds(), nullptr);
+    EXPECT_GE(inSheet.minY(), 40);
+    EXPECT_LE(inSheet.maxY(), sheet->rootView()->bounds().height());
+    auto button = windowinput::findButton(sheet->rootView(), alert->defaultButtonTitle());
+    ASSERT_TRUE(button);
+    EXPECT_GE(inSheet.minY(), button->frame().maxY());
+    alert.reset();
+    windowinput::keyInto(*sheet, Qt::Key_Escape);
+    EXPECT_FALSE(w.window->attachedSheet());
+    QTest::mouseMove(w.host(), QPoint(1, 1));
+}
+
+// The pointer moved to another row while the sheet showed: once it ends, the row under the
+// pointer shows its controls and the one it left does not.
+TEST_F(StatusActionsWindow, AfterASheetTheRowUnderThePointerHasTheHover) {
+    ActionWindow w(Rect(40, 40, 400, 500));
+    open(w);
+    auto own = w.cell(0);
+    auto next = w.cell(1);
+    ASSERT_TRUE(own && next);
+    windowinput::hover(*own);
+    advance(0.4);
+    w.settle();
+    ASSERT_TRUE(own->controlsShown());
+    ASSERT_FALSE(next->controlsShown());
+    own->deletePliro();
+    auto alert = sheetOf(w);
+    ASSERT_TRUE(alert);
+    // The moves go to the sheet meanwhile; the pointer rests on the next row.
+    QCursor::setPos(w.host()->mapToGlobal(w.centre(*next)));
+    windowinput::hover(*next);
+    auto sheet = alert->window();
+    alert.reset();
+    windowinput::keyInto(*sheet, Qt::Key_Escape);
+    ASSERT_FALSE(w.window->attachedSheet());
+    // The window manager gives the window its activation back.
+    w.window->makeKeyAndOrderFront();
+    advance(0.4);
+    w.settle();
+    EXPECT_FALSE(own->controlsShown());
+    EXPECT_TRUE(next->controlsShown());
+    saveWindows(QStringLiteral("hover-after-sheet"), {w.window});
+    QCursor::setPos(QPoint(0, 0));
+    QTest::mouseMove(w.host(), QPoint(1, 1));
 }
 
 } // namespace

@@ -104,6 +104,21 @@ TEST_F(PromptPanel, LoadingDisablesEverythingAndReturnDoesNothing) {
     EXPECT_TRUE(panel->confirmButton()->isEnabled());
 }
 
+// Confirm is the default button and Cancel the one Escape presses, in the panel's own window.
+TEST_F(PromptPanel, EscapeCancelsAndReturnConfirmsWhereverTheFocusIs) {
+    EXPECT_TRUE(panel->confirmButton()->isDefault());
+    panel->beginSheetInWindow(parent, Rect(0, 300, 500, 0));
+    panel->cancelButton()->setFocus();
+    windowinput::keyInto(*panel, Qt::Key_Return);
+    EXPECT_EQ(confirmed.size(), 1);
+    EXPECT_EQ(parent->attachedSheet(), panel);
+    panel->promptTextField()->setFocus();
+    windowinput::keyInto(*panel, Qt::Key_Escape);
+    EXPECT_EQ(confirmed.size(), 1);
+    EXPECT_FALSE(parent->attachedSheet());
+    EXPECT_FALSE(panel->isVisible());
+}
+
 TEST_F(PromptPanel, AValueCanBeRequired) {
     panel->setRequireValueToConfirm(true);
     QTest::keyClicks(panel->promptTextField(), QStringLiteral("a"));
