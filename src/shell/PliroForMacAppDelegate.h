@@ -36,6 +36,7 @@ class PMOAuthResponder;
 class PMRootViewController;
 class PMTokenRefreshSheet;
 class QMessageBox;
+class QWidget;
 
 namespace desktop {
 class GlobalHotKeys;
@@ -215,6 +216,8 @@ private:
     void routeActivation(const PendingActivation &activation);
     void replayPendingActivations();
     void installQuitShortcut();
+    // The preferences or about window when it is the active one (they take Ctrl+W themselves).
+    QWidget *closableWidgetWindow() const;
     // The main menu's shortcuts for Ctrl keys no view takes.
     void installKeyEquivalents();
     // The main menu on the main window, and the full-screen bracket.
