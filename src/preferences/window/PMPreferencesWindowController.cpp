@@ -2,6 +2,7 @@
 
 #include "PMPreferencePane.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QKeySequence>
@@ -102,6 +103,11 @@ void PMPreferencesWindowController::selectPaneAtIndex(int index) {
     selected_ = index;
     items_[size_t(index)]->setChecked(true);
     stack_->setCurrentIndex(index);
+    // Tab leaves a pane's tables for the next control instead of walking their cells,
+    // so the keyboard reaches every control and the toolbar.
+    if (QWidget *view = stack_->currentWidget())
+        for (auto *table : view->findChildren<QAbstractItemView *>())
+            table->setTabKeyNavigation(false);
     window_->setWindowTitle(window_->windowTitle());
 }
 
