@@ -10,8 +10,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QUrl>
+
+#include <algorithm>
 
 std::shared_ptr<KQLoginWindow> KQLoginWindow::create(PliroForMacAppDelegate &delegate) {
     std::shared_ptr<KQLoginWindow> login(new KQLoginWindow(delegate));
@@ -31,6 +37,16 @@ std::shared_ptr<KQLoginWindow> KQLoginWindow::create(PliroForMacAppDelegate &del
     login->signUpLink_ = ui.signUpLink;
     login->spinner_->setVisible(false);
     login->lostAccountsLabel_ = ui.lostAccountsLabel;
+    login->browserFailedLabel_ = ui.browserFailedLabel;
+    login->signInAddressView_ = ui.signInAddressView;
+    ui.browserFailedLabel->setVisible(false);
+    ui.signInAddressView->setVisible(false);
+    ui.signInAddressView->setWordWrapMode(QTextOption::WrapAnywhere);
+    // Room for an address of three lines; a longer one scrolls.
+    const QMargins frame = ui.signInAddressView->contentsMargins();
+    ui.signInAddressView->setFixedHeight(3 * ui.signInAddressView->fontMetrics().lineSpacing() +
+                                         int(2 * ui.signInAddressView->document()->documentMargin()) +
+                                         frame.top() + frame.bottom());
     // Plain text: the folder's name is shown as it stands.
     const QString kept = Pliro::sharedPliro()->keptAccountsFolder();
     ui.lostAccountsLabel->setVisible(!kept.isEmpty());
@@ -70,6 +86,9 @@ void KQLoginWindow::close() {
 }
 
 void KQLoginWindow::signIn() {
+    // A new try tells again if it fails.
+    if (browserFailedLabel_) browserFailedLabel_->setVisible(false);
+    if (signInAddressView_) signInAddressView_->setVisible(false);
     delegate_.startOAuthSessionWithResponder(std::static_pointer_cast<KQLoginWindow>(shared_from_this()));
 }
 
@@ -100,6 +119,31 @@ void KQLoginWindow::finishedVerifingAccessToken(const QString &, uint64_t,
 
 QWidget *KQLoginWindow::windowForOAuthModalAlert() {
     return window_;
+}
+
+QString KQLoginWindow::browserFailedText() {
+    return QStringLiteral("No web browser could open the sign-in page: copy this address into a browser "
+                          "to sign in, and the sign-in goes on here.");
+}
+
+void KQLoginWindow::signInPageCouldNotBeOpened(const QUrl &page) {
+    showSignInAddress(page.toString(QUrl::FullyEncoded));
+}
+
+void KQLoginWindow::showSignInAddress(const QString &address) {
+    if (!window_ || !browserFailedLabel_ || !signInAddressView_) return;
+    browserFailedLabel_->setText(browserFailedText());
+    signInAddressView_->setPlainText(address);
+    browserFailedLabel_->setVisible(true);
+    signInAddressView_->setVisible(true);
+    // Selected and focused, so that Ctrl+C copies it at once.
+    signInAddressView_->selectAll();
+    signInAddressView_->setFocus(Qt::OtherFocusReason);
+    // Taller to hold the two, never narrower.
+    if (QLayout *layout = window_->layout()) layout->activate();
+    int height = window_->heightForWidth(window_->width());
+    if (height < 0) height = window_->sizeHint().height();
+    window_->resize(window_->width(), std::max(window_->height(), height));
 }
 
 void KQLoginWindow::setBusy(bool busy) {

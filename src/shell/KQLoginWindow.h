@@ -12,6 +12,7 @@
 #include <memory>
 
 class QDialog;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QLabel;
@@ -32,6 +33,11 @@ public:
     QLabel *signUpLink() const { return signUpLink_; }
     // Shown only when saved accounts existed but none could be read.
     QLabel *lostAccountsLabel() const { return lostAccountsLabel_; }
+    // Shown only when no browser took the sign-in page: one sentence, and the page's
+    // address to copy into a browser by hand.
+    QLabel *browserFailedLabel() const { return browserFailedLabel_; }
+    QPlainTextEdit *signInAddressView() const { return signInAddressView_; }
+    static QString browserFailedText();
 
     void showWindow();
     void close();
@@ -48,10 +54,12 @@ public:
     void finishedVerifingAccessToken(const QString &token, uint64_t userID,
                                      const std::shared_ptr<PliroRequestError> &error) override;
     QWidget *windowForOAuthModalAlert() override;
+    void signInPageCouldNotBeOpened(const QUrl &page) override;
 
 private:
     explicit KQLoginWindow(PliroForMacAppDelegate &delegate) : delegate_(delegate) {}
     void setBusy(bool busy);
+    void showSignInAddress(const QString &address);
 
     PliroForMacAppDelegate &delegate_;
     QPointer<QDialog> window_;
@@ -59,4 +67,6 @@ private:
     QProgressBar *spinner_ = nullptr;
     QLabel *signUpLink_ = nullptr;
     QLabel *lostAccountsLabel_ = nullptr;
+    QLabel *browserFailedLabel_ = nullptr;
+    QPlainTextEdit *signInAddressView_ = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "PMAboutWindowController.h"
 #include "PMAppVersionManager.h"
 #include "PMComposition.h"
+#include "PMDesktopBrowserOpener.h"
 #include "PMGenerateTokenCipherKey.h"
 #include "PMGoToUserSheet.h"
 #include "PMOAuthResponder.h"
@@ -55,7 +56,6 @@
 #include <QGuiApplication>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -112,7 +112,9 @@ private:
 
 } // namespace
 
-PliroForMacAppDelegate::PliroForMacAppDelegate() : crashReporter_(std::make_shared<PliroCrashReporter>()) {}
+PliroForMacAppDelegate::PliroForMacAppDelegate(std::shared_ptr<PMBrowserOpener> browserOpener)
+    : crashReporter_(std::make_shared<PliroCrashReporter>()),
+      browserOpener_(browserOpener ? std::move(browserOpener) : std::make_shared<PMDesktopBrowserOpener>()) {}
 
 PliroForMacAppDelegate::~PliroForMacAppDelegate() {
     if (PUIApplicationDelegate::currentDelegate() == this)
@@ -569,8 +571,20 @@ void PliroForMacAppDelegate::startOAuthSessionWithResponder(
     if (!canStartOAuthSession()) return;
     oauthResponder_ = responder;
     oauthState_ = newState();
-    if (!QDesktopServices::openUrl(signInPageURL(oauthState_)))
+    const QUrl page = signInPageURL(oauthState_);
+    std::weak_ptr<PliroForMacAppDelegate> weak =
+        std::static_pointer_cast<PliroForMacAppDelegate>(shared_from_this());
+    std::weak_ptr<PMOAuthResponder> weakResponder = responder;
+    browserOpener_->openURL(page, [weak, weakResponder, state = oauthState_, page](bool opened) {
+        if (opened) return;
         foundation::log(QStringLiteral("the sign-in page cannot be opened in a browser"));
+        auto d = weak.lock();
+        auto r = weakResponder.lock();
+        // Only the sign-in that still waits for this page hears of it.
+        if (!d || !r || d->oauthVerifing_ || d->oauthState_ != state || d->oauthResponder_.lock() != r)
+            return;
+        r->signInPageCouldNotBeOpened(page);
+    });
 }
 
 void PliroForMacAppDelegate::endOAuthSession() {

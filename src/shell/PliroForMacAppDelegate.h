@@ -26,6 +26,7 @@
 class KQLoginWindow;
 class KQTokenRefreshPanel;
 class PMAboutWindowController;
+class PMBrowserOpener;
 class PMComposition;
 class PMGoToUserSheet;
 class PMPreferencesWindowController;
@@ -36,6 +37,7 @@ class PMOAuthResponder;
 class PMRootViewController;
 class PMTokenRefreshSheet;
 class QMessageBox;
+class QWidget;
 
 namespace desktop {
 class GlobalHotKeys;
@@ -54,7 +56,8 @@ public:
     static constexpr double kWarmUpDelay = 1.0;
     static constexpr double kTokenSheetRescanDelay = 0.5;
 
-    PliroForMacAppDelegate();
+    // Pages open with the desktop's browser opener unless another is given.
+    explicit PliroForMacAppDelegate(std::shared_ptr<PMBrowserOpener> browserOpener = nullptr);
     ~PliroForMacAppDelegate() override;
 
     QString className() const override { return QStringLiteral("PliroForMacAppDelegate"); }
@@ -215,6 +218,8 @@ private:
     void routeActivation(const PendingActivation &activation);
     void replayPendingActivations();
     void installQuitShortcut();
+    // The preferences or about window when it is the active one (they take Ctrl+W themselves).
+    QWidget *closableWidgetWindow() const;
     // The main menu's shortcuts for Ctrl keys no view takes.
     void installKeyEquivalents();
     // The main menu on the main window, and the full-screen bracket.
@@ -224,6 +229,7 @@ private:
     std::shared_ptr<PMRootViewController> rootViewController_;
     std::shared_ptr<KQLoginWindow> loginWindowController_;
     std::shared_ptr<PliroCrashReporter> crashReporter_;
+    std::shared_ptr<PMBrowserOpener> browserOpener_;
     std::shared_ptr<PMTokenRefreshSheet> shownTokenSheet_;
     bool showingTokenExpireSheet_ = false;
     bool creatingMainWindow_ = false;

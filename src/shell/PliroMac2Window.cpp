@@ -87,6 +87,18 @@ void PliroMac2Window::toggleKeepsOnTop(QAction *sender) {
     }
 }
 
+bool PliroMac2Window::respondsToAction(const QString &action) const {
+    return action == QLatin1String("performClose") || action == QLatin1String("performMiniaturize") ||
+           action == QLatin1String("performZoom") || action == QLatin1String("toggleKeepsOnTop");
+}
+
+void PliroMac2Window::performAction(const QString &action, QAction *sender) {
+    if (action == QLatin1String("performClose")) return performClose();
+    if (action == QLatin1String("performMiniaturize")) return performMiniaturize();
+    if (action == QLatin1String("performZoom")) return performZoom();
+    if (action == QLatin1String("toggleKeepsOnTop")) return toggleKeepsOnTop(sender);
+}
+
 bool PliroMac2Window::validateMenuItem(QAction &item) const {
     const QString action = item.objectName();
     if (action == QLatin1String("performClose") || action == QLatin1String("performMiniaturize") ||

@@ -5,6 +5,7 @@
 // frame, only hides when closed, tucks itself away at a screen edge unless the
 // preference says not to, and can float above other windows. Main thread only.
 
+#include "PUIActionResponder.h"
 #include "PUIAutoHideWindow.h"
 
 #include <QString>
@@ -15,7 +16,7 @@
 
 class QAction;
 
-class PliroMac2Window : public PUIAutoHideWindow {
+class PliroMac2Window : public PUIAutoHideWindow, public PUIActionResponder {
 public:
     static const QString kFrameAutoSaveKey; // "PliroMac2WindowFrameAutoSave"
 
@@ -49,10 +50,14 @@ public:
 
     // Normal ↔ floating; the sender shows on while floating.
     void toggleKeepsOnTop(QAction *sender = nullptr);
+    // The window's commands from the menus: "performClose" (Ctrl+W), "performMiniaturize",
+    // "performZoom" and "toggleKeepsOnTop".
+    bool respondsToAction(const QString &action) const override;
+    void performAction(const QString &action, QAction *sender) override;
     // Items are told apart by their object name: "performClose", "performMiniaturize"
     // and "performZoom" only without a sheet; "toggleKeepsOnTop" always, checked while
     // floating; others enabled.
-    bool validateMenuItem(QAction &item) const;
+    bool validateMenuItem(QAction &item) const override;
     // False exactly when the preference disables it (read at every call), and under pure Wayland.
     bool autoHiddenEnabled() const override;
     // Pointers of compose windows lose their cell when the main window moves.

@@ -4,15 +4,18 @@
 #include "PliroApplicationMain.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <httplib.h>
 
@@ -41,6 +44,7 @@ protected:
         ASSERT_TRUE(server.writeSettings(settingsDir.filePath("settings.json").toStdString(), error))
             << error;
         catcher = std::make_unique<UrlCatcher>("http");
+        installBrowser();
         beforeStart();
         ASSERT_FALSE(pliroStart(*qApp, {"pliro"}));
         delegate = PliroForMacAppDelegate::currentDelegate();
@@ -49,8 +53,33 @@ protected:
     }
     // What the program finds on disk at its start.
     virtual void beforeStart() {}
+    // How the desktop's page opener ends: 0 a browser took the page, 3 none is there.
+    virtual int browserExitCode() const { return 0; }
+    // The desktop's page opener, first on the path: it notes the address and ends as told.
+    void installBrowser() {
+        ASSERT_TRUE(QDir().mkpath(settingsDir.filePath("bin")));
+        QFile opener(settingsDir.filePath("bin/xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        QString script = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(openedPath());
+        if (browserExitCode() != 0)
+            script += QStringLiteral("echo \"xdg-open: no method available for opening '$1'\" >&2\n");
+        script += QStringLiteral("exit %1\n").arg(browserExitCode());
+        opener.write(script.toUtf8());
+        opener.close();
+        opener.setPermissions(opener.permissions() | QFile::ExeOwner);
+        savedPath = qgetenv("PATH");
+        qputenv("PATH", settingsDir.filePath("bin").toLocal8Bit() + ":" + savedPath);
+    }
+    QString openedPath() const { return settingsDir.filePath("opened.txt"); }
+    // The addresses the page opener was given, in order.
+    QStringList opened() const {
+        QFile f(openedPath());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
     void TearDown() override {
         pliroFinish(0);
+        qputenv("PATH", savedPath);
         PUIApplicationDelegate::setCurrentDelegate(nullptr);
         PliroForMacApp::setCurrent(nullptr);
         catcher.reset();
@@ -63,8 +92,10 @@ protected:
         QDialog *window = delegate->loginWindowController()->window();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(window, &press);
-        EXPECT_EQ(catcher->urls.size(), 1u);
-        return catcher->urls.empty() ? QUrl() : catcher->urls.back();
+        EXPECT_TRUE(servicetest::waitFor([&] { return !opened().isEmpty(); }));
+        EXPECT_EQ(opened().size(), 1);
+        EXPECT_TRUE(catcher->urls.empty()) << "the page goes to the desktop's opener";
+        return opened().isEmpty() ? QUrl() : QUrl(opened().back());
     }
     // The browser: the page, its hidden state, the form, the redirect.
     std::string signInInBrowser(const QUrl &page) {
@@ -98,6 +129,7 @@ protected:
     }
 
     QTemporaryDir settingsDir;
+    QByteArray savedPath;
     std::unique_ptr<UrlCatcher> catcher;
     PliroForMacAppDelegate *delegate = nullptr;
 };
@@ -147,6 +179,46 @@ TEST_F(EndToEnd, AnotherSignInsAnswerLeavesItWaiting) {
         EXPECT_TRUE(Pliro::sharedPliro()->accounts().empty());
         EXPECT_TRUE(delegate->loginWindowController()->window()->isVisible());
     }
+}
+
+// A desktop without a browser: the opener answers that it has no way to open a web page.
+class NoBrowser : public EndToEnd {
+protected:
+    int browserExitCode() const override { return 3; }
+};
+
+TEST_F(NoBrowser, TheSignInWindowShowsTheAddressToCopyAndTheSignInGoesOn) {
+    auto login = delegate->loginWindowController();
+    QDialog *window = login->window();
+    EXPECT_FALSE(login->browserFailedLabel()->isVisible());
+    EXPECT_FALSE(login->signInAddressView()->isVisible());
+    const QUrl page = pressReturn();
+    ASSERT_TRUE(servicetest::waitFor([&] { return login->browserFailedLabel()->isVisible(); }));
+    EXPECT_EQ(login->browserFailedLabel()->text(), KQLoginWindow::browserFailedText());
+    QPlainTextEdit *address = login->signInAddressView();
+    ASSERT_TRUE(address->isVisible());
+    EXPECT_EQ(address->toPlainText(), page.toString(QUrl::FullyEncoded));
+    EXPECT_TRUE(address->isReadOnly());
+    // Shown whole: the text wraps inside the view, which holds every line.
+    EXPECT_LE(address->document()->size().height() * address->fontMetrics().lineSpacing(),
+              address->viewport()->height() + 1);
+    EXPECT_TRUE(delegate->oauthResponder()) << "still waiting for the page";
+    savePng(window->grab().toImage(), "sign-in-window-without-browser.png");
+
+    // Copied by keys as a person does: the address is focused and selected.
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(window->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(copied, page.toString(QUrl::FullyEncoded));
+
+    // Pasted into a browser by hand: the page's end reaches the program as usual.
+    const std::string location = signInInBrowser(QUrl(copied));
+    ASSERT_EQ(location.rfind("pliromac://done?", 0), 0u) << location;
+    EXPECT_EQ(handToAnotherStart({q(location)}), 0);
+    ASSERT_TRUE(servicetest::waitFor([&] { return delegate->window() && delegate->window()->isVisible(); }));
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(Pliro::sharedPliro()->accounts().size(), 1u);
+    EXPECT_EQ(Pliro::sharedPliro()->accounts()[0]->user()->userID(), uid);
 }
 
 // Saved accounts that could not be read: the accounts file and its copy in the defaults both damaged.

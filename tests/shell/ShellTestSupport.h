@@ -6,6 +6,7 @@
 // the URLs the program opens in a browser.
 
 #include "AccountTestSupport.h"
+#include "PMBrowserOpener.h"
 #include "PMOAuthResponder.h"
 #include "PMRootViewController.h"
 #include "PMSchemeManager.h"
@@ -44,8 +45,22 @@ public:
     int columnSaves = 0;
 };
 
+// Hands pages to the desktop's URL handlers (a UrlCatcher takes them), and says
+// they opened unless told otherwise.
+class TestBrowserOpener : public PMBrowserOpener {
+public:
+    void openURL(const QUrl &url, std::function<void(bool)> done) override {
+        QDesktopServices::openUrl(url);
+        if (done) done(opens);
+    }
+    bool opens = true;
+};
+
 class TestDelegate : public PliroForMacAppDelegate {
 public:
+    explicit TestDelegate(std::shared_ptr<TestBrowserOpener> opener = std::make_shared<TestBrowserOpener>())
+        : PliroForMacAppDelegate(opener), browser(std::move(opener)) {}
+    std::shared_ptr<TestBrowserOpener> browser;
     std::shared_ptr<PMRootViewController> root;
     std::shared_ptr<PMTokenRefreshSheet> panel;
     int warmUps = 0;
@@ -78,11 +93,13 @@ public:
         errors.push_back(error);
     }
     QWidget *windowForOAuthModalAlert() override { return window.get(); }
+    void signInPageCouldNotBeOpened(const QUrl &page) override { unopenedPages.push_back(page); }
 
     bool accepts = true;
     std::vector<std::pair<QString, uint64_t>> asked, finished;
     std::vector<QString> verifying;
     std::vector<std::shared_ptr<PliroRequestError>> errors;
+    std::vector<QUrl> unopenedPages;
     std::unique_ptr<QWidget> window;
 };
 

@@ -1,10 +1,12 @@
 #include "ShellTestSupport.h"
 
+#include "PMDesktopBrowserOpener.h"
 #include "PliroRequestError.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +227,88 @@ TEST_F(SignIn, PlusReadsAsBlankAndAFailureShowsTheAlert) {
     EXPECT_TRUE(Pliro::sharedPliro()->accounts().empty());
     // The user can try again.
     EXPECT_TRUE(delegate->canStartOAuthSession());
+}
+
+// No browser took the page: the waiting window hears of it, and only that one.
+TEST_F(SignIn, APageNoBrowserOpenedIsToldToTheWindowThatStillWaitsForIt) {
+    delegate->browser->opens = false;
+    const QUrl page = start();
+    ASSERT_EQ(responder->unopenedPages.size(), 1u);
+    EXPECT_EQ(responder->unopenedPages[0], page);
+    // The sign-in goes on: the page's answer still verifies the account.
+    const QString token = q(server.issueToken(uid));
+    delegate->handleURLScheme(done(token, QString::number(uid), "&state=" + delegate->oauthState()));
+    waitForEnd();
+    ASSERT_EQ(responder->errors.size(), 1u);
+    EXPECT_FALSE(responder->errors[0]);
+    EXPECT_EQ(Pliro::sharedPliro()->accounts().size(), 1u);
+}
+
+TEST_F(SignIn, ALateReportOfAnUnopenedPageReachesNoLaterSignIn) {
+    // The opener answers only when told (a browser that kept it waiting).
+    class HeldOpener : public PMBrowserOpener {
+    public:
+        void openURL(const QUrl &, std::function<void(bool)> done) override {
+            held.push_back(std::move(done));
+        }
+        std::vector<std::function<void(bool)>> held;
+    };
+    auto opener = std::make_shared<HeldOpener>();
+    auto d = std::make_shared<PliroForMacAppDelegate>(opener);
+    auto first = std::make_shared<TestResponder>();
+    auto second = std::make_shared<TestResponder>();
+    d->startOAuthSessionWithResponder(first);
+    d->startOAuthSessionWithResponder(second); // replaces the first
+    ASSERT_EQ(opener->held.size(), 2u);
+    opener->held[0](false);
+    EXPECT_TRUE(first->unopenedPages.empty());
+    EXPECT_TRUE(second->unopenedPages.empty()) << "the first page's report is not the second's";
+    opener->held[1](false);
+    EXPECT_EQ(second->unopenedPages.size(), 1u);
+    d->endOAuthSession();
+    opener->held.clear();
+    d->startOAuthSessionWithResponder(second);
+    d->endOAuthSession(); // the sign-in ended meanwhile
+    opener->held[0](false);
+    EXPECT_EQ(second->unopenedPages.size(), 1u);
+}
+
+// The desktop's opener by its exit: a started browser that ends well opened the page.
+TEST(DesktopBrowserOpener, TellsByTheOpenersEnd) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto script = [&](const QString &name, const QString &body) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+        f.close();
+        f.setPermissions(f.permissions() | QFile::ExeOwner);
+        return f.fileName();
+    };
+    const struct {
+        const char *name;
+        QString program;
+        bool opened;
+    } cases[] = {
+        {"ends well", script("fine", "printf '%s' \"$1\" > \"$0.got\"; exit 0"), true},
+        {"no method available", script("none", "echo 'no method available' >&2; exit 3"), false},
+        {"killed", script("killed", "kill -9 $$"), false},
+        {"not installed", dir.filePath("missing"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PMDesktopBrowserOpener opener(c.program);
+        std::vector<bool> answers;
+        opener.openURL(QUrl("http://127.0.0.1:1/_auth/new.php?state=ab&x=%20y"),
+                       [&](bool opened) { answers.push_back(opened); });
+        ASSERT_TRUE(servicetest::waitFor([&] { return !answers.empty(); }));
+        servicetest::spin();
+        EXPECT_EQ(answers, std::vector<bool>{c.opened}) << "told once";
+    }
+    // The address arrives as one argument, as it stands.
+    QFile got(dir.filePath("fine.got"));
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), "http://127.0.0.1:1/_auth/new.php?state=ab&x=%20y");
 }
 
 TEST(SignInAlert, TextsByCode) {

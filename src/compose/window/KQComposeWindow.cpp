@@ -455,6 +455,8 @@ bool KQComposeWindow::performComposeKeyEquivalent(const toolkit::Event &e) {
         action = QStringLiteral("selectNextAccount");
     else if (code == 33 && e.optionKeyPressed())
         action = QStringLiteral("selectPreviousAccount");
+    else if (code == 13 && !e.optionKeyPressed() && !e.shiftKeyPressed())
+        action = QStringLiteral("performClose");
     if (action.isEmpty()) return false;
     // Taken even when disabled, as a disabled menu item swallows its key.
     if (c->validateAction(action)) c->performAction(action, nullptr);

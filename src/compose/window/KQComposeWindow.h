@@ -93,7 +93,8 @@ public:
     void performZoom() {}
 
     // The window's own keys, wherever the focus is: Ctrl+Return sends (as the
-    // menu's item would), Ctrl+Alt+] and Ctrl+Alt+[ pick the next or previous account.
+    // menu's item would), Ctrl+Alt+] and Ctrl+Alt+[ pick the next or previous account,
+    // Ctrl+W closes as Cancel does.
     bool performComposeKeyEquivalent(const toolkit::Event &e);
 
     // --- menu commands: the controller answers them ----------------------------------------

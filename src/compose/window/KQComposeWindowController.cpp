@@ -611,7 +611,7 @@ void KQComposeWindowController::selectLocalImage() {
 
 bool KQComposeWindowController::respondsToAction(const QString &action) const {
     return action == QLatin1String("post") || action == QLatin1String("selectNextAccount") ||
-           action == QLatin1String("selectPreviousAccount");
+           action == QLatin1String("selectPreviousAccount") || action == QLatin1String("performClose");
 }
 
 void KQComposeWindowController::performAction(const QString &action, QAction *) {
@@ -622,6 +622,8 @@ void KQComposeWindowController::performAction(const QString &action, QAction *) 
         selectNextAccount();
     else if (action == QLatin1String("selectPreviousAccount"))
         selectPreviousAccount();
+    else if (action == QLatin1String("performClose"))
+        performClose(); // the discard question for an edited text
 }
 
 bool KQComposeWindowController::validateMenuItem(QAction &item) const {
@@ -636,5 +638,6 @@ bool KQComposeWindowController::validateAction(const QString &action) const {
     }
     if (action == QLatin1String("selectNextAccount") || action == QLatin1String("selectPreviousAccount"))
         return Pliro::sharedPliro()->accounts().size() > 1;
+    if (action == QLatin1String("performClose")) return true;
     return false;
 }

@@ -103,6 +103,14 @@ void PUIVideoPlayerWindow::performClose() {
     leaveList();
 }
 
+bool PUIVideoPlayerWindow::respondsToAction(const QString &action) const {
+    return action == QLatin1String("performClose");
+}
+
+void PUIVideoPlayerWindow::performAction(const QString &action, QAction *) {
+    if (action == QLatin1String("performClose")) performClose();
+}
+
 void PUIVideoPlayerWindow::performMiniaturize() {
     miniaturize();
 }

@@ -5,6 +5,7 @@
 // window lives until it leaves the list, which only performClose() (also a
 // close asked by the window manager) does. Main thread only.
 
+#include "PUIActionResponder.h"
 #include "Window.h"
 
 #include <QString>
@@ -19,7 +20,7 @@ namespace playback {
 class Player;
 }
 
-class PUIVideoPlayerWindow : public toolkit::Window {
+class PUIVideoPlayerWindow : public toolkit::Window, public PUIActionResponder {
 public:
     // The User-Agent the media is asked for with.
     static const QString kUserAgent;
@@ -46,6 +47,9 @@ public:
     void performMiniaturize();
     void performZoom();
     void copy();
+    // The menus' close command ("performClose", Ctrl+W).
+    bool respondsToAction(const QString &action) const override;
+    void performAction(const QString &action, QAction *sender) override;
 
     void drawBackground(toolkit::DrawingContext &ctx, const foundation::Rect &rect) override;
     bool windowShouldClose() override;

@@ -964,6 +964,14 @@ void KQImageViewer::performClose() {
     closeViewer();
 }
 
+bool KQImageViewer::respondsToAction(const QString &action) const {
+    return action == QLatin1String("performClose");
+}
+
+void KQImageViewer::performAction(const QString &action, QAction *) {
+    if (action == QLatin1String("performClose")) performClose();
+}
+
 void KQImageViewer::closeViewer() {
     cancelDelayedOperations();
     if (currentImageOperation_) currentImageOperation_->cancel();

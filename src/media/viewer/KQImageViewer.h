@@ -13,6 +13,7 @@
 #include "HostViewDelegate.h"
 #include "Image.h"
 #include "KQWebImageCombinedOperation.h"
+#include "PUIActionResponder.h"
 #include "PUIGestureRecognizerDelegate.h"
 #include "ViewDelegate.h"
 #include "Window.h"
@@ -48,7 +49,8 @@ class ScrollView;
 class KQImageViewer : public toolkit::Window,
                       public toolkit::HostViewDelegate,
                       public toolkit::ViewDelegate,
-                      public PUIGestureRecognizerDelegate {
+                      public PUIGestureRecognizerDelegate,
+                      public PUIActionResponder {
 public:
     using Pictures = std::vector<std::shared_ptr<PliroPicture>>;
     using Loaded =
@@ -133,6 +135,9 @@ public:
     void viewInBrowser();
     void copyOriginalImageURL();
     virtual void performClose();
+    // The menus' close command ("performClose", Ctrl+W) runs performClose().
+    bool respondsToAction(const QString &action) const override;
+    void performAction(const QString &action, QAction *sender) override;
     // Cancels the window's delayed operations, then closes.
     void closeViewer();
 

@@ -71,6 +71,8 @@ public:
     static constexpr char16_t EndFunctionKey = 0xF72B;
     static constexpr char16_t PageUpFunctionKey = 0xF72C;
     static constexpr char16_t PageDownFunctionKey = 0xF72D;
+    static constexpr char16_t F10FunctionKey = 0xF70D;
+    static constexpr char16_t MenuFunctionKey = 0xF735;
 
     explicit Event(EventType type = EventType::MouseMoved) : type_(type) {}
 

@@ -43,6 +43,7 @@ uint16_t QtEventTranslator::keyCode(int key) {
         {Qt::Key_F4, 118},       {Qt::Key_End, 119},      {Qt::Key_F2, 120},
         {Qt::Key_PageDown, 121}, {Qt::Key_F1, 122},       {Qt::Key_Left, 123},
         {Qt::Key_Right, 124},    {Qt::Key_Down, 125},     {Qt::Key_Up, 126},
+        {Qt::Key_Menu, 110},
     };
     auto it = table.find(key);
     return it == table.end() ? 0xFFFF : it->second;
@@ -78,6 +79,8 @@ QString functionCharacter(int key) {
         return QString(QChar(127));
     case Qt::Key_Tab:
         return QString(QChar(9));
+    case Qt::Key_Menu:
+        return QString(QChar(Event::MenuFunctionKey));
     default:
         break;
     }

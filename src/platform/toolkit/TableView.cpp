@@ -1,5 +1,7 @@
 #include "TableView.h"
 
+#include "HostView.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -347,12 +349,38 @@ bool TableView::performKeyAction(const Event &e) {
     const QString &chars = e.charactersIgnoringModifiers();
     if (chars.isEmpty()) return false;
     const char16_t c = chars.at(0).unicode();
+    const uint64_t mods = e.modifierFlags() & (Event::CommandKeyMask | Event::ShiftKeyMask |
+                                               Event::AlternateKeyMask | Event::ControlKeyMask);
+    if ((c == Event::MenuFunctionKey && mods == 0) ||
+        (c == Event::F10FunctionKey && mods == Event::ShiftKeyMask))
+        return showMenuForSelectedRow(e);
     if (c != Event::UpArrowFunctionKey && c != Event::DownArrowFunctionKey) return false;
     if (e.isARepeat() && suppressesKeyRepeat_) return true;
     if (c == Event::UpArrowFunctionKey)
         selectPreviousRow();
     else
         selectNextRow();
+    return true;
+}
+
+bool TableView::showMenuForSelectedRow(const Event &e) {
+    if (!selected_ || !isValid(*selected_)) return false;
+    auto *host = hostView();
+    if (!host) return false;
+    auto cell = cellForRow(*selected_);
+    if (!cell) {
+        scrollToRow(*selected_, ScrollPosition::ToVisible, false);
+        cell = cellForRow(*selected_);
+    }
+    if (!cell) return false;
+    auto menu = cell->menuForEvent(e);
+    if (!menu) return false;
+    // Inside the part of the row that shows, a little in from its top-left corner.
+    const Rect row = cell->convertRectToView(cell->bounds(), this).intersection(bounds());
+    if (row.isEmpty()) return false;
+    const Point at(row.minX() + std::min(20.0, row.width() / 2),
+                   row.maxY() - std::min(12.0, row.height() / 2));
+    host->showContextMenu(menu, convertPointToView(at, nullptr));
     return true;
 }
 

@@ -9,8 +9,9 @@
 // coordinates (the content view's bounds).
 //
 // Selection is one row. Up and down arrows move it (repeated keys are ignored
-// while suppressesKeyRepeat is on); subclasses that handle more keys fall back
-// on performKeyAction of this class.
+// while suppressesKeyRepeat is on); the Menu key and Shift+F10 open the
+// selected row's context menu at the row, as a right click on it does.
+// Subclasses that handle more keys fall back on performKeyAction of this class.
 
 #include "IndexPath.h"
 #include "ScrollView.h"
@@ -78,6 +79,9 @@ public:
     void scrollToRow(const IndexPath &indexPath, ScrollPosition position, bool animated);
     bool animatesSelection() const { return animatesSelection_; }
     void setAnimatesSelection(bool a) { animatesSelection_ = a; }
+    // The context menu of the selected row (its cell's menuForEvent) near the top-left
+    // of what shows of the row, scrolled into view first; false when there is none.
+    bool showMenuForSelectedRow(const Event &e);
     bool suppressesKeyRepeat() const { return suppressesKeyRepeat_; }
     void setSuppressesKeyRepeat(bool s) { suppressesKeyRepeat_ = s; }
 

@@ -2,8 +2,10 @@
 
 #include "LocalizedStrings.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFont>
+#include <QKeySequence>
 #include <QLabel>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -59,6 +61,12 @@ PMAboutWindowController::PMAboutWindowController(const QString &shortVersion, co
     licensesTextView_->setHtml(licensesText());
     layout->addWidget(licensesTextView_, 1);
     window_->resize(420, 380);
+    auto *close = new QAction(window_.get());
+    close->setObjectName(QStringLiteral("performClose"));
+    close->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_W));
+    close->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(close, &QAction::triggered, window_.get(), [w = window_.get()] { w->close(); });
+    window_->addAction(close);
 }
 
 void PMAboutWindowController::showWindow() {

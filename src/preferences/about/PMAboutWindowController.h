@@ -1,7 +1,7 @@
 #pragma once
 
 // The about window: the program's name, its version and build number, and the
-// licences of the libraries it uses (read-only).
+// licences of the libraries it uses (read-only). Ctrl+W closes it.
 
 #include <QString>
 #include <QWidget>

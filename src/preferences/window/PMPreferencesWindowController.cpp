@@ -2,12 +2,16 @@
 
 #include "PMPreferencePane.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
+#include <QKeySequence>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <functional>
 
 PMPreferencesWindowController::PMPreferencesWindowController(
     std::vector<std::shared_ptr<PMPreferencePane>> panes, const QString &title)
@@ -38,8 +42,36 @@ PMPreferencesWindowController::PMPreferencesWindowController(
         const int index = int(i);
         QObject::connect(item, &QAction::triggered, window_.get(),
                          [this, index] { selectPaneAtIndex(index); });
+        // A tool bar's buttons take no focus by default: Tab reaches them, Space presses.
+        if (QWidget *button = toolbar_->widgetForAction(item)) button->setFocusPolicy(Qt::TabFocus);
     }
     if (!panes_.empty()) selectPaneAtIndex(0);
+
+    // Keys of the window wherever its focus is, as desktop settings windows have them.
+    const auto addKey = [this](const QKeySequence &key, std::function<void()> run) {
+        auto *action = new QAction(window_.get());
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(action, &QAction::triggered, window_.get(), std::move(run));
+        window_->addAction(action);
+        return action;
+    };
+    addKey(QKeySequence(Qt::ControlModifier | Qt::Key_PageDown), [this] {
+        selectNeighbourPane(1);
+    })->setObjectName(QStringLiteral("nextPane"));
+    addKey(QKeySequence(Qt::ControlModifier | Qt::Key_PageUp), [this] {
+        selectNeighbourPane(-1);
+    })->setObjectName(QStringLiteral("previousPane"));
+    addKey(QKeySequence(Qt::ControlModifier | Qt::Key_W), [this] {
+        window_->close();
+    })->setObjectName(QStringLiteral("performClose"));
+}
+
+void PMPreferencesWindowController::selectNeighbourPane(int step) {
+    const int count = int(panes_.size());
+    if (count == 0) return;
+    // Round the ends, as tabs do.
+    selectPaneAtIndex(((selected_ < 0 ? 0 : selected_) + step + count) % count);
 }
 
 PMPreferencesWindowController::~PMPreferencesWindowController() {
@@ -71,6 +103,11 @@ void PMPreferencesWindowController::selectPaneAtIndex(int index) {
     selected_ = index;
     items_[size_t(index)]->setChecked(true);
     stack_->setCurrentIndex(index);
+    // Tab leaves a pane's tables for the next control instead of walking their cells,
+    // so the keyboard reaches every control and the toolbar.
+    if (QWidget *view = stack_->currentWidget())
+        for (auto *table : view->findChildren<QAbstractItemView *>())
+            table->setTabKeyNavigation(false);
     window_->setWindowTitle(window_->windowTitle());
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 // The preferences window: a toolbar of panes by index over a stack of their
-// views. Selecting a pane tells it before its view shows. The window is made
-// with the controller and lives as long as it.
+// views. Selecting a pane tells it before its view shows. Ctrl+PageDown and
+// Ctrl+PageUp choose the next and previous pane, Tab reaches the toolbar's
+// buttons, Ctrl+W closes. The window is made with the controller and lives as
+// long as it.
 
 #include "PUIApplicationDelegate.h"
 
@@ -32,6 +34,8 @@ public:
 
     // Out-of-range indexes do nothing.
     void selectPaneAtIndex(int index) override;
+    // The next (1) or previous (-1) pane, round the ends: Ctrl+PageDown and Ctrl+PageUp.
+    void selectNeighbourPane(int step);
     void showWindow() override;
 
 private:

@@ -78,6 +78,9 @@ void PMMainMenu::build() {
     addItem(*file, "New Direct Message", "newDirectMessage");
     addItem(*file, "Go To User", "beginGoToUserSheet");
     file->addSeparator();
+    // The key window's close command: compose windows ask before dropping an edited text.
+    addItem(*file, "Close", "performClose", ctrl(Qt::Key_W));
+    file->addSeparator();
     // The compose window answers it while it is key.
     addItem(*file, "Send", "post", ctrl(Qt::Key_Return));
     file->addSeparator();

@@ -36,6 +36,7 @@
 #include "UserDefaults.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QSysInfo>
@@ -58,6 +59,7 @@ const char *const kDelegateActions[] = {
     "compose",
     "newDirectMessage",
     "terminate",
+    "performClose",
 };
 
 } // namespace
@@ -85,12 +87,24 @@ void PliroForMacAppDelegate::performAction(const QString &action, QAction *sende
     if (action == QLatin1String("newDirectMessage")) return newDirectMessage();
     if (action == QLatin1String("terminate"))
         if (auto *app = PliroForMacApp::current()) app->terminate();
+    if (action == QLatin1String("performClose"))
+        if (QWidget *window = closableWidgetWindow()) window->close();
+}
+
+QWidget *PliroForMacAppDelegate::closableWidgetWindow() const {
+    // Toolkit windows answer the close command themselves; these two are plain widgets.
+    QWidget *active = QApplication::activeWindow();
+    if (!active) return nullptr;
+    if (preferencesWindowController_ && active == preferencesWindowController_->window()) return active;
+    if (aboutWindowController_ && active == aboutWindowController_->window()) return active;
+    return nullptr;
 }
 
 bool PliroForMacAppDelegate::validateMenuItem(QAction &item) const {
     if (!isUserLogined()) return false;
     const QString action = item.objectName();
     if (action == QLatin1String("terminate")) return true;
+    if (action == QLatin1String("performClose")) return closableWidgetWindow() != nullptr;
     if (action == QLatin1String("toggleMainWindow")) return !(window_ && window_->presentingSheet());
     // The root view controller runs it, and decides.
     if (action == QLatin1String("newDirectMessage"))

@@ -8,6 +8,7 @@
 #include <memory>
 
 class PliroRequestError;
+class QUrl;
 class QWidget;
 
 class PMOAuthResponder {
@@ -21,4 +22,6 @@ public:
                                              const std::shared_ptr<PliroRequestError> &error) = 0;
     // The window a failure alert shows on (null: no alert).
     virtual QWidget *windowForOAuthModalAlert() = 0;
+    // No browser took the sign-in page; the sign-in still waits for it.
+    virtual void signInPageCouldNotBeOpened(const QUrl &) {}
 };

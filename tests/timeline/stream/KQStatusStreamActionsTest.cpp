@@ -590,6 +590,73 @@ TEST_F(StatusActionsWindow, ARightClickedRowsReplyOpensTheComposerBesideItWithIt
     saveWindows(QStringLiteral("composer"), {w.window, window, window->nipple()});
 }
 
+// The keyboard's context-menu keys on the selected row: its menu opens at the row, as a
+// right click on it opens it, and its lines act on that row.
+TEST_F(StatusActionsWindow, TheMenuKeyAndShiftF10OpenTheSelectedRowsMenuAtTheRow) {
+    ActionWindow w(Rect(40, 40, 400, 500));
+    open(w);
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier}, {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
+    const auto popupAfter = [&](const auto &key, const QString &choose) {
+        struct Seen {
+            bool shown = false;
+            QRect geometry;
+            bool chosen = false;
+        };
+        // Shared: with no menu the timer may fire after this returns.
+        auto seen = std::make_shared<Seen>();
+        QTimer::singleShot(0, [seen, choose] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu) return;
+            seen->shown = true;
+            seen->geometry = menu->geometry();
+            for (QAction *a : menu->actions())
+                if (a->text() == choose && a->isEnabled()) {
+                    menu->setActiveAction(a);
+                    QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
+                    seen->chosen = true;
+                    return;
+                }
+            menu->close();
+        });
+        windowinput::keyInto(*w.window, key.key, key.modifiers);
+        w.settle();
+        QCoreApplication::processEvents();
+        return *seen;
+    };
+    // No row selected yet: the keys open nothing.
+    for (const auto &key : keys) {
+        SCOPED_TRACE(key.name);
+        EXPECT_FALSE(popupAfter(key, QString()).shown);
+    }
+    windowinput::keyInto(*w.window, Qt::Key_Down);
+    windowinput::keyInto(*w.window, Qt::Key_Down);
+    ASSERT_EQ(w.screen->tableView()->indexPathForSelectedRow(), IndexPath(0, 1));
+    auto cell = w.cell(1);
+    ASSERT_TRUE(cell);
+    const Rect row = cell->convertRectToView(cell->bounds(), nullptr);
+    const QRect rowOnScreen(
+        w.host()->mapToGlobal(QPoint(int(row.minX()), int(w.host()->height() - row.maxY()))),
+        QSize(int(row.width()), int(row.height())));
+    for (const auto &key : keys) {
+        SCOPED_TRACE(key.name);
+        const size_t before = compositions().size();
+        const auto seen = popupAfter(key, QStringLiteral("Reply"));
+        ASSERT_TRUE(seen.shown);
+        EXPECT_TRUE(rowOnScreen.contains(seen.geometry.topLeft()))
+            << "menu at " << seen.geometry.x() << "," << seen.geometry.y();
+        ASSERT_TRUE(seen.chosen);
+        auto all = compositions();
+        ASSERT_EQ(all.size(), before + 1);
+        EXPECT_EQ(all.back()->replyToStatus(), cell->status());
+        all.back()->close();
+        foundation::dispatch::drainForTests(5);
+    }
+}
+
 // Texts far beyond what the service allows: the row draws a bounded prefix, the
 // model and "Copy" keep the whole text.
 TEST_F(StatusActionsWindow, AHugeStatusShowsABoundedRowAndCopiesWhole) {
