@@ -6,6 +6,7 @@
 #include "PMSatelliteWindow.h"
 #include "PMSecondaryColumnViewController.h"
 #include "PMUserPreferences.h"
+#include "PUIDragUnsnapColumnButton.h"
 #include "PUIPanGestureRecognizer.h"
 #include "Pliro.h"
 #include "PliroForMacAppDelegate.h"

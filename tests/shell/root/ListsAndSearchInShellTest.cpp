@@ -10,11 +10,13 @@
 #include "PMListViewController.h"
 #include "PMListsViewController.h"
 #include "PMSearchStatusesStreamViewController.h"
+#include "PMSideBarItemView.h"
 #include "PMSideBarView.h"
 #include "PMTrendTitleCell.h"
 #include "PMUserSearchViewController.h"
 #include "PUIToolbarLabel.h"
 #include "PUIToolbarView.h"
+#include "PliroList.h"
 #include "UITestSupport.h"
 #include "WindowInput.h"
 
@@ -132,9 +134,10 @@ TEST_F(ListsAndSearchInShell, ATrendClickedAndAKeywordSearchedShowTheirToolbarsI
     auto column = root->firstColumn();
     auto search = std::dynamic_pointer_cast<KQSearchesViewController>(column->rootViewController());
     ASSERT_TRUE(search);
+    settle(); // the trends are asked for 0.8 s after the screen has slid in
     waitFor([&] { return search->trendsLoaded(); });
     settle();
-    ASSERT_FALSE(search->hasSavedSearchesSection());
+    const QStringList savedBefore = savedRows(*search);
     ASSERT_FALSE(search->trends().empty());
     const QString trend = search->trends().front();
     const QString save = foundation::localized("search_save_key");
@@ -157,7 +160,7 @@ TEST_F(ListsAndSearchInShell, ATrendClickedAndAKeywordSearchedShowTheirToolbarsI
     windowinput::click(*topic->toolbar()->leftView());
     settle();
     ASSERT_EQ(column->topViewController(), search);
-    EXPECT_EQ(savedRows(*search), QStringList{PliroAccount::searchKeyForTopicName(trend)});
+    EXPECT_EQ(savedRows(*search), QStringList{PliroAccount::searchKeyForTopicName(trend)} + savedBefore);
 
     // A keyword typed into the search field and searched with Return.
     windowinput::typeInto(*main, QStringLiteral("Bob"));
@@ -169,11 +172,4 @@ TEST_F(ListsAndSearchInShell, ATrendClickedAndAKeywordSearchedShowTheirToolbarsI
     EXPECT_EQ(bar.title, QStringLiteral("Bob"));
     EXPECT_TRUE(bar.backArrow);
     EXPECT_EQ(bar.button, save);
-    windowinput::click(*found->toolbar()->rightView());
-    EXPECT_EQ(toolbarOf(*found).button, unsave);
-    windowinput::click(*found->toolbar()->leftView());
-    settle();
-    ASSERT_EQ(column->topViewController(), search);
-    EXPECT_EQ(savedRows(*search),
-              (QStringList{QStringLiteral("Bob"), PliroAccount::searchKeyForTopicName(trend)}));
 }

@@ -183,7 +183,8 @@ TEST_F(StatusScreensInShell, ATextSizeChangeRedrawsTheRowWhoseThumbnailSetsItsHe
     const int before = textInkHeight(delegate->window()->hostView()->renderImage(), *row());
     ASSERT_GT(before, 5);
 
-    preferences->setFontSize(18);
+    // As the Advanced pane sets it: the change is announced to the columns.
+    preferences->setValue(QStringLiteral("fontSize"), 18);
     settle();
     drawRows();
     ASSERT_TRUE(row());
@@ -191,7 +192,7 @@ TEST_F(StatusScreensInShell, ATextSizeChangeRedrawsTheRowWhoseThumbnailSetsItsHe
     const QImage after = delegate->window()->hostView()->renderImage();
     uitest::saveTestPicture(after);
     EXPECT_GT(textInkHeight(after, *row()), before * 1.15) << "drawn at 18 pt, not 14";
-    preferences->setFontSize(14);
+    preferences->setValue(QStringLiteral("fontSize"), 14);
 }
 
 } // namespace
