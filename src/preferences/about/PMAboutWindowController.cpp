@@ -3,12 +3,18 @@
 #include "LocalizedStrings.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QFont>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #ifndef PLIRO_VERSION
 #define PLIRO_VERSION "0"
@@ -69,7 +75,39 @@ PMAboutWindowController::PMAboutWindowController(const QString &shortVersion, co
     window_->addAction(close);
 }
 
+QRect PMAboutWindowController::placeInside(const QRect &area, QSize size, const QMargins &frame,
+                                           const std::optional<QPoint> &previous) {
+    const int w = std::max(1, std::min(size.width(), area.width() - frame.left() - frame.right()));
+    const int h = std::max(1, std::min(size.height(), area.height() - frame.top() - frame.bottom()));
+    const QRect inner = area.marginsRemoved(frame);
+    QPoint at = previous.value_or(
+        QPoint(inner.left() + (inner.width() - w) / 2, inner.top() + (inner.height() - h) / 2));
+    at.setX(std::clamp(at.x(), inner.left(), std::max(inner.left(), inner.right() + 1 - w)));
+    at.setY(std::clamp(at.y(), inner.top(), std::max(inner.top(), inner.bottom() + 1 - h)));
+    return QRect(at, QSize(w, h));
+}
+
 void PMAboutWindowController::showWindow() {
+    if (!window_->isVisible()) {
+        // The window manager puts a window nobody placed where it likes, which on a
+        // small screen can be partly below its bottom edge.
+        QScreen *screen = nullptr;
+        if (shown_) screen = QGuiApplication::screenAt(window_->frameGeometry().center());
+        if (!screen && QApplication::activeWindow()) screen = QApplication::activeWindow()->screen();
+        if (!screen) screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            // Before the first showing the decorations are not known: room for a title bar.
+            const QRect outer = window_->frameGeometry(), inner = window_->geometry();
+            const QMargins frame =
+                shown_ ? QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                  outer.right() - inner.right(), outer.bottom() - inner.bottom())
+                       : QMargins(4, 32, 4, 4);
+            window_->setGeometry(placeInside(screen->availableGeometry(), window_->size(), frame,
+                                             shown_ ? std::optional<QPoint>(inner.topLeft()) : std::nullopt));
+        }
+        shown_ = true;
+    }
     window_->show();
     window_->raise();
     window_->activateWindow();

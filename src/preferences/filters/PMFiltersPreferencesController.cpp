@@ -266,8 +266,11 @@ void PMFiltersPreferencesController::reload() {
     filterPromotionsButton_->setEnabled(bool(selectedAccount_));
     for (const QString &identifier : {QStringLiteral("keyword"), QStringLiteral("source"),
                                       QStringLiteral("user"), QStringLiteral("user-highlight")}) {
-        auto *model = qobject_cast<QStandardItemModel *>(tableForIdentifier(identifier)->model());
+        auto *table = tableForIdentifier(identifier);
+        auto *model = qobject_cast<QStandardItemModel *>(table->model());
         reloadTable(*model, filtersForIdentifier(identifier));
+        // The header sized "Expires" for its title alone and does not look at new rows.
+        table->resizeColumnToContents(1);
     }
 }
 

@@ -91,6 +91,13 @@ void PUIDragUnsnapColumnButton::windowKeyStateChanged(bool isKey) {
     setNeedsDisplay();
 }
 
+void PUIDragUnsnapColumnButton::viewDidMoveToWindow() {
+    PUIView::viewDidMoveToWindow();
+    // A column made for a satellite window loads its view before it has a window,
+    // when it still counts as snapped.
+    if (auto column = column_.lock()) column->updateUnsnapButton();
+}
+
 void PUIDragUnsnapColumnButton::drawRect(const Rect &) {
     toolkit::DrawingContext *ctx = toolkit::DrawingContext::current();
     if (!ctx) return;

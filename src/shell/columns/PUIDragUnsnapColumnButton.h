@@ -42,6 +42,8 @@ public:
     void mouseUp(const toolkit::Event &e) override;
     void drawRect(const foundation::Rect &dirty) override;
     void windowKeyStateChanged(bool isKey) override;
+    // Shown only while its column is snapped, from its first display in any window.
+    void viewDidMoveToWindow() override;
 
     // A location the press delivered in the main window, in this view's
     // coordinates: while switchWindow is set it is first moved into the

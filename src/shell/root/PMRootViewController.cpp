@@ -51,6 +51,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <cmath>
 
 using foundation::Rect;
 using foundation::Size;
@@ -773,7 +774,15 @@ void PMRootViewController::resizeWindowToWidth(double width) {
         return;
     }
     const Rect frame = window->frame();
+    const Size low = window->minSize(), high = window->maxSize();
+    askedWindowWidth_ = std::max(low.width, high.width > 0 ? std::min(width, high.width) : width);
     window->setFrame(Rect(frame.origin, Size(width, frame.height())), true);
+}
+
+double PMRootViewController::windowWidthForColumns(const toolkit::Window &window) const {
+    const double width = window.frame().width();
+    if (askedWindowWidth_ && std::abs(width - *askedWindowWidth_) < 2) return *askedWindowWidth_;
+    return width;
 }
 
 void PMRootViewController::addColumn(const std::shared_ptr<PMColumnViewController> &column) {
@@ -786,7 +795,7 @@ void PMRootViewController::addColumn(const std::shared_ptr<PMColumnViewControlle
     auto *host = v->hostView();
     if (host) host->setInLiveResize(true);
     auto window = v->window();
-    const double oldWidth = window ? window->frame().width() : 0;
+    const double oldWidth = window ? windowWidthForColumns(*window) : 0;
     const double columnViewWidth = column->view()->frame().width();
 
     columnViewControllers_.push_back(column);
@@ -869,7 +878,7 @@ void PMRootViewController::removeColumnAtIndex(size_t index) {
     columnViewControllers_.erase(columnViewControllers_.begin() + std::ptrdiff_t(index));
     // Noted before the new limits: a lower maximum clamps the window at once.
     auto window = v->window();
-    const double oldWidth = window ? window->frame().width() : 0;
+    const double oldWidth = window ? windowWidthForColumns(*window) : 0;
     updateWindowSizeRestriction();
     if (window) resizeWindowToWidth(oldWidth - (width + PMColumnLayout::kSeparatorWidth));
     for (size_t i = columnViewControllers_.size(); auto separator = separatorView(i); ++i)

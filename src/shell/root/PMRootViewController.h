@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PliroAccount;
@@ -223,6 +224,11 @@ private:
     std::shared_ptr<toolkit::View> separatorView(size_t index) const;
     // The window gets a new width (or, in full screen, the columns relayout).
     void resizeWindowToWidth(double width);
+    // The window's width as adding and removing columns count it: the width last
+    // asked for while the window is within rounding of it. At a scale whose device
+    // pixels are not whole points the window comes back a point off, and counting
+    // from that would lose a point or two with every column added and removed.
+    double windowWidthForColumns(const toolkit::Window &window) const;
     void relayoutColumns();
     // Full screen lifts the window's size limits; leaving it sets them again.
     void fullScreenChanged(const foundation::Notification &notification);
@@ -234,5 +240,6 @@ private:
     bool performingShortcut_ = false;
     bool restoringSnappingColumns_ = false;
     bool terminatingSnappingColumns_ = false;
+    std::optional<double> askedWindowWidth_;
     std::vector<foundation::ObserverToken> observers_;
 };

@@ -192,9 +192,19 @@ void KQStatusCell::setStatus(const std::shared_ptr<PliroBaseStatus> &status) {
         contentView()->setContentsChangedAfterLastDrawing(true);
         // A row of the same size gets no display from its frame.
         setNeedsDisplay();
+    } else if (status && !columnIdentifier().isEmpty() &&
+               layoutInputs(*status->layoutCacheWithIdentifier(columnIdentifier())) != drawnLayout_) {
+        // The same status laid out anew (text size, thumbnails): a row whose height
+        // its thumbnail sets keeps its frame, so nothing else would draw it again.
+        contentView()->setContentsChangedAfterLastDrawing(true);
+        setNeedsDisplay();
     }
     status_ = status;
     updateControls();
+}
+
+KQStatusCell::DrawnLayout KQStatusCell::layoutInputs(const PliroLayoutCache &cache) {
+    return DrawnLayout{cache.width(), cache.fontSize(), cache.showThumb(), cache.placeThumbOnSide()};
 }
 
 QString KQStatusCell::columnIdentifier() {
@@ -714,6 +724,7 @@ PUIDrawingSnapshot KQStatusCell::drawingSnapshot() const {
         return s;
     }
     auto cache = status_->layoutCacheWithIdentifier(column);
+    drawnLayout_ = layoutInputs(*cache);
     const double w = s->size.width, h = s->size.height;
     if (superBlue_)
         s->backgroundStyle = 9;

@@ -27,6 +27,7 @@ class PMStatusAvatarView;
 class PMStatusImageContentView;
 class PliroAccount;
 class PliroBaseStatus;
+class PliroLayoutCache;
 class QAction;
 class QMimeData;
 
@@ -202,6 +203,17 @@ private:
     std::shared_ptr<toolkit::Button> likeButton_;
     QString timeText_;
     mutable QString nameText_; // what name_ shows, rebuilt on a change
+    // The inputs of the row layout the last drawing was made from: a reused cell
+    // showing the same status draws again when a display preference changed them.
+    struct DrawnLayout {
+        double width = -1;
+        int fontSize = 0;
+        bool showThumb = false;
+        bool placeThumbOnSide = false;
+        bool operator==(const DrawnLayout &) const = default;
+    };
+    static DrawnLayout layoutInputs(const PliroLayoutCache &cache);
+    mutable DrawnLayout drawnLayout_;
     foundation::ObserverToken favoriteObserver_;
     std::optional<foundation::Point> dragOrigin_;
     bool dragging_ = false;

@@ -19,6 +19,8 @@ public:
     std::shared_ptr<PliroTrendStatusesStream> trendStream() const;
 
     void viewDidLoad() override;
+    // Its title, back arrow and save button show in every column, the first one too.
+    bool showsToolbar() const override { return true; }
     // The topic's search key is among the account's saved searches.
     bool searchSaved() const;
     // The key saved for this screen; empty without a stream.

@@ -14,6 +14,8 @@ public:
     QString className() const override { return QStringLiteral("PMListViewController"); }
     QString title() const override;
     QString unreadBarHintFormat() const override;
+    // Pushed onto a column from a list screen: its title and back arrow show in every column.
+    bool showsToolbar() const override { return true; }
 
     std::shared_ptr<PliroList> list() const { return list_; }
     // Also shows the list's stream.

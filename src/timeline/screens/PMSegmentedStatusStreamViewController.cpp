@@ -10,6 +10,8 @@
 #include "PliroStream.h"
 #include "ViewAnimation.h"
 
+#include <algorithm>
+
 namespace {
 constexpr uint16_t kLeftArrowKeyCode = 123;
 constexpr uint16_t kRightArrowKeyCode = 124;
@@ -19,6 +21,13 @@ PMSegmentedStatusStreamViewController::PMSegmentedStatusStreamViewController(
     const PMSegmentedStatusStreamViewController &other)
     : KQStatusStreamViewController(other), PUIToolbarSegmentedControlDelegate(other),
       currentSegmentIndex_(other.currentSegmentIndex_) {}
+
+foundation::EdgeInsets
+PMSegmentedStatusStreamViewController::contentInsetsForToolbarView(PUIToolbarView &toolbar) {
+    foundation::EdgeInsets insets = KQStatusStreamViewController::contentInsetsForToolbarView(toolbar);
+    insets.right = std::max(insets.right, kSegmentRightMargin);
+    return insets;
+}
 
 void PMSegmentedStatusStreamViewController::viewDidLoad() {
     KQStatusStreamViewController::viewDidLoad();

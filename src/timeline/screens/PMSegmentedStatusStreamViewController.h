@@ -18,6 +18,10 @@ class PMSegmentedStatusStreamViewController : public KQStatusStreamViewControlle
 public:
     static constexpr double kSegmentWidth = 160;
     static constexpr double kSegmentHeight = 24;
+    // The control keeps this far from the column's right edge, as the back arrow
+    // does from its left one: flush with the edge, its end is cut at scales whose
+    // device pixels are not whole points.
+    static constexpr double kSegmentRightMargin = 10;
     static constexpr double kSelectionDuration = 0.2;
 
     PMSegmentedStatusStreamViewController() = default;
@@ -53,6 +57,8 @@ public:
     bool performKeyAction(const toolkit::Event &e) override;
     using KQStatusStreamViewController::updateStatusesUnreadCounterWithCount;
     void updateStatusesUnreadCounterWithCount(int64_t count, bool needsNotifies) override;
+    // The column's insets, with at least kSegmentRightMargin on the right.
+    foundation::EdgeInsets contentInsetsForToolbarView(PUIToolbarView &toolbar) override;
 
 protected:
     void setCurrentSegmentIndex(int64_t index) { currentSegmentIndex_ = index; }

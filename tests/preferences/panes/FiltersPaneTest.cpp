@@ -41,6 +41,17 @@ protected:
             QTest::keyClick(filters->keywordDurationPopupButton(), Qt::Key_Down);
         QTest::mouseClick(filters->keywordAddingConfirmButton(), Qt::LeftButton);
     }
+    // The "Expires" texts that do not fit their cells (cut to "Forev…").
+    static QStringList cutExpiries(QTableView *table) {
+        QCoreApplication::processEvents();
+        QStringList cut;
+        for (int r = 0; r < table->model()->rowCount(); ++r) {
+            const QModelIndex index = table->model()->index(r, 1);
+            if (table->visualRect(index).width() < table->sizeHintForIndex(index).width())
+                cut << index.data().toString();
+        }
+        return cut;
+    }
     void clickRow(QTableView *table, int row, Qt::KeyboardModifiers modifiers = {}) {
         const QRect r = table->visualRect(table->model()->index(row, 0));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, r.center());
@@ -75,6 +86,8 @@ TEST_F(FiltersPane, KeywordsAddedForATimeReadTheirDaysLeftAndGoWhenPruned) {
     QTest::keyClick(filters->sourceTextField(), Qt::Key_Return); // the default button
     EXPECT_EQ(column(filters->clientTableView(), 0), QStringList{"Bot Client"});
     EXPECT_EQ(column(filters->clientTableView(), 1), QStringList{"30 days"});
+    EXPECT_EQ(cutExpiries(filters->keywordTableView()), QStringList());
+    EXPECT_EQ(cutExpiries(filters->clientTableView()), QStringList());
     savePicture();
 
     // A day and a second later: pruning takes the one-day keyword out of the table.

@@ -6,6 +6,7 @@
 #include "PMSatelliteWindow.h"
 #include "PMSecondaryColumnViewController.h"
 #include "PMUserPreferences.h"
+#include "PUIDragUnsnapColumnButton.h"
 #include "PUIPanGestureRecognizer.h"
 #include "Pliro.h"
 #include "PliroForMacAppDelegate.h"
@@ -363,6 +364,15 @@ TEST_F(ColumnTest, OpeningTheCurrentScreenInASatelliteCopiesItAndKeepsARoot) {
         std::static_pointer_cast<RecordingScreen>(satellite->columnViewController()->topViewController());
     EXPECT_EQ(copy->name, "a-copy");
     EXPECT_EQ(copy->title(), a->title());
+    // Its column is not snapped: no drag handle under the window's buttons, from the first display on.
+    auto satColumn =
+        std::dynamic_pointer_cast<PMSecondaryColumnViewController>(satellite->columnViewController());
+    ASSERT_TRUE(satColumn);
+    ASSERT_TRUE(satColumn->unsnapButton());
+    EXPECT_FALSE(satColumn->isSnapped());
+    EXPECT_TRUE(satColumn->unsnapButton()->isHidden());
+    satellite->hostView()->prepareForComposition();
+    uitest::saveTestPicture(satellite->hostView()->renderImage());
     // It jumps 0.1 s later, over 0.25 s.
     const auto target = satellite->targetFrameOrigin();
     advance(0.1);

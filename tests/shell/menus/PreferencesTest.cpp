@@ -34,6 +34,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
@@ -45,6 +46,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -642,7 +644,32 @@ TEST_F(PreferencesTest, TheAboutWindowShowsTheBuildsVersion) {
               QStringLiteral("%1 (%2)").arg(PMAboutWindowController::shortVersionString(),
                                             PMAboutWindowController::buildVersionString()));
     uitest::saveTestPicture(about->window()->grab().toImage());
+    const QRect screen = about->window()->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(about->window()->frameGeometry())) << "opens inside the screen";
+    // Left partly below the screen's bottom edge and closed: it opens inside again.
+    about->window()->move(about->window()->x(), screen.bottom() - 100);
     about->window()->hide();
+    delegate->openAboutWindow();
+    EXPECT_TRUE(screen.contains(about->window()->frameGeometry()));
+    about->window()->hide();
+
+    struct Case {
+        const char *name;
+        QSize size;
+        std::optional<QPoint> previous;
+        QRect placed;
+    } cases[] = {
+        {"centred the first time", {400, 300}, std::nullopt, {300, 248, 400, 300}},
+        {"kept where it fits", {400, 300}, QPoint(20, 40), {20, 40, 400, 300}},
+        {"pulled up from the bottom", {400, 300}, QPoint(20, 700), {20, 464, 400, 300}},
+        {"pulled in from the left", {400, 300}, QPoint(-50, 40), {4, 40, 400, 300}},
+        {"made smaller than a small screen", {1200, 900}, std::nullopt, {4, 32, 992, 732}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PMAboutWindowController::placeInside(QRect(0, 0, 1000, 768), c.size, QMargins(4, 32, 4, 4),
+                                                       c.previous),
+                  c.placed)
+            << c.name;
 }
 
 TEST_F(PreferencesTest, EachShortcutRunsOneCommandAndCtrlUBeginsGoToUser) {

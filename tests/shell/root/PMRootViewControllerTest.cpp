@@ -7,13 +7,17 @@
 #include "PMSideBarView.h"
 #include "PUIViewGeometry.h"
 #include "PliroConcreteStatusesStream.h"
+#include "PliroMac2Window.h"
 #include "PliroStatus.h"
 #include "PliroTimelineStream.h"
 #include "PliroUserNotificationCenter.h"
 #include "Window.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 namespace {
 
@@ -83,6 +87,50 @@ TEST_F(RootLive, AddingAndRemovingColumnsResizesTheWindowAndItsLimits) {
     root->removeColumn(root->firstColumn());
     root->removeColumnAtIndex(7);
     EXPECT_EQ(root->columns().size(), 2u);
+}
+
+// Run again as a child at a scale whose device pixels are not whole points.
+const char *kScaledChild = "PLIRO_SCALED_COLUMNS_CHILD";
+
+TEST_F(RootLive, AColumnAddedAndRemovedGivesTheWindowBackItsWidthAtAnyScale) {
+    if (qEnvironmentVariableIsEmpty(kScaledChild)) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kScaledChild, QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral(
+                "--gtest_filter=RootLive.AColumnAddedAndRemovedGivesTheWindowBackItsWidthAtAnyScale")});
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    }
+    addTwoAccounts();
+    auto root = showMainWindow();
+    auto window = delegate->window();
+    // An odd width: at scale 1.5 it is no whole number of device pixels.
+    const Rect start = window->frame();
+    window->setFrame(Rect(start.origin, foundation::Size(569, start.height())), true);
+    settle();
+    const double width = window->frame().width();
+    for (int round = 1; round <= 3; ++round) {
+        root->addColumnWithViewController(std::make_shared<RowScreen>(second, 2));
+        settle();
+        root->removeColumn(root->columns().back());
+        settle();
+        EXPECT_EQ(window->frame().width(), width) << "after " << round << " additions and removals";
+    }
+    // The width saved for the next start is that width too.
+    window->updateAutoSavedFrame();
+    const auto saved = PliroMac2Window::rectFromString(
+        foundation::UserDefaults::standard().stringForKey(PliroMac2Window::kFrameAutoSaveKey));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->width(), width);
 }
 
 TEST_F(RootLive, AFullScreenWindowLaysTheColumnsOutInItsNarrowerFrame) {

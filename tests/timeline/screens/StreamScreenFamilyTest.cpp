@@ -38,11 +38,13 @@
 #include "PliroTimelineStream.h"
 #include "PliroTrendStatusesStream.h"
 #include "PliroUser.h"
+#include "StringDrawing.h"
 #include "UserDefaults.h"
 #include "Window.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -74,7 +76,8 @@ public:
     }
     bool popViewControllerAnimated(bool) override { return false; }
     bool needsToolbar() const override { return true; }
-    EdgeInsets toolbarContentInsets() const override { return EdgeInsets(); }
+    EdgeInsets toolbarContentInsets() const override { return EdgeInsets(0, leftInset, 0, 0); }
+    double leftInset = 0;
 };
 
 PliroStatusList makeStatuses(int count, uint64_t newestID, const QString &prefix) {
@@ -335,6 +338,55 @@ TEST_F(FamilyTest, OneStatusScreenShowsItsStatusAboveTheComments) {
     screen->reloadAndTryToRestoreScrollPosition();
     picture();
     EXPECT_EQ(PUITableViewAdditions::indexPathForVisibleRow(*table), IndexPath(1, 3));
+}
+
+TEST_F(FamilyTest, TheOneStatusScreensSegmentsFitANarrowColumn) {
+    account->setSuperpowerToken(servicetest::q(server.issueToken(uid, true)));
+    // Pushed (a back arrow) into a 380 pt column: the first, a snapped and a satellite's.
+    QImage tops(380, 3 * 60, QImage::Format_ARGB32);
+    tops.fill(Qt::white);
+    int shown = 0;
+    for (const double inset : {0.0, 24.0, 68.0}) {
+        SCOPED_TRACE(inset);
+        auto narrow = toolkit::Window::create(Rect(0, 0, 380, 500));
+        narrow->makeKeyAndOrderFront();
+        auto holder = std::make_shared<Column>();
+        holder->leftInset = inset;
+        holder->setInitialBounds(Rect(0, 0, 380, 500));
+        holder->setColumnIdentifier(QStringLiteral("narrow-column"));
+        narrow->rootView()->addSubview(holder->view());
+        holder->push(plain<PMAccountTimelineViewController>(account));
+        auto screen = std::make_shared<PMStatusViewController>();
+        screen->setStatus(oneStatus(900, QStringLiteral("the status")));
+        screen->setAccount(account);
+        holder->push(screen);
+        narrow->hostView()->prepareForComposition();
+        uitest::runAnimationFrames(*clock, 0.3);
+        narrow->hostView()->prepareForComposition();
+
+        auto bar = screen->toolbar();
+        ASSERT_TRUE(bar);
+        auto segment = screen->segment();
+        ASSERT_TRUE(segment);
+        const QStringList titles = segment->titles().value_or(QStringList());
+        ASSERT_EQ(titles, (QStringList{"Comments", "Reposts", "Likes"}));
+        ASSERT_TRUE(bar->leftView());
+        const Rect frame = segment->frame();
+        EXPECT_GE(frame.minX(), bar->leftView()->frame().maxX()) << "clear of the back arrow";
+        // Its right end clear of the column's edge, as the arrow is of the left one.
+        EXPECT_LE(frame.maxX(), bar->bounds().width() - 10) << "its right end inside the column";
+        EXPECT_LE(segment->knobFrameWithIndex(2).maxX(), frame.width());
+        const double each = std::floor(frame.width() / 3);
+        for (const QString &title : titles)
+            EXPECT_LE(toolkit::StringDrawing::size(title, PUIToolbarSegmentedControl::titleFont()).width,
+                      each)
+                << title.toStdString();
+        QPainter(&tops).drawImage(QPoint(0, 60 * shown++),
+                                  narrow->hostView()->renderImage().copy(0, 0, 380, 60));
+        narrow->close();
+        foundation::dispatch::drainForTests(2);
+    }
+    uitest::saveTestPicture(tops);
 }
 
 TEST_F(FamilyTest, RepliesPreviewIsStrippedDown) {
