@@ -585,6 +585,28 @@ struct Server::Impl {
         return ids;
     }
 
+    // Adds one user whose screen name and name are exactly the given texts (of any
+    // length, for tests of hostile names), following and followed as above. Lock
+    // held by the caller.
+    uint64_t addUser(const std::string &screenName, const std::string &name, uint64_t follows,
+                     uint64_t followedBy) {
+        if (screenName.empty()) throw std::runtime_error("screen_name must not be empty");
+        if (store.userByScreenName(screenName)) throw std::runtime_error("screen_name is taken");
+        if ((follows && !store.user(follows)) || (followedBy && !store.user(followedBy)))
+            throw std::runtime_error("no such user");
+        const int64_t t = now();
+        Store::User u;
+        u.id = store.newId();
+        u.screenName = u.login = screenName;
+        u.name = name.empty() ? screenName : name;
+        u.password = "sandbox";
+        u.createAt = t;
+        store.users[u.id] = u;
+        if (follows) store.followList.push_back({u.id, follows, t});
+        if (followedBy) store.followList.push_back({followedBy, u.id, t});
+        return u.id;
+    }
+
     // The test-control surface; requests to it are neither logged nor subject to
     // injected answers.
     void control(const RecordedRequest &r, httplib::Response &res) {
@@ -648,6 +670,11 @@ struct Server::Impl {
                     generateUsers(body.value("count", 1), body.value("prefix", std::string("user")),
                                   body.value("follows", uint64_t(0)), body.value("followed_by", uint64_t(0)));
                 answer = {{"ids", ids}};
+            } else if (what == "users") {
+                answer = {
+                    {"id",
+                     addUser(body.at("screen_name").get<std::string>(), body.value("name", std::string()),
+                             body.value("follows", uint64_t(0)), body.value("followed_by", uint64_t(0)))}};
             } else if (what == "statuses") {
                 const uint64_t uid = body.at("uid").get<uint64_t>();
                 if (!store.user(uid)) throw std::runtime_error("no such user");
@@ -874,6 +901,12 @@ std::vector<uint64_t> Server::addGeneratedUsers(int count, const std::string &pr
                                                 uint64_t followedBy) {
     std::lock_guard lock(d->mutex);
     return d->generateUsers(count, prefix, follows, followedBy);
+}
+
+uint64_t Server::addUser(const std::string &screenName, const std::string &name, uint64_t follows,
+                         uint64_t followedBy) {
+    std::lock_guard lock(d->mutex);
+    return d->addUser(screenName, name, follows, followedBy);
 }
 
 void Server::setListsForbidden(uint64_t uid, bool forbidden) {

@@ -75,6 +75,11 @@ public:
     // IDs. Throws std::runtime_error on a bad count, prefix or user.
     std::vector<uint64_t> addGeneratedUsers(int count, const std::string &prefix, uint64_t follows = 0,
                                             uint64_t followedBy = 0);
+    // Adds one user named exactly `screenName` (and `name`, or the screen name when
+    // empty), of any length; answers its ID. Throws std::runtime_error on an empty or
+    // taken name or an unknown user.
+    uint64_t addUser(const std::string &screenName, const std::string &name = {}, uint64_t follows = 0,
+                     uint64_t followedBy = 0);
     uint64_t addStatus(uint64_t uid, const std::string &text);
     uint64_t addComment(uint64_t uid, uint64_t statusId, const std::string &text);
     uint64_t addDirectMessage(uint64_t from, uint64_t to, const std::string &text);

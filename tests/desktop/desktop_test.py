@@ -15,6 +15,7 @@ still start (it fails at the end).
 """
 
 import argparse
+import ctypes
 import json
 import os
 import re
@@ -25,12 +26,17 @@ import sys
 import tempfile
 import time
 import traceback
+import urllib.error
 import urllib.parse
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-DEADLINE = float(os.environ.get("PLIRO_DESKTOP_DEADLINE", "20"))
+# A slower build (the sanitizer tree) scales every deadline and time limit.
+SCALE = float(os.environ.get("PLIRO_DESKTOP_SCALE", "1") or "1")
+DEADLINE = float(os.environ.get("PLIRO_DESKTOP_DEADLINE", "20")) * SCALE
+# What a sanitizer prints when it finds a fault.
+SANITIZER_REPORT = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer")
 
 
 class StepFailed(Exception):
@@ -62,6 +68,7 @@ class Desktop:
     def __init__(self, args):
         self.args = args
         self.processes = []
+        self.sanitizer_reports_found = []
         self.home = tempfile.mkdtemp(prefix="pliro-desktop-")
         self.out = os.path.abspath(args.out)
         shutil.rmtree(self.out, ignore_errors=True)
@@ -164,6 +171,8 @@ class Desktop:
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
+        # Read once every start has ended: a report written at the exit counts too.
+        self.sanitizer_reports_found = self.sanitizer_reports()
         if getattr(self, "bus_pid", None):
             try:
                 os.kill(self.bus_pid, signal.SIGTERM)
@@ -215,11 +224,46 @@ class Desktop:
             self.env, timeout=20)
         return target
 
+    def grab_window(self, w, name):
+        """A picture of one window (a tool tip, a menu) as it shows, kept in the output folder."""
+        target = os.path.join(self.out, name + ".png")
+        run(["import", "-window", str(w["id"]), target], self.env, timeout=20)
+        return target
+
     def spread(self, area):
         """How much the grey levels of a screen area vary: 0 for an empty area."""
         picture = self.grab(area, "area")
         return float(run(["convert", picture, "-colorspace", "Gray", "-format", "%[fx:standard_deviation]",
                           "info:"], self.env, timeout=20))
+
+    def band_spreads(self, picture, band):
+        """The grey-level spread of each horizontal band (`band` pixels high) of a picture, top first."""
+        out = run(["convert", picture, "-crop", "0x%d" % band, "+repage", "-colorspace", "Gray",
+                   "-format", "%[fx:standard_deviation]\n", "info:"], self.env, timeout=20)
+        return [float(v) for v in out.split()]
+
+    def control(self, what, body):
+        """A request to the stand-in's control surface; answers its JSON."""
+        request = urllib.request.Request(self.base + "/_sandbox/" + what, data=json.dumps(body).encode("utf-8"),
+                                         headers={"Content-Type": "application/json"}, method="POST")
+        try:
+            with urllib.request.urlopen(request, timeout=10) as r:
+                return json.loads(r.read().decode("utf-8"))
+        except urllib.error.HTTPError as e:
+            raise StepFailed("the stand-in refused %s: %s" % (what, e.read().decode("utf-8", "replace")))
+
+    def sanitizer_reports(self):
+        """The first sanitizer line of each start's log that has one."""
+        found = []
+        for name in sorted(os.listdir(self.home)):
+            if not name.startswith("pliro-") or not name.endswith(".log"):
+                continue
+            with open(self.path(name), encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    if SANITIZER_REPORT.search(line):
+                        found.append("%s: %s" % (name, line.strip()))
+                        break
+        return found
 
     def differs(self, a, b):
         """The share of pixels of two pictures of one size that differ clearly."""
@@ -255,6 +299,7 @@ class X:
 
     def __init__(self, desktop):
         self.d = desktop
+        self.bound = {}
 
     def xdotool(self, *args, check=True):
         return run(["xdotool", *args], self.d.env, check=check)
@@ -282,6 +327,15 @@ class X:
                 return w
         return None
 
+    def too_wide(self, pid):
+        """The program's windows wider or taller than the screen."""
+        width, height = self.screen_size()
+        return [w for w in self.windows(pid) if w["w"] > width or w["h"] > height]
+
+    def screen_size(self):
+        info = run(["xwininfo", "-root"], self.d.env)
+        return (int(re.search(r"Width:\s+(\d+)", info).group(1)), int(re.search(r"Height:\s+(\d+)", info).group(1)))
+
     def active(self):
         out = self.xdotool("getactivewindow", check=False).strip()
         return int(out) if out.isdigit() else 0
@@ -305,13 +359,56 @@ class X:
         self.xdotool("mouseup", "1")
 
     def screen_height(self):
-        return int(re.search(r"Height:\s+(\d+)", run(["xwininfo", "-root"], self.d.env)).group(1))
+        return self.screen_size()[1]
 
     def key(self, *keys):
         self.xdotool("key", "--delay", "40", *keys)
 
     def type(self, text):
+        self.bind_characters(text)
         self.xdotool("type", "--delay", "60", "--", text)
+
+    def bind_characters(self, text):
+        """Gives each character of `text` that has no key one of the keyboard's free keys, for
+        good. Else xdotool maps a key to it for the moment and maps it back at once, and a
+        program that reads the keyboard's map after that gets nothing or another character."""
+        wanted = [c for c in dict.fromkeys(text) if ord(c) > 0x7e and c not in self.bound]
+        if not wanted:
+            return
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_int)]
+        x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                               ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.d.env["DISPLAY"].encode())
+        if not display:
+            raise StepFailed("cannot open the display %s" % self.d.env["DISPLAY"])
+        try:
+            low, high, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+            x11.XDisplayKeycodes(display, ctypes.byref(low), ctypes.byref(high))
+            count = high.value - low.value + 1
+            syms = x11.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per))
+            free = [low.value + i for i in range(count)
+                    if all(syms[i * per.value + j] == 0 for j in range(per.value))]
+            x11.XFree(syms)
+            free = [k for k in free if k not in self.bound.values()]
+            if len(free) < len(wanted):
+                raise StepFailed("no free keys left for %r" % "".join(wanted))
+            for c, keycode in zip(wanted, free):
+                keysym = ord(c) if ord(c) <= 0xff else 0x1000000 | ord(c)
+                both = (ctypes.c_ulong * 2)(keysym, keysym)
+                x11.XChangeKeyboardMapping(display, keycode, 2, both, 1)
+                self.bound[c] = keycode
+            x11.XSync(display, 0)
+        finally:
+            x11.XCloseDisplay(display)
 
 
 class Program:
@@ -359,6 +456,10 @@ class DesktopTest:
                     return w
             return None
         return self.wait(what, found)
+
+    def window_named(self, title, what=None):
+        """Waits for a window of the program whose X name is `title` (a regular expression)."""
+        return self.wait(what or "a window named %r" % title, lambda: self.x.window(self.program.pid, title))
 
     def ids(self):
         return {w["id"] for w in self.x.windows(self.program.pid)}
@@ -415,6 +516,8 @@ def main():
     parser.add_argument("--port", type=int, default=int(os.environ.get("PLIRO_DESKTOP_PORT", "0")),
                         help="the stand-in's port (default: a free one)")
     parser.add_argument("--only", default="", help="run only these steps (comma separated numbers)")
+    parser.add_argument("--tip-reference", default="",
+                        help="the program that shows a reference tool tip (default: in the build tree)")
     args = parser.parse_args()
 
     # A time-out's SIGTERM (CTest's) still takes the desktop down.
@@ -433,6 +536,9 @@ def main():
         if "test" in locals() and test.program:
             test.program.kill()
         desktop.stop()
+    for report in desktop.sanitizer_reports_found:
+        test.results.append(("sanitizer", False, report))
+        print("FAIL sanitizer: %s" % report, flush=True)
     failed = [r for r in test.results if not r[1]]
     print("\n%d steps passed, %d failed; screenshots in %s" % (len(test.results) - len(failed), len(failed),
                                                              desktop.out))

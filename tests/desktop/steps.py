@@ -13,7 +13,7 @@ import signal
 import subprocess
 import time
 
-from desktop_test import DEADLINE, Program, StepFailed
+from desktop_test import DEADLINE, SCALE, Program, StepFailed, run, wait_for
 
 DEMO_ID = 1600000909
 SIDE_BAR = 68
@@ -108,6 +108,21 @@ class Steps:
         # 325 wide at least; a pop-up over it (a recipient picker, 283 wide) is not it.
         return self.t.new_window(before, "a compose window", lambda w: 300 <= w["w"] < 800 and 100 <= w["h"] < 600)
 
+    def press(self, *keys):
+        """Keys pressed on the X server: the active window takes them."""
+        self.x.key(*keys)
+
+    def answers_key(self, key, what, condition, within=1.0):
+        """Presses `key` and fails unless `condition` holds within `within` seconds (scaled)."""
+        limit = within * SCALE
+        pressed = time.monotonic()
+        self.press(key)
+        try:
+            wait_for(what, condition, timeout=limit, interval=0.02)
+        except StepFailed:
+            raise StepFailed("the program did not answer %s within %.1f s: waited for %s" % (key, limit, what))
+        return time.monotonic() - pressed
+
     def sent(self, suffix, before):
         requests = self.t.requests_with(suffix, before + 1)
         return requests[-1]
@@ -136,6 +151,8 @@ class Steps:
         self.t.wait("the sign-in window to close", lambda: login["id"] not in self.t.ids())
         self.t.wait("rows in the home timeline", lambda: self.d.spread(self.lower_rows_area(main)) > 0.05)
         self.settle()
+        global COLUMN_WIDTH
+        COLUMN_WIDTH = self.main_window()["w"] - SIDE_BAR
 
     def settle(self):
         """Waits for the main window to stand still (a slide or a load has ended)."""
@@ -166,23 +183,47 @@ class Steps:
         main = self.main_window()
         self.choose("comments")
         self.t.requests_with("comments/to_me.json", 1)
-        area = self.lower_rows_area(main)
-        self.t.wait("the comment rows to show", lambda: self.d.spread(area) > 0.05)
-        self.x.key("ctrl+f")
+        self.t.wait("the comment rows to show", lambda: self.d.spread(self.lower_rows_area(main)) > 0.05)
+        self.settle()
+        column = self.first_column_area(main)
+        before = self.d.grab(column, "03a-before-finding")
+        had = self.content_bands(before)
+        below = FIND_ROW_BOTTOM // BAND
+        if sum(had[below:]) < (len(had) - below) // 2:
+            raise StepFailed("too few rows below the first to see them go: bands with content %s" % had)
+        self.press("ctrl+f")
         # Typed at once: the bar's field has the focus when it opens.
         self.x.type(FIND_WORD)
-        self.t.wait("the rows to be filtered by %r (the lower rows empty)" % FIND_WORD,
-                    lambda: self.d.spread(area) < 0.01)
-        self.d.screenshot("03a-filtered")
-        # The field's clear button closes the bar: every row is back.
-        self.x.click(main, -28, 53)
-        self.t.wait("every row back once the bar closed", lambda: self.d.spread(area) > 0.05)
-        self.d.screenshot("03b-bar-closed")
-        self.x.key("ctrl+f")
+        filtered = [None]
+
+        def only_one_row():
+            filtered[0] = self.d.grab(column, "03b-filtered")
+            bands = self.content_bands(filtered[0])
+            return any(bands[:below]) and not any(bands[below:])
+        try:
+            self.t.wait("the rows to be filtered by %r to the one that holds it" % FIND_WORD, only_one_row)
+        except StepFailed as e:
+            bands = self.content_bands(filtered[0])
+            raise StepFailed("%s: bands with content before %s, after %s (%s)" % (
+                e, "".join("x" if b else "." for b in had), "".join("x" if b else "." for b in bands), filtered[0]))
+        # The field's clear button closes the bar: every row is back at its place.
+        self.x.click(main, SIDE_BAR + COLUMN_WIDTH - 28, 53)
+        # Off the window: the row under the pointer shows its controls in place of its time,
+        # and a side-bar row its tool tip.
+        self.x.move(main["x"] + main["w"] + 40, main["y"] + 40)
+        self.t.wait("every row back at its place once the bar closed (%s)" % before,
+                    lambda: self.d.differs(before, self.d.grab(column, "03c-bar-closed")) < 0.03)
+        self.press("ctrl+f")
         self.x.type(FIND_WORD)
-        self.t.wait("the bar opened again to take the typing and filter the rows",
-                    lambda: self.d.spread(area) < 0.01)
+        self.t.wait("the bar opened again to take the typing and filter the rows", only_one_row)
         self.t.runs_on("after finding")
+
+    def content_bands(self, picture):
+        """Which bands of a column's picture hold something (a row's text or picture)."""
+        return [v > 0.02 for v in self.d.band_spreads(picture, BAND)]
+
+    def first_column_area(self, main):
+        return (main["x"] + SIDE_BAR + 12, main["y"], COLUMN_WIDTH - 24, main["h"] - 4)
 
     def lower_rows_area(self, main):
         # The column's lower quarter, which a few matching rows leave empty.
@@ -322,44 +363,97 @@ class Steps:
         main = self.main_window()
         self.choose("home")
         self.t.activate(main)
-        before = self.t.ids()
         # Into the top row (its buttons show), then onto its reply button, the second from the right.
-        self.x.move(main["x"] + 200, main["y"] + 40)
-        self.x.move(main["x"] + main["w"] - 60, main["y"] + 19)
-        tip = self.t.new_window(before, "the reply button's tool tip", lambda w: w["h"] < 40)
-        self.d.screenshot("07a-tool-tip")
-        del tip
+        # A tip that goes before its picture is taken (Qt hides tips after a while) is shown again.
+
+        def tip_picture():
+            before = self.t.ids()
+            self.x.move(main["x"] + SIDE_BAR // 2, main["y"] + main["h"] // 2)
+            self.x.move(main["x"] + 200, main["y"] + 40)
+            self.x.move(main["x"] + SIDE_BAR + COLUMN_WIDTH - 60, main["y"] + 19)
+            tip = self.t.new_window(before, "the reply button's tool tip", lambda w: w["h"] < 40)
+            picture = self.d.grab_window(tip, "07a-tool-tip")
+            return picture if tip["id"] in self.t.ids() else None
+        shown = self.t.wait("a picture of the reply button's tool tip while it shows", tip_picture)
+        self.d.screenshot("07a-screen-with-tool-tip")
+        expected = self.reference_tip(REPLY_TIP, "07b-reference-tip")
+        size, want = self.picture_size(shown), self.picture_size(expected)
+        if size != want:
+            raise StepFailed("the tip (%s, %dx%d) is not the size of a tip of %r (%s, %dx%d)" % (
+                shown, size[0], size[1], REPLY_TIP, expected, want[0], want[1]))
+        share = self.d.differs(shown, expected)
+        if share > 0.02:
+            raise StepFailed("the tip (%s) does not show %r (%s): %.0f%% of its pixels differ" % (
+                shown, REPLY_TIP, expected, share * 100))
+
+    def picture_size(self, picture):
+        return tuple(int(v) for v in run(["identify", "-format", "%w %h", picture], self.d.env).split())
+
+    def reference_tip(self, text, name):
+        """A picture of Qt's tool tip of `text`, shown on this desktop by the reference program."""
+        program = self.d.args.tip_reference or os.path.join(self.d.args.build, "tests", "desktop_tip_reference")
+        if not os.path.exists(program):
+            raise StepFailed("no reference tool-tip program at %s" % program)
+        p = subprocess.Popen([program, text, "40", "40"], env=self.d.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        try:
+            tip = wait_for("the reference tool tip", lambda: next(
+                (w for w in self.x.windows(p.pid) if w["h"] < 40), None))
+            return self.d.grab_window(tip, name)
+        finally:
+            p.terminate()
+            p.wait(10)
 
     # --- 8
     def quit_with_compose_open(self):
-        main = self.main_window()
+        one = self.main_window()
+        # A second column: the Comments screen copied into a new column.
+        self.choose("comments")
+        self.t.requests_with("comments/to_me.json", 1)
+        self.press("ctrl+alt+t")
+        main = self.t.wait("the main window to grow by a column after Ctrl+Alt+T", lambda: (
+            lambda w: w if w and w["w"] >= one["w"] + 200 else None)(self.t.main_window()))
+        self.main = main
+        column_width = main["w"] - one["w"]
         self.choose("home")
         self.t.requests_with("statuses/friends_timeline.json", 1)
-        self.x.move(main["x"] + 220, main["y"] + 300)
+        self.x.move(main["x"] + SIDE_BAR + 150, main["y"] + 300)
         for _ in range(3):
             self.x.xdotool("click", "5")
         self.settle()
-        column = self.column_area(main)
-        before_quit = self.d.grab(column, "08a-before-quit")
+        columns = self.column_areas(main, column_width)
+        shown = [self.d.grab(area, "08a-column-%d-before-quit" % (i + 1)) for i, area in enumerate(columns)]
         before = self.t.ids()
         self.x.click(main, 19, -12)
         compose = self.compose_window(before)
         self.t.wait("the compose window to become active", lambda: self.x.active() == compose["id"])
-        self.x.key("ctrl+q")
+        self.press("ctrl+q")
         self.t.wait("the program to exit after Ctrl+Q", lambda: self.t.program.exited(0.2))
         if self.t.program.p.returncode != 0:
             raise StepFailed("the program exited %d after Ctrl+Q" % self.t.program.p.returncode)
         self.start()
         again = self.main_window()
+        count = 1 + round((again["w"] - one["w"]) / float(column_width))
+        if count != len(columns):
+            raise StepFailed("the program came back with %d column(s) (a window %d wide), not %d (%d wide)" % (
+                count, again["w"], len(columns), main["w"]))
         if (again["x"], again["y"], again["w"], again["h"]) != (main["x"], main["y"], main["w"], main["h"]):
             raise StepFailed("the main window came back at %s, not %s" % (again, main))
         self.t.requests_with("statuses/friends_timeline.json", 1)
-        # The same rows at the same place: what the column showed before the quit.
-        self.t.wait("the column to show what it showed before the quit (%s)" % before_quit,
-                    lambda: self.d.differs(before_quit, self.d.grab(column, "08b-after-start")) < 0.03)
+        # Each column shows its screen with the same rows at the same place as before the quit.
+        for i, area in enumerate(columns):
+            self.t.wait("column %d to show its screen and first visible row as before the quit (%s)" % (
+                i + 1, shown[i]), lambda: self.d.differs(shown[i], self.d.grab(
+                    area, "08b-column-%d-after-start" % (i + 1))) < 0.03)
 
-    def column_area(self, main):
-        return (main["x"] + SIDE_BAR, main["y"] + 40, main["w"] - SIDE_BAR - 20, main["h"] - 80)
+    def column_areas(self, main, column_width):
+        """The columns' areas below their top strip: the first beside the side bar, then the others."""
+        areas = [(main["x"] + SIDE_BAR + 4, main["y"] + 40, COLUMN_WIDTH - 12, main["h"] - 80)]
+        left = main["x"] + SIDE_BAR + COLUMN_WIDTH
+        while left + column_width <= main["x"] + main["w"] + 2:
+            areas.append((left + 4, main["y"] + 40, column_width - 12, main["h"] - 80))
+            left += column_width
+        return areas
 
     # --- 9
     def sigterm_with_edited_composition(self):
@@ -378,15 +472,18 @@ class Steps:
         self.d.screenshot("09a-draft")
         signalled = time.time()
         os.kill(self.t.program.pid, signal.SIGTERM)
-        if not self.t.program.exited(2.0):
-            raise StepFailed("the program still ran 2 s after SIGTERM")
+        if not self.t.program.exited(2.0 * SCALE):
+            raise StepFailed("the program still ran %.0f s after SIGTERM" % (2.0 * SCALE))
         problems = []
+        if self.t.program.p.returncode != 0:
+            problems.append("the program exited %d after SIGTERM, not 0" % self.t.program.p.returncode)
         columns = files_named(self.d.home, "columns.dat")
         if not columns or os.path.getmtime(columns[0]) < signalled:
             problems.append("the column file was not written at SIGTERM: %s" % columns)
-        # Saved as {{x, y}, {width, height}} with y counted up from the screen's bottom.
+        # Saved as {{x, y}, {width, height}} with y counted up from the screen's bottom, for the
+        # window holding its first column only (the others come back from the column file).
         expected = "{{%d, %d}, {%d, %d}}" % (moved["x"], self.x.screen_height() - moved["y"] - moved["h"],
-                                            moved["w"], moved["h"])
+                                            SIDE_BAR + COLUMN_WIDTH, moved["h"])
         frames = []
         for path in files_named(self.d.home, "defaults.json"):
             with open(path, encoding="utf-8") as f:
@@ -413,8 +510,70 @@ class Steps:
         self.t.wait("the main window to stay", lambda: main["id"] in self.t.ids())
         self.settle()
 
+    def add_long_name_user(self):
+        """A user with a 64 KB screen name who follows the account and mentions it, added before
+        the first start: the program may load Mentions at any start (unread counts)."""
+        uid = self.d.control("users", {"screen_name": LONG_NAME, "follows": DEMO_ID})["id"]
+        self.d.control("statuses", {"uid": uid, "text": "@pliro_demo a status of a user with a long name"})
 
-FIND_WORD = "NightOwl"
+    # --- 11
+    def long_name_user(self):
+        main = self.main_window()
+        self.activate_main()
+        width, height = self.x.screen_size()
+        # The user's status mentioning the account is the newest of its Mentions (see add_long_name_user).
+        self.choose("mentions")
+        self.t.requests_with("statuses/mentions.json", 1)
+        self.settle()
+        problems = []
+
+        def bounded(where):
+            wide = self.x.too_wide(self.t.program.pid)
+            if wide:
+                problems.append("%s: windows beyond the %dx%d screen: %s" % (
+                    where, width, height, ", ".join("%dx%d" % (w["w"], w["h"]) for w in wide)))
+        # The top row's avatar: its user menu with a right click, then the user screen with a click.
+        avatar = (SIDE_BAR + 35, 80)
+        before = self.t.ids()
+        self.x.click(main, *avatar, button=3)
+        menu = self.t.new_window(before, "the user menu of the top row's avatar", lambda w: w["h"] > 60)
+        self.d.screenshot("11a-user-menu")
+        bounded("with the user menu open")
+        self.answers_key("Escape", "the user menu to close", lambda: menu["id"] not in self.t.ids())
+        asked = len(self.d.requests("friendships/show.json"))
+        self.x.click(main, *avatar)
+        self.t.wait("the user screen to ask whether the user follows the account",
+                    lambda: len(self.d.requests("friendships/show.json")) > asked)
+        self.settle()
+        bounded("on the user screen")
+        # The follow button's tool tip names the user.
+        before = self.t.ids()
+        self.x.move(main["x"] + SIDE_BAR + 200, main["y"] + main["h"] - 60)
+        self.x.move(main["x"] + SIDE_BAR + 59, main["y"] + main["h"] - 16)
+        self.t.new_window(before, "the follow button's tool tip", lambda w: w["h"] < 80)
+        self.d.screenshot("11b-follow-tool-tip")
+        bounded("with the follow button's tool tip")
+        # The program is free to answer a key: Preferences opens at once.
+        self.answers_key("ctrl+comma", "the Preferences window to open",
+                         lambda: self.x.window(self.t.program.pid, "Preferences"))
+        prefs = self.t.window_named("Preferences")
+        bounded("with Preferences open")
+        self.x.move(prefs["x"] + prefs["w"] - 11, prefs["y"] - 12)
+        self.x.xdotool("click", "1")
+        self.t.wait("the Preferences window to close", lambda: prefs["id"] not in self.t.ids())
+        if problems:
+            raise StepFailed("; ".join(problems))
+
+
+# In one row only of the demo's Comments: the commented status "Trying out a new keyboard".
+FIND_WORD = "keyboard"
+# The matching row ends above this line of the column (toolbar, find bar and one row).
+FIND_ROW_BOTTOM = 200
+BAND = 20
+REPLY_TIP = "Reply"
+# A screen name of 64 KB without a break.
+LONG_NAME = "LongName" * 8192
+COLUMN_WIDTH = 0
 ANSWER = "see you at 8 & bring a+b=c 100% 好的 \U0001F600"
 HANDED_USER = "NightOwl"
 
@@ -428,6 +587,7 @@ def correspondent():
 
 def run_all(t, only):
     s = Steps(t)
+    s.add_long_name_user()
     plan = [
         ("sign-in", s.sign_in),
         ("compose-typed-at-once", s.compose_special),
@@ -439,6 +599,7 @@ def run_all(t, only):
         ("quit-with-compose-open", s.quit_with_compose_open),
         ("sigterm-saves", s.sigterm_with_edited_composition),
         ("second-start-shows-user", s.hand_over_user),
+        ("long-name-user", s.long_name_user),
     ]
     for number, (name, body) in enumerate(plan, 1):
         if only and number not in only and number != 1:

@@ -389,6 +389,30 @@ TEST_F(SandboxTest, ExpiringAUsersTokensOverHttpLeavesOtherUsersAlone) {
     EXPECT_EQ(get("account/get_uid.json", theirs, 400)["error_code"], 21327);
 }
 
+// A user of any name, for hostile names: served whole, and found by the demo's timelines.
+TEST_F(SandboxTest, AddedUserKeepsItsWholeName) {
+    auto c = client();
+    const std::string name(65536, 'W');
+    auto res = c.Post("/_sandbox/users", json{{"screen_name", name}, {"followed_by", demo}}.dump(),
+                      "application/json");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    const uint64_t id = json::parse(res->body)["id"];
+    const json shown = get("users/show.json?uid=" + std::to_string(id), token);
+    EXPECT_EQ(shown["screen_name"], name);
+    EXPECT_EQ(shown["name"], name);
+    server->addStatus(id, "hello @pliro_demo");
+    EXPECT_EQ(get(timeline(1, 1), token)["statuses"][0]["user"]["screen_name"], name);
+    EXPECT_EQ(get("statuses/mentions.json?count=1", token)["statuses"][0]["user"]["id"], id);
+    // A taken or empty name, or an unknown user to follow, is refused.
+    for (const json &bad : {json{{"screen_name", name}}, json{{"screen_name", ""}},
+                            json{{"screen_name", "fresh"}, {"follows", 999999999}}}) {
+        res = c.Post("/_sandbox/users", bad.dump(), "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << bad.dump();
+    }
+}
+
 // Every endpoint of the catalogue answers with its root member.
 TEST_F(SandboxTest, CatalogueReadsAnswerWithTheirRootKeys) {
     std::string sid, cid;

@@ -7,6 +7,7 @@
 #include "PMMediaViewerWindow.h"
 #include "PUIImageView.h"
 #include "Window.h"
+#include "WindowInput.h"
 
 #include <gtest/gtest.h>
 
@@ -113,26 +114,33 @@ TEST_F(ViewerControllers, FromAThumbnailThePieShowsUntilThePictureIsThere) {
 }
 
 TEST_F(ViewerControllers, ClosingBringsBackTheLastFinishedViewer) {
-    // Opened first but finished last: neither the first nor the last opened is the answer.
-    auto a = PMPictureViewerController::controllerForMediaItems({picture("p01.png")}, 0, nullptr, Point(),
-                                                                nullptr);
+    // Four viewers whose last finished one is neither the first nor the last opened of those left.
+    auto first = openShown("p01.png");
     clock->advance(1);
-    auto b = openShown("p02.png");
+    auto late = PMPictureViewerController::controllerForMediaItems({picture("p02.png")}, 0, nullptr, Point(),
+                                                                   nullptr);
     clock->advance(1);
-    a->startMediaLoading();
-    ASSERT_TRUE(loaded(*a->viewerWindow()));
+    auto third = openShown("p03.png");
     clock->advance(1);
-    auto c = openShown("p03.png");
-    ASSERT_GT(a->loadingFinishTime(), b->loadingFinishTime());
+    late->startMediaLoading();
+    ASSERT_TRUE(loaded(*late->viewerWindow()));
+    clock->advance(1);
+    auto closing = openShown("p04.png");
+    ASSERT_LT(first->loadingFinishTime(), third->loadingFinishTime());
+    ASSERT_LT(third->loadingFinishTime(), late->loadingFinishTime());
     // The person is in the last one; the others went to the back.
-    a->viewerWindow()->widgetActivationChanged(false);
-    b->viewerWindow()->widgetActivationChanged(false);
-    ASSERT_TRUE(c->viewerWindow()->isKeyWindow());
-    c->viewerWindow()->performClose(); // no fade
-    EXPECT_FALSE(c->hasWindow());
-    EXPECT_EQ(PMPictureViewerController::existingViewerControllers(), (std::vector{a, b}));
-    EXPECT_TRUE(a->viewerWindow()->isKeyWindow());
-    EXPECT_FALSE(b->viewerWindow()->isKeyWindow());
+    for (const auto &c : {first, late, third})
+        c->viewerWindow()->widgetActivationChanged(false);
+    ASSERT_TRUE(closing->viewerWindow()->isKeyWindow());
+    auto w = closing->viewerWindow();
+    w->hostView()->prepareForComposition();
+    windowinput::click(*w->closeButton()); // closes without a fade
+    w.reset();
+    EXPECT_FALSE(closing->hasWindow());
+    EXPECT_EQ(PMPictureViewerController::existingViewerControllers(), (std::vector{first, late, third}));
+    EXPECT_TRUE(late->viewerWindow()->isKeyWindow()) << "the last finished viewer is not the key window";
+    EXPECT_FALSE(first->viewerWindow()->isKeyWindow()) << "the first opened viewer became the key window";
+    EXPECT_FALSE(third->viewerWindow()->isKeyWindow()) << "the last opened viewer became the key window";
 }
 
 TEST_F(ViewerControllers, DoubleClicksFadeOnlyWhenTheFirstClickWasOnThePicture) {

@@ -17,6 +17,7 @@
 #include "PMUserAvatarView.h"
 #include "PUIActiveTextRange.h"
 #include "PUIAttributedText.h"
+#include "PUIToolbarView.h"
 #include "PUIViewGeometry.h"
 #include "PliroDirectMessage+MessageAdditions.h"
 #include "ServiceSettings.h"
@@ -285,7 +286,15 @@ TEST_F(PMConversationViewControllerTest, ReplyOpensADirectMessageToTheCorrespond
     ASSERT_TRUE(correspondent);
     auto s = openConversation(
         conversationOf(correspondent, {message(1, false, QStringLiteral("hi"), correspondent)}));
-    auto composition = s->reply();
+    // The reply button, right in the screen's toolbar, clicked as a person does.
+    ASSERT_TRUE(s->toolbar());
+    compose();
+    auto button = s->toolbar()->rightView();
+    ASSERT_TRUE(button);
+    windowinput::click(*button);
+    const auto &documents = toolkit::DocumentController::sharedDocumentController().documents();
+    ASSERT_EQ(documents.size(), 1u) << "the reply button opened no composition";
+    auto composition = std::dynamic_pointer_cast<PMComposition>(documents.front());
     ASSERT_TRUE(composition);
     EXPECT_EQ(composition->type(), 3);
     EXPECT_EQ(composition->directMessageUser(), correspondent);
