@@ -288,7 +288,7 @@ struct Server::Impl {
         if (rule && rule->truncateAt >= 0)
             truncate(res, size_t(rule->truncateAt));
         else if (rule && rule->endless)
-            sendWithoutEnd(res);
+            sendWithoutEnd(res, rule->contentType);
         else if (rule && rule->chunked)
             sendInChunks(res);
         else if (rule && rule->uncompressed)
@@ -327,23 +327,24 @@ struct Server::Impl {
 
     // The body again and again in chunks, until the client goes away or the
     // server stops: an answer that never ends.
-    void sendWithoutEnd(httplib::Response &res) {
+    void sendWithoutEnd(httplib::Response &res, const std::string &explicitType) {
         // Blocks of at least 64 KB: a short body repeated.
         const std::string unit = res.body.empty() ? std::string(1, ' ') : res.body;
         auto body = std::make_shared<std::string>();
         while (body->size() < 64 * 1024)
             *body += unit;
         res.body.clear();
-        const std::string type = res.get_header_value("Content-Type");
+        // Never compressed (a repeated text would shrink to almost nothing on the way).
+        const std::string type =
+            explicitType.empty() ? std::string("application/octet-stream") : explicitType;
         res.headers.erase("Content-Type");
-        res.set_chunked_content_provider(type.empty() ? std::string(kJson) : type,
-                                         [this, body](size_t, httplib::DataSink &sink) {
-                                             {
-                                                 std::lock_guard lock(mutex);
-                                                 if (stopping) return false;
-                                             }
-                                             return sink.write(body->data(), body->size());
-                                         });
+        res.set_chunked_content_provider(type, [this, body](size_t, httplib::DataSink &sink) {
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) return false;
+            }
+            return sink.write(body->data(), body->size());
+        });
     }
 
     // The whole body's length goes out in the headers, then only the first bytes

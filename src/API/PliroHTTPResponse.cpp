@@ -84,6 +84,13 @@ std::shared_ptr<PliroHTTPResponse> PliroHTTPResponse::responseWithRequestOperati
     if (isFailureWithoutAnswer(reply.error())) return responseWith(0, {}, {}, parsesJSON);
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int64_t statusCode = status.isValid() ? status.toLongLong() : 0;
+    // A 200 whose transfer then failed is cut off: not a success, raw bytes or not.
+    if (statusCode == 200 && reply.error() != QNetworkReply::NoError) {
+        auto response = std::make_shared<PliroHTTPResponse>();
+        response->statusCode_ = 200;
+        response->error_ = unreadableAnswerError();
+        return response;
+    }
     const QByteArray body = reply.isOpen() ? reply.readAll() : QByteArray();
     return responseWith(statusCode, body, reply.header(QNetworkRequest::ContentTypeHeader).toString(),
                         parsesJSON);
