@@ -20,6 +20,7 @@
 #include "Player.h"
 #include "WindowInput.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -171,7 +172,13 @@ TEST_F(CloseCommand, ThePreferencesWindowsPanesFollowTheKeysAndCtrlWClosesItAndT
     }
     savePicture(window->grab().toImage(), QStringLiteral("-account-by-keys"));
 
-    // Tab reaches the toolbar's buttons; Space presses the one with the focus.
+    // From the Account pane's list, Tab reaches the toolbar's buttons (it does not walk
+    // the list's cells); Space presses the one with the focus.
+    auto *accounts = stack->currentWidget()->findChild<QAbstractItemView *>();
+    ASSERT_TRUE(accounts);
+    QTest::mouseClick(accounts->viewport(), Qt::LeftButton, {},
+                      accounts->visualRect(accounts->model()->index(0, 0)).center());
+    ASSERT_EQ(QApplication::focusWidget(), accounts);
     QWidget *filters = prefs->toolbar()->widgetForAction(prefs->toolbar()->actions()[2]);
     ASSERT_TRUE(filters);
     for (int i = 0; i < 60 && QApplication::focusWidget() != filters; ++i) {
