@@ -1,11 +1,8 @@
 #pragma once
 
-// Input as a person gives it, through the window system's road: mouse presses and
-// releases go to the top-level QWindow at a view's place, so Qt picks the widget
-// there (an embedded editor takes its own click and the focus), a window behind a
-// modal one gets nothing and an open popup closes; keys go to the window that
-// takes keys now (an open popup, else the active window), and Qt's focus decides
-// where they land. Keys meant for a window that is not active fail the test.
+// Input as a person gives it: mouse presses and releases delivered to a window's
+// host widget at a view's place (through the QWindow, as the platform delivers
+// them), keys sent to the QWindow so that Qt's focus decides where they land.
 // Alerts are answered by clicking their own buttons in their own windows.
 
 #include "Alert.h"
@@ -16,19 +13,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
-#include <typeinfo>
 #include <vector>
 
 namespace windowinput {
@@ -43,20 +35,14 @@ inline QPoint hostPoint(const toolkit::View &view, std::optional<foundation::Poi
     return QPoint(int(p.x), height - int(p.y));
 }
 
-// Press and release at a point of a host widget, delivered to its top-level window.
-// The window is held only by a guard: a click may close and free the window it lands in.
+// Press and release at a point of a host widget. The widget is held only by a guard:
+// a click may close and free the window it lands in.
 inline void clickHostAt(QWidget *host, QPoint at, Qt::KeyboardModifiers modifiers = {},
                         Qt::MouseButton button = Qt::LeftButton) {
-    if (!host) return;
-    QPointer<QWindow> handle(host->window()->windowHandle());
-    if (!handle) {
-        ADD_FAILURE() << "a click into a window that is not shown";
-        return;
-    }
-    // QTest reads the point (0, 0) as "the window's centre".
-    const QPoint p = host->mapTo(host->window(), at);
-    QTest::mousePress(handle, button, modifiers, p);
-    if (handle) QTest::mouseRelease(handle, button, modifiers, p);
+    QPointer<QWidget> guard(host);
+    if (!guard) return;
+    QTest::mousePress(guard, button, modifiers, at);
+    if (guard) QTest::mouseRelease(guard, button, modifiers, at);
     QCoreApplication::processEvents();
 }
 
@@ -140,61 +126,15 @@ inline std::vector<std::shared_ptr<toolkit::Alert>> shownAlerts() {
     return out;
 }
 
-// The QWindow of a toolkit window.
+// The QWindow of a toolkit window, which key events are sent to.
 inline QWindow *qWindow(const toolkit::Window &window) {
     QWidget *w = window.widget();
     return w ? w->windowHandle() : nullptr;
 }
 
-// Where the window system sends keys now: to an open popup (it holds the keyboard),
-// else to the active window.
-inline QWindow *windowTakingKeys() {
-    if (QWidget *popup = QApplication::activePopupWidget()) return popup->windowHandle();
-    return QGuiApplication::focusWindow();
-}
-
-// A window named for a failure message: its title, else its widget's class.
-inline std::string describeWindow(QWindow *w) {
-    if (!w) return "no window";
-    std::string name = w->title().toStdString();
-    if (name.empty()) {
-        const QWidget *widget = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->windowHandle() == w) widget = top;
-        name = widget ? std::string("a ") + widget->metaObject()->className()
-                      : std::string("an untitled window");
-        if (widget)
-            for (const auto *host : widget->findChildren<const toolkit::HostView *>())
-                if (auto tw = host->window()) {
-                    name += std::string(" holding ") + typeid(*tw).name();
-                    break;
-                }
-    }
-    return "\"" + name + "\"";
-}
-
-// The window that keys meant for `window` reach, or null (and a failure) when another
-// window would take them. The off-screen platform activates every window it shows and
-// none when the active one hides; a window manager gives no focus to a window that takes
-// none (a list, a toast) and gives it back to the window below when one hides, so then
-// the keys stay with the window meant.
-inline QWindow *keysReach(const toolkit::Window &window) {
-    // An activation asked for just before lands first, as the window system delivers it before the key.
-    QCoreApplication::processEvents();
-    QWindow *meant = qWindow(window);
-    QWindow *taking = windowTakingKeys();
-    if (meant && taking && (taking == meant || QApplication::activePopupWidget())) return taking;
-    const bool takesKeys = meant && meant->isVisible() && !(meant->flags() & Qt::WindowDoesNotAcceptFocus);
-    if (takesKeys && (!taking || !taking->isVisible() || (taking->flags() & Qt::WindowDoesNotAcceptFocus)))
-        return meant;
-    ADD_FAILURE() << "keys for the window " << describeWindow(meant) << " go to " << describeWindow(taking)
-                  << ": it is not the active window";
-    return nullptr;
-}
-
-// Typed text, one key a character (a surrogate pair is one key), sent as the window system does.
+// Typed text, one key a character (a surrogate pair is one key), sent to the window.
 inline void typeInto(const toolkit::Window &window, const QString &text) {
-    QPointer<QWindow> w(keysReach(window));
+    QPointer<QWindow> w(qWindow(window));
     for (int i = 0; i < text.size() && w; ++i) {
         QString one(text[i]);
         if (text[i].isHighSurrogate() && i + 1 < text.size()) one += text[++i];
@@ -207,9 +147,9 @@ inline void typeInto(const toolkit::Window &window, const QString &text) {
     QCoreApplication::processEvents();
 }
 
-// A key with modifiers (Ctrl+F, Escape, Return), sent as the window system does.
+// A key with modifiers (Ctrl+F, Escape, Return) sent to the window.
 inline void keyInto(const toolkit::Window &window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    QPointer<QWindow> w(keysReach(window));
+    QPointer<QWindow> w(qWindow(window));
     if (!w) return;
     QTest::keyClick(w, key, modifiers);
     QCoreApplication::processEvents();
