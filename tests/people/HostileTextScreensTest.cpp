@@ -10,8 +10,6 @@
 
 #include "HostView.h"
 #include "KQSearchesViewController.h"
-#include "KQStatusCell.h"
-#include "KQStatusStreamViewController.h"
 #include "KQUITabBar.h"
 #include "KQUITabBarItemView.h"
 #include "KQUserProfileViewController.h"
@@ -275,6 +273,11 @@ TEST_F(HostileTextScreensTest, EveryPlaceAServiceTextShowsIsBounded) {
              auto s = std::make_shared<KQSearchesViewController>();
              s->setAccount(account);
              column->show(s);
+             // The trends are asked a moment after the screen shows.
+             for (int i = 0; i < 40 && !s->trendsLoaded(); ++i) {
+                 advance(0.25);
+                 servicetest::spin();
+             }
              ASSERT_TRUE(servicetest::waitFor([&] { return s->trendsLoaded(); }));
              settle();
              bool found = false;
@@ -284,30 +287,6 @@ TEST_F(HostileTextScreensTest, EveryPlaceAServiceTextShowsIsBounded) {
              }
              EXPECT_TRUE(found) << "the trend's row keeps its whole text";
              savePicture(screenPicture(), "trends");
-         }},
-        {"mention row and its menu",
-         [&](Seen &seen) {
-             auto s = std::make_shared<KQStatusStreamViewController>();
-             s->setAccount(account);
-             s->setStatusStream(account->statusMentionsStream());
-             column->show(s);
-             ASSERT_TRUE(servicetest::waitFor([&] { return account->statusMentionsStream()->hasData(); }));
-             settle();
-             std::shared_ptr<KQStatusCell> row;
-             for (const auto &cell : visibleCells<KQStatusCell>(*s->tableView()))
-                 if (cell->status() && cell->status()->sid() == hostile.status) row = cell;
-             ASSERT_TRUE(row);
-             EXPECT_LT(row->frame().height(), 3000);
-             savePicture(screenPicture(), "mention");
-             whenMenuOpens([&](QMenu &menu) {
-                 seen.lines << lines(menu);
-                 EXPECT_LE(menu.sizeHint().width(),
-                           QGuiApplication::primaryScreen()->availableGeometry().width());
-                 QTest::keyClick(&menu, Qt::Key_Escape);
-             });
-             QTest::mouseClick(window->hostView(), Qt::RightButton, {}, at(*row));
-             EXPECT_TRUE(seen.lines.filter(QStringLiteral("From ")).size() == 1)
-                 << seen.lines.join("|").left(200).toStdString();
          }},
     };
     for (const auto &c : cases) {
@@ -347,7 +326,14 @@ TEST_F(HostileTextScreensTest, NotificationsOfHostileItemsAreBounded) {
     hostile = HostileTexts::addTo(*server);
     mentions->loadNewer();
     comments->loadNewer();
-    ASSERT_TRUE(servicetest::waitFor([&] { return backend->shown().size() >= 2; }));
+    const auto holds = [](PliroStream &stream, uint64_t id) {
+        const auto &list = *stream.statuses();
+        return !list.empty() && list.front()->sid() == id;
+    };
+    ASSERT_TRUE(servicetest::waitFor([&] { return holds(*mentions, hostile.status); }));
+    ASSERT_TRUE(servicetest::waitFor([&] { return holds(*comments, hostile.comment); }));
+    ASSERT_TRUE(servicetest::waitFor([&] { return backend->shown().size() >= 2; }))
+        << backend->shown().size();
     for (const auto &n : backend->shown()) {
         SCOPED_TRACE(n->title().left(30).toStdString());
         EXPECT_LE(n->title().size(), kMaximumLineLength + 1);

@@ -137,7 +137,7 @@ struct HostileTexts {
             st.groups.push_back(g);
             h.list = g.id;
 
-            st.trends.push_back(nlohmann::json{{"query", text('q')}});
+            st.trends.insert(st.trends.begin(), nlohmann::json{{"query", text('q')}});
         });
         return h;
     }
