@@ -19,6 +19,7 @@
 #include "PUIAttributedText.h"
 #include "PUIAttributedTextRenderer.h"
 #include "PUITableViewPinchPreviewController.h"
+#include "PopupMenus.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
 #include "PliroCommentConversationStream.h"
@@ -554,17 +555,14 @@ TEST_F(StatusActionsWindow, AReplyOpensBesideItsRowOnEitherHalfOfTheScreen) {
 bool chooseFromRowMenu(ActionWindow &w, KQStatusCell &cell, const QString &title,
                        std::optional<QPoint> at = std::nullopt) {
     bool chosen = false;
-    QTimer::singleShot(0, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu) return;
-        for (QAction *a : menu->actions())
+    popupmenus::NextMenu watch([&](QMenu &menu) {
+        for (QAction *a : menu.actions())
             if (a->text() == title && a->isEnabled()) {
-                menu->setActiveAction(a);
-                QTest::keyClick(menu, Qt::Key_Return);
+                menu.setActiveAction(a);
+                QTest::keyClick(&menu, Qt::Key_Return);
                 chosen = true;
                 return;
             }
-        menu->close();
     });
     QTest::mouseClick(w.host(), Qt::RightButton, {}, at ? *at : w.centre(cell));
     w.settle();
@@ -605,27 +603,25 @@ TEST_F(StatusActionsWindow, TheMenuKeyAndShiftF10OpenTheSelectedRowsMenuAtTheRow
             bool shown = false;
             QRect geometry;
             bool chosen = false;
-        };
-        // Shared: with no menu the timer may fire after this returns.
-        auto seen = std::make_shared<Seen>();
-        QTimer::singleShot(0, [seen, choose] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu) return;
-            seen->shown = true;
-            seen->geometry = menu->geometry();
-            for (QAction *a : menu->actions())
-                if (a->text() == choose && a->isEnabled()) {
-                    menu->setActiveAction(a);
-                    QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
-                    seen->chosen = true;
-                    return;
-                }
-            menu->close();
-        });
+        } seen;
+        // With no row selected no menu opens: the watch ends with this step.
+        popupmenus::NextMenu watch(
+            [&](QMenu &menu) {
+                seen.shown = true;
+                seen.geometry = menu.geometry();
+                for (QAction *a : menu.actions())
+                    if (a->text() == choose && a->isEnabled()) {
+                        menu.setActiveAction(a);
+                        QTest::keyClick(menu.windowHandle(), Qt::Key_Return);
+                        seen.chosen = true;
+                        return;
+                    }
+            },
+            choose.isEmpty() ? popupmenus::NextMenu::Expect::MayNotOpen : popupmenus::NextMenu::Expect::MustOpen);
         windowinput::keyInto(*w.window, key.key, key.modifiers);
         w.settle();
         QCoreApplication::processEvents();
-        return *seen;
+        return seen;
     };
     // No row selected yet: the keys open nothing.
     for (const auto &key : keys) {

@@ -7,6 +7,7 @@
 #include "KeyedArchiver.h"
 #include "PMTimelineStatusesUnreadBar.h"
 #include "PUITableViewEndCell.h"
+#include "PopupMenus.h"
 #include "Pliro.h"
 #include "PliroBaseStatus.h"
 #include "PliroConcreteStatusesStream.h"
@@ -338,15 +339,12 @@ TEST_F(StreamScreen, ARightClickShowsTheRowMenuWithoutSelecting) {
     ASSERT_TRUE(cell);
     QStringList titles;
     std::vector<bool> enabled;
-    QTimer::singleShot(0, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        for (QAction *a : menu->actions())
+    popupmenus::NextMenu watch([&](QMenu &menu) {
+        for (QAction *a : menu.actions())
             if (!a->isSeparator()) {
                 titles << a->text();
                 enabled.push_back(a->isEnabled());
             }
-        menu->close();
     });
     QTest::mouseClick(w.host(), Qt::RightButton, {}, w.centre(*cell));
     w.settle();
