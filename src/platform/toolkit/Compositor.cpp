@@ -100,6 +100,8 @@ void blit(QPainter &p, const Image &img, const QRectF &r) {
 }
 
 constexpr double kMaxPreparedPixels = 4096.0 * 4096.0;
+// How much larger than what it is drawn into a moving group's picture may be.
+constexpr double kMaxGroupToTargetArea = 4.0;
 
 // Draws a layer's contents through the picture prepared for how they are drawn
 // when that saves work on every frame: a picture stretched to its device size
@@ -690,6 +692,14 @@ bool composeGroup(QPainter &p, View &view) {
         const QRect box(QPoint(int(std::floor(reach.left())), int(std::floor(reach.top()))),
                         QPoint(int(std::ceil(reach.right())) - 1, int(std::ceil(reach.bottom())) - 1));
         if (box.isEmpty() || double(box.width()) * box.height() > kMaxPreparedPixels) return false;
+        // A picture many times the target's size (a long table's content, of which a
+        // window shows a screenful) costs more to fill at each change inside than the
+        // walk it saves.
+        if (const QPaintDevice *device = p.device()) {
+            const double ratio = std::max(1.0, device->devicePixelRatio());
+            const double target = device->width() * ratio * device->height() * ratio;
+            if (double(box.width()) * box.height() > kMaxGroupToTargetArea * target) return false;
+        }
         QImage img = GroupBufferPool::shared().image(box.size());
         if (img.isNull()) return false;
         QPainter q(&img);
