@@ -236,21 +236,36 @@ class Steps:
         self.choose("home")
         self.t.requests_with("statuses/friends_timeline.json", 1)
         destroyed = len(self.d.requests("statuses/destroy.json"))
+        alert = self.delete_sheet(main, "04a-menu", "04b-sheet")
+        self.press("Escape")
+        self.t.wait("the sheet to close after Escape", lambda: alert["id"] not in self.t.ids())
+        self.t.runs_on("after Escape in the sheet")
+        # Asked again: the time the menu and sheet take lets a request Escape sent arrive first.
+        alert = self.delete_sheet(main)
+        if len(self.d.requests("statuses/destroy.json")) != destroyed:
+            raise StepFailed("Escape in the Delete sheet sent statuses/destroy")
+        self.press("Return")
+        self.t.wait("the program to send statuses/destroy after Return in the sheet (or to end)",
+                    lambda: len(self.d.requests("statuses/destroy.json")) > destroyed or not self.t.program.running())
+        self.t.runs_on("after Return in the sheet")
+        self.t.wait("the sheet to close after Return", lambda: alert["id"] not in self.t.ids())
+        self.t.runs_on("after the sheet closed")
+
+    def delete_sheet(self, main, menu_shot=None, sheet_shot=None):
+        """The Delete sheet of the top row (one of the account's own: the stand-in's newest home
+        statuses are), from the row's menu; answers the sheet's window once it is active."""
         before = self.t.ids()
-        # The top row is one of the account's own (the stand-in's newest home statuses are).
         self.x.click(main, 220, 40, button=3)
         menu = self.t.new_window(before, "the row's menu", lambda w: w["h"] > 100)
-        self.d.screenshot("04a-menu")
+        if menu_shot:
+            self.d.screenshot(menu_shot)
         # "Delete": the last item above the separator and the source's item.
         self.x.click(menu, 60, -40)
         alert = self.t.new_window(before, "the sheet asking to delete", is_alert)
-        self.d.screenshot("04b-sheet")
-        self.x.click(alert, *alert_button("Delete", None))
-        self.t.wait("the program to send statuses/destroy (or to end)",
-                    lambda: len(self.d.requests("statuses/destroy.json")) > destroyed or not self.t.program.running())
-        self.t.runs_on("after the sheet's Delete")
-        self.t.wait("the sheet to close", lambda: alert["id"] not in self.t.ids())
-        self.t.runs_on("after the sheet closed")
+        self.t.wait("the sheet asking to delete to become active", lambda: self.x.active() == alert["id"])
+        if sheet_shot:
+            self.d.screenshot(sheet_shot)
+        return alert
 
     # --- 5
     def unfollow(self):
