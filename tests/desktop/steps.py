@@ -584,6 +584,107 @@ class Steps:
             raise StepFailed("; ".join(problems))
 
 
+    # --- 12
+    def close_edited_compose(self):
+        self.main_window()
+        self.activate_main()
+        sent = len(self.d.requests("statuses/update.json"))
+        # By keys only: the question's default button, Discard, answers Return.
+        compose = self.new_composition("a note never sent")
+        question = self.discard_question(compose, "ctrl+w")
+        self.d.screenshot("12a-question")
+        self.press("Return")
+        self.t.wait("the compose window to close after Return in the question",
+                    lambda: compose["id"] not in self.t.ids() and question["id"] not in self.t.ids())
+        self.t.runs_on("after Return in the question")
+        # Escape keeps the composition; a click on Discard closes it.
+        self.t.wait("the main window to become active again", lambda: self.x.active() == self.main["id"])
+        compose = self.new_composition("another note never sent")
+        question = self.discard_question(compose, "ctrl+w")
+        self.press("Escape")
+        self.t.wait("the question to close after Escape", lambda: question["id"] not in self.t.ids())
+        self.t.wait("the compose window to stay and become active after Escape",
+                    lambda: self.x.active() == compose["id"])
+        question = self.discard_question(compose, "ctrl+w")
+        self.x.click(question, *alert_button("Discard"))
+        self.t.wait("the compose window to close after a click on Discard",
+                    lambda: compose["id"] not in self.t.ids() and question["id"] not in self.t.ids())
+        self.t.runs_on("after a click on Discard")
+        if len(self.d.requests("statuses/update.json")) != sent:
+            raise StepFailed("a discarded composition sent statuses/update")
+
+    def new_composition(self, text):
+        """Ctrl+N from the active main window and `text` typed into the new compose window."""
+        before = self.t.ids()
+        self.press("ctrl+n")
+        compose = self.compose_window(before)
+        self.t.wait("the compose window to become active", lambda: self.x.active() == compose["id"])
+        self.x.type(text)
+        return compose
+
+    def discard_question(self, compose, key):
+        """Presses `key` in the compose window and waits for the question whether to discard it."""
+        before = self.t.ids()
+        self.press(key)
+        question = self.t.new_window(before, "the question whether to discard the edited composition (after %s)"
+                                     % key, is_alert)
+        self.t.wait("the question to become active", lambda: self.x.active() == question["id"])
+        if compose["id"] not in self.t.ids():
+            raise StepFailed("the compose window closed while %s asked whether to discard it" % key)
+        return question
+
+    # --- 13
+    def preferences_by_keys(self):
+        self.main_window()
+        self.activate_main()
+        self.press("ctrl+comma")
+        prefs = self.t.window_named("Preferences", "the Preferences window after Ctrl+comma")
+        self.t.wait("the Preferences window to become active", lambda: self.x.active() == prefs["id"])
+        # Off the window: a toolbar button under the pointer is lit as the chosen one is.
+        self.x.move(prefs["x"] + prefs["w"] + 40, prefs["y"] + prefs["h"] + 40)
+        area = (prefs["x"], prefs["y"], prefs["w"], prefs["h"])
+        self.d.wait_still(area, "the Preferences window")
+        general = self.d.grab(area, "13a-general")
+        first = self.lit_toolbar_items(general)
+        if len(first) != 1 or first[0][0] > 12:
+            raise StepFailed("Preferences opened with its toolbar items lit at x %s, not its first one, General (%s)"
+                             % (first, general))
+        self.press("ctrl+Next")
+        chosen = [None]
+
+        def changed():
+            chosen[0] = self.d.grab(area, "13b-after-ctrl-page-down")
+            return self.d.differs(general, chosen[0]) > 0.01
+        self.t.wait("the Preferences window to show another pane after Ctrl+PageDown", changed)
+        self.d.wait_still(area, "the Preferences window")
+        chosen[0] = self.d.grab(area, "13b-after-ctrl-page-down")
+        # The toolbar's second item, Account, lit right of General's.
+        lit = self.lit_toolbar_items(chosen[0])
+        if len(lit) != 1 or not first[0][1] < lit[0][0] <= first[0][1] + 12:
+            raise StepFailed("after Ctrl+PageDown the lit toolbar items are at x %s, not the one right of "
+                             "General's %s, Account (%s)" % (lit, first[0], chosen[0]))
+        self.press("ctrl+w")
+        self.t.wait("the Preferences window to close after Ctrl+W", lambda: prefs["id"] not in self.t.ids())
+        self.t.runs_on("after Ctrl+W in Preferences")
+
+    def lit_toolbar_items(self, picture):
+        """The x ranges of the lit (chosen or hovered) items of a Preferences window's toolbar: runs
+        of a pixel row just below the items' top edge that stand out from the toolbar's grey."""
+        width = self.picture_size(picture)[0]
+        row = subprocess.run(["convert", picture, "-crop", "%dx1+0+%d" % (width, TOOLBAR_ITEM_ROW), "+repage",
+                              "-colorspace", "Gray", "-depth", "8", "gray:-"], env=self.d.env,
+                             capture_output=True, timeout=20, check=True).stdout
+        ground = max(set(row), key=row.count)
+        runs, start = [], None
+        for x, v in enumerate(list(row) + [ground]):
+            if abs(v - ground) > 8 and start is None:
+                start = x
+            elif abs(v - ground) <= 8 and start is not None:
+                runs.append((start, x - 1))
+                start = None
+        return runs
+
+
 # In one row only of the demo's Comments: the commented status "Trying out a new keyboard".
 FIND_WORD = "keyboard"
 # The matching row ends above this line of the column (toolbar, find bar and one row).
@@ -595,6 +696,8 @@ LONG_NAME = "LongName" * 8192
 COLUMN_WIDTH = 0
 ANSWER = "see you at 8 & bring a+b=c 100% 好的 \U0001F600"
 HANDED_USER = "NightOwl"
+# A pixel row of the Preferences toolbar across its items, above their icons.
+TOOLBAR_ITEM_ROW = 6
 
 
 def correspondent():
@@ -619,6 +722,8 @@ def run_all(t, only):
         ("sigterm-saves", s.sigterm_with_edited_composition),
         ("second-start-shows-user", s.hand_over_user),
         ("long-name-user", s.long_name_user),
+        ("close-edited-compose", s.close_edited_compose),
+        ("preferences-by-keys", s.preferences_by_keys),
     ]
     for number, (name, body) in enumerate(plan, 1):
         if only and number not in only and number != 1:
