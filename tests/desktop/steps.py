@@ -45,6 +45,11 @@ def is_alert(w):
     return w["w"] == 420 and w["h"] == 132
 
 
+def is_compose(w):
+    # 325 wide at least; a pop-up over it (a recipient picker, 283 wide) is not it.
+    return 300 <= w["w"] < 800 and 100 <= w["h"] < 600
+
+
 def seed():
     with open(os.path.join(os.path.dirname(__file__), "..", "..", "sandbox", "data", "seed.json"),
               encoding="utf-8") as f:
@@ -105,8 +110,7 @@ class Steps:
         self.settle()
 
     def compose_window(self, before):
-        # 325 wide at least; a pop-up over it (a recipient picker, 283 wide) is not it.
-        return self.t.new_window(before, "a compose window", lambda w: 300 <= w["w"] < 800 and 100 <= w["h"] < 600)
+        return self.t.new_window(before, "a compose window", is_compose)
 
     def press(self, *keys):
         """Keys pressed on the X server: the active window takes them."""
@@ -421,6 +425,10 @@ class Steps:
 
     # --- 8
     def quit_with_compose_open(self):
+        # Quit with an edited composition asks first; Return discards it and the program ends.
+        # The start after it loads the home timeline afresh: the rows read below are then the
+        # service's own, and the next start finds the row read before in its newest page.
+        self.quit_discarding_draft()
         one = self.main_window()
         # A second column: the Comments screen copied into a new column.
         self.choose("comments")
@@ -437,7 +445,7 @@ class Steps:
             self.x.xdotool("click", "5")
         self.settle()
         columns = self.column_areas(main, column_width)
-        shown = [self.d.grab(area, "08a-column-%d-before-quit" % (i + 1)) for i, area in enumerate(columns)]
+        shown = [self.d.grab(area, "08b-column-%d-before-quit" % (i + 1)) for i, area in enumerate(columns)]
         before = self.t.ids()
         self.x.click(main, 19, -12)
         compose = self.compose_window(before)
@@ -456,14 +464,34 @@ class Steps:
             raise StepFailed("the main window came back at %s, not %s" % (again, main))
         self.t.requests_with("statuses/friends_timeline.json", 1)
         # Each column shows its screen with the same rows at the same place as before the quit.
-        # The first column is left out for now: the statuses this run posted arrive there at the
-        # next start and it reopens with them in view instead of at the row read before.
         for i, area in enumerate(columns):
-            if i == 0:
-                continue
             self.t.wait("column %d to show its screen and first visible row as before the quit (%s)" % (
                 i + 1, shown[i]), lambda: self.d.differs(shown[i], self.d.grab(
-                    area, "08b-column-%d-after-start" % (i + 1))) < 0.03)
+                    area, "08c-column-%d-after-start" % (i + 1))) < 0.03)
+
+    def quit_discarding_draft(self):
+        self.main_window()
+        self.activate_main()
+        sent = len(self.d.requests("statuses/update.json"))
+        loaded = len(self.d.requests("statuses/friends_timeline.json"))
+        compose = self.new_composition("a draft quit with")
+        self.discard_question(compose, "ctrl+q")
+        self.d.screenshot("08a-quit-question")
+        self.press("Return")
+        self.t.wait("the program to exit after Return in the question of Ctrl+Q", lambda: self.t.program.exited(0.2))
+        problems = []
+        if self.t.program.p.returncode != 0:
+            problems.append("the program exited %d after Ctrl+Q and Discard" % self.t.program.p.returncode)
+        if len(self.d.requests("statuses/update.json")) != sent:
+            problems.append("the discarded draft was sent (statuses/update)")
+        if problems:
+            raise StepFailed("; ".join(problems))
+        self.start_again()
+        self.t.requests_with("statuses/friends_timeline.json", loaded + 1)
+        self.settle()
+        drafts = [w for w in self.x.windows(self.t.program.pid) if w["id"] != self.main["id"] and is_compose(w)]
+        if drafts:
+            raise StepFailed("the start after discarding a draft at Ctrl+Q shows compose windows: %s" % drafts)
 
     def column_areas(self, main, column_width):
         """The columns' areas below their top strip: the first beside the side bar, then the others."""
