@@ -257,7 +257,7 @@ class Steps:
 
     def delete_sheet(self, main, menu_shot=None, sheet_shot=None):
         """The Delete sheet of the top row (one of the account's own: the stand-in's newest home
-        statuses are), from the row's menu; answers the sheet's window once it is active."""
+        statuses are), opened from the row's menu; its window, once it is active."""
         before = self.t.ids()
         self.x.click(main, 220, 40, button=3)
         menu = self.t.new_window(before, "the row's menu", lambda w: w["h"] > 100)
@@ -426,8 +426,9 @@ class Steps:
     # --- 8
     def quit_with_compose_open(self):
         # Quit with an edited composition asks first; Return discards it and the program ends.
-        # The start after it loads the home timeline afresh: the rows read below are then the
-        # service's own, and the next start finds the row read before in its newest page.
+        # The start after it loads the home timeline afresh. Before, rows of a user unfollowed
+        # earlier in the run were still listed; the service no longer sends them, and a start that
+        # misses the row read before rightly opens at the top.
         self.quit_discarding_draft()
         one = self.main_window()
         # A second column: the Comments screen copied into a new column.
@@ -454,6 +455,7 @@ class Steps:
         self.t.wait("the program to exit after Ctrl+Q", lambda: self.t.program.exited(0.2))
         if self.t.program.p.returncode != 0:
             raise StepFailed("the program exited %d after Ctrl+Q" % self.t.program.p.returncode)
+        loaded = len(self.d.requests("statuses/friends_timeline.json"))
         self.start()
         again = self.main_window()
         count = 1 + round((again["w"] - one["w"]) / float(column_width))
@@ -462,7 +464,7 @@ class Steps:
                 count, again["w"], len(columns), main["w"]))
         if (again["x"], again["y"], again["w"], again["h"]) != (main["x"], main["y"], main["w"], main["h"]):
             raise StepFailed("the main window came back at %s, not %s" % (again, main))
-        self.t.requests_with("statuses/friends_timeline.json", 1)
+        self.t.requests_with("statuses/friends_timeline.json", loaded + 1)
         # Each column shows its screen with the same rows at the same place as before the quit.
         for i, area in enumerate(columns):
             self.t.wait("column %d to show its screen and first visible row as before the quit (%s)" % (
@@ -610,7 +612,6 @@ class Steps:
         self.t.wait("the Preferences window to close", lambda: prefs["id"] not in self.t.ids())
         if problems:
             raise StepFailed("; ".join(problems))
-
 
     # --- 12
     def close_edited_compose(self):
