@@ -45,6 +45,11 @@ def is_alert(w):
     return w["w"] == 420 and w["h"] == 132
 
 
+def is_compose(w):
+    # 325 wide at least; a pop-up over it (a recipient picker, 283 wide) is not it.
+    return 300 <= w["w"] < 800 and 100 <= w["h"] < 600
+
+
 def seed():
     with open(os.path.join(os.path.dirname(__file__), "..", "..", "sandbox", "data", "seed.json"),
               encoding="utf-8") as f:
@@ -105,8 +110,7 @@ class Steps:
         self.settle()
 
     def compose_window(self, before):
-        # 325 wide at least; a pop-up over it (a recipient picker, 283 wide) is not it.
-        return self.t.new_window(before, "a compose window", lambda w: 300 <= w["w"] < 800 and 100 <= w["h"] < 600)
+        return self.t.new_window(before, "a compose window", is_compose)
 
     def press(self, *keys):
         """Keys pressed on the X server: the active window takes them."""
@@ -236,21 +240,36 @@ class Steps:
         self.choose("home")
         self.t.requests_with("statuses/friends_timeline.json", 1)
         destroyed = len(self.d.requests("statuses/destroy.json"))
+        alert = self.delete_sheet(main, "04a-menu", "04b-sheet")
+        self.press("Escape")
+        self.t.wait("the sheet to close after Escape", lambda: alert["id"] not in self.t.ids())
+        self.t.runs_on("after Escape in the sheet")
+        # Asked again: the time the menu and sheet take lets a request Escape sent arrive first.
+        alert = self.delete_sheet(main)
+        if len(self.d.requests("statuses/destroy.json")) != destroyed:
+            raise StepFailed("Escape in the Delete sheet sent statuses/destroy")
+        self.press("Return")
+        self.t.wait("the program to send statuses/destroy after Return in the sheet (or to end)",
+                    lambda: len(self.d.requests("statuses/destroy.json")) > destroyed or not self.t.program.running())
+        self.t.runs_on("after Return in the sheet")
+        self.t.wait("the sheet to close after Return", lambda: alert["id"] not in self.t.ids())
+        self.t.runs_on("after the sheet closed")
+
+    def delete_sheet(self, main, menu_shot=None, sheet_shot=None):
+        """The Delete sheet of the top row (one of the account's own: the stand-in's newest home
+        statuses are), opened from the row's menu; its window, once it is active."""
         before = self.t.ids()
-        # The top row is one of the account's own (the stand-in's newest home statuses are).
         self.x.click(main, 220, 40, button=3)
         menu = self.t.new_window(before, "the row's menu", lambda w: w["h"] > 100)
-        self.d.screenshot("04a-menu")
+        if menu_shot:
+            self.d.screenshot(menu_shot)
         # "Delete": the last item above the separator and the source's item.
         self.x.click(menu, 60, -40)
         alert = self.t.new_window(before, "the sheet asking to delete", is_alert)
-        self.d.screenshot("04b-sheet")
-        self.x.click(alert, *alert_button("Delete", None))
-        self.t.wait("the program to send statuses/destroy (or to end)",
-                    lambda: len(self.d.requests("statuses/destroy.json")) > destroyed or not self.t.program.running())
-        self.t.runs_on("after the sheet's Delete")
-        self.t.wait("the sheet to close", lambda: alert["id"] not in self.t.ids())
-        self.t.runs_on("after the sheet closed")
+        self.t.wait("the sheet asking to delete to become active", lambda: self.x.active() == alert["id"])
+        if sheet_shot:
+            self.d.screenshot(sheet_shot)
+        return alert
 
     # --- 5
     def unfollow(self):
@@ -406,6 +425,11 @@ class Steps:
 
     # --- 8
     def quit_with_compose_open(self):
+        # Quit with an edited composition asks first; Return discards it and the program ends.
+        # The start after it loads the home timeline afresh. Before, rows of a user unfollowed
+        # earlier in the run were still listed; the service no longer sends them, and a start that
+        # misses the row read before rightly opens at the top.
+        self.quit_discarding_draft()
         one = self.main_window()
         # A second column: the Comments screen copied into a new column.
         self.choose("comments")
@@ -422,7 +446,7 @@ class Steps:
             self.x.xdotool("click", "5")
         self.settle()
         columns = self.column_areas(main, column_width)
-        shown = [self.d.grab(area, "08a-column-%d-before-quit" % (i + 1)) for i, area in enumerate(columns)]
+        shown = [self.d.grab(area, "08b-column-%d-before-quit" % (i + 1)) for i, area in enumerate(columns)]
         before = self.t.ids()
         self.x.click(main, 19, -12)
         compose = self.compose_window(before)
@@ -431,6 +455,7 @@ class Steps:
         self.t.wait("the program to exit after Ctrl+Q", lambda: self.t.program.exited(0.2))
         if self.t.program.p.returncode != 0:
             raise StepFailed("the program exited %d after Ctrl+Q" % self.t.program.p.returncode)
+        loaded = len(self.d.requests("statuses/friends_timeline.json"))
         self.start()
         again = self.main_window()
         count = 1 + round((again["w"] - one["w"]) / float(column_width))
@@ -439,16 +464,36 @@ class Steps:
                 count, again["w"], len(columns), main["w"]))
         if (again["x"], again["y"], again["w"], again["h"]) != (main["x"], main["y"], main["w"], main["h"]):
             raise StepFailed("the main window came back at %s, not %s" % (again, main))
-        self.t.requests_with("statuses/friends_timeline.json", 1)
+        self.t.requests_with("statuses/friends_timeline.json", loaded + 1)
         # Each column shows its screen with the same rows at the same place as before the quit.
-        # The first column is left out for now: the statuses this run posted arrive there at the
-        # next start and it reopens with them in view instead of at the row read before.
         for i, area in enumerate(columns):
-            if i == 0:
-                continue
             self.t.wait("column %d to show its screen and first visible row as before the quit (%s)" % (
                 i + 1, shown[i]), lambda: self.d.differs(shown[i], self.d.grab(
-                    area, "08b-column-%d-after-start" % (i + 1))) < 0.03)
+                    area, "08c-column-%d-after-start" % (i + 1))) < 0.03)
+
+    def quit_discarding_draft(self):
+        self.main_window()
+        self.activate_main()
+        sent = len(self.d.requests("statuses/update.json"))
+        loaded = len(self.d.requests("statuses/friends_timeline.json"))
+        compose = self.new_composition("a draft quit with")
+        self.discard_question(compose, "ctrl+q")
+        self.d.screenshot("08a-quit-question")
+        self.press("Return")
+        self.t.wait("the program to exit after Return in the question of Ctrl+Q", lambda: self.t.program.exited(0.2))
+        problems = []
+        if self.t.program.p.returncode != 0:
+            problems.append("the program exited %d after Ctrl+Q and Discard" % self.t.program.p.returncode)
+        if len(self.d.requests("statuses/update.json")) != sent:
+            problems.append("the discarded draft was sent (statuses/update)")
+        if problems:
+            raise StepFailed("; ".join(problems))
+        self.start_again()
+        self.t.requests_with("statuses/friends_timeline.json", loaded + 1)
+        self.settle()
+        drafts = [w for w in self.x.windows(self.t.program.pid) if w["id"] != self.main["id"] and is_compose(w)]
+        if drafts:
+            raise StepFailed("the start after discarding a draft at Ctrl+Q shows compose windows: %s" % drafts)
 
     def column_areas(self, main, column_width):
         """The columns' areas below their top strip: the first beside the side bar, then the others."""
@@ -568,6 +613,106 @@ class Steps:
         if problems:
             raise StepFailed("; ".join(problems))
 
+    # --- 12
+    def close_edited_compose(self):
+        self.main_window()
+        self.activate_main()
+        sent = len(self.d.requests("statuses/update.json"))
+        # By keys only: the question's default button, Discard, answers Return.
+        compose = self.new_composition("a note never sent")
+        question = self.discard_question(compose, "ctrl+w")
+        self.d.screenshot("12a-question")
+        self.press("Return")
+        self.t.wait("the compose window to close after Return in the question",
+                    lambda: compose["id"] not in self.t.ids() and question["id"] not in self.t.ids())
+        self.t.runs_on("after Return in the question")
+        # Escape keeps the composition; a click on Discard closes it.
+        self.t.wait("the main window to become active again", lambda: self.x.active() == self.main["id"])
+        compose = self.new_composition("another note never sent")
+        question = self.discard_question(compose, "ctrl+w")
+        self.press("Escape")
+        self.t.wait("the question to close after Escape", lambda: question["id"] not in self.t.ids())
+        self.t.wait("the compose window to stay and become active after Escape",
+                    lambda: self.x.active() == compose["id"])
+        question = self.discard_question(compose, "ctrl+w")
+        self.x.click(question, *alert_button("Discard"))
+        self.t.wait("the compose window to close after a click on Discard",
+                    lambda: compose["id"] not in self.t.ids() and question["id"] not in self.t.ids())
+        self.t.runs_on("after a click on Discard")
+        if len(self.d.requests("statuses/update.json")) != sent:
+            raise StepFailed("a discarded composition sent statuses/update")
+
+    def new_composition(self, text):
+        """Ctrl+N from the active main window and `text` typed into the new compose window."""
+        before = self.t.ids()
+        self.press("ctrl+n")
+        compose = self.compose_window(before)
+        self.t.wait("the compose window to become active", lambda: self.x.active() == compose["id"])
+        self.x.type(text)
+        return compose
+
+    def discard_question(self, compose, key):
+        """Presses `key` in the compose window and waits for the question whether to discard it."""
+        before = self.t.ids()
+        self.press(key)
+        question = self.t.new_window(before, "the question whether to discard the edited composition (after %s)"
+                                     % key, is_alert)
+        self.t.wait("the question to become active", lambda: self.x.active() == question["id"])
+        if compose["id"] not in self.t.ids():
+            raise StepFailed("the compose window closed while %s asked whether to discard it" % key)
+        return question
+
+    # --- 13
+    def preferences_by_keys(self):
+        self.main_window()
+        self.activate_main()
+        self.press("ctrl+comma")
+        prefs = self.t.window_named("Preferences", "the Preferences window after Ctrl+comma")
+        self.t.wait("the Preferences window to become active", lambda: self.x.active() == prefs["id"])
+        # Off the window: a toolbar button under the pointer is lit as the chosen one is.
+        self.x.move(prefs["x"] + prefs["w"] + 40, prefs["y"] + prefs["h"] + 40)
+        area = (prefs["x"], prefs["y"], prefs["w"], prefs["h"])
+        self.d.wait_still(area, "the Preferences window")
+        general = self.d.grab(area, "13a-general")
+        first = self.lit_toolbar_items(general)
+        if len(first) != 1 or first[0][0] > 12:
+            raise StepFailed("Preferences opened with its toolbar items lit at x %s, not its first one, General (%s)"
+                             % (first, general))
+        self.press("ctrl+Next")
+        chosen = [None]
+
+        def changed():
+            chosen[0] = self.d.grab(area, "13b-after-ctrl-page-down")
+            return self.d.differs(general, chosen[0]) > 0.01
+        self.t.wait("the Preferences window to show another pane after Ctrl+PageDown", changed)
+        self.d.wait_still(area, "the Preferences window")
+        chosen[0] = self.d.grab(area, "13b-after-ctrl-page-down")
+        # The toolbar's second item, Account, lit right of General's.
+        lit = self.lit_toolbar_items(chosen[0])
+        if len(lit) != 1 or not first[0][1] < lit[0][0] <= first[0][1] + 12:
+            raise StepFailed("after Ctrl+PageDown the lit toolbar items are at x %s, not the one right of "
+                             "General's %s, Account (%s)" % (lit, first[0], chosen[0]))
+        self.press("ctrl+w")
+        self.t.wait("the Preferences window to close after Ctrl+W", lambda: prefs["id"] not in self.t.ids())
+        self.t.runs_on("after Ctrl+W in Preferences")
+
+    def lit_toolbar_items(self, picture):
+        """The x ranges of the lit (chosen or hovered) items of a Preferences window's toolbar: runs
+        of a pixel row just below the items' top edge that stand out from the toolbar's grey."""
+        width = self.picture_size(picture)[0]
+        row = subprocess.run(["convert", picture, "-crop", "%dx1+0+%d" % (width, TOOLBAR_ITEM_ROW), "+repage",
+                              "-colorspace", "Gray", "-depth", "8", "gray:-"], env=self.d.env,
+                             capture_output=True, timeout=20, check=True).stdout
+        ground = max(set(row), key=row.count)
+        runs, start = [], None
+        for x, v in enumerate(list(row) + [ground]):
+            if abs(v - ground) > 8 and start is None:
+                start = x
+            elif abs(v - ground) <= 8 and start is not None:
+                runs.append((start, x - 1))
+                start = None
+        return runs
+
 
 # In one row only of the demo's Comments: the commented status "Trying out a new keyboard".
 FIND_WORD = "keyboard"
@@ -580,6 +725,8 @@ LONG_NAME = "LongName" * 8192
 COLUMN_WIDTH = 0
 ANSWER = "see you at 8 & bring a+b=c 100% 好的 \U0001F600"
 HANDED_USER = "NightOwl"
+# A pixel row of the Preferences toolbar across its items, above their icons.
+TOOLBAR_ITEM_ROW = 6
 
 
 def correspondent():
@@ -604,6 +751,8 @@ def run_all(t, only):
         ("sigterm-saves", s.sigterm_with_edited_composition),
         ("second-start-shows-user", s.hand_over_user),
         ("long-name-user", s.long_name_user),
+        ("close-edited-compose", s.close_edited_compose),
+        ("preferences-by-keys", s.preferences_by_keys),
     ]
     for number, (name, body) in enumerate(plan, 1):
         if only and number not in only and number != 1:
