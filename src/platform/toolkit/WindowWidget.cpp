@@ -28,12 +28,15 @@ void WindowWidget::changeEvent(QEvent *e) {
     auto w = window_.lock();
     if (!w) return;
     if (e->type() == QEvent::ActivationChange) {
-        // A pop-up menu taking the activation (platforms without a window manager
-        // activate every window shown, and may tell so only after the menu has
-        // closed) leaves the window key, as menus always do.
+        // A pop-up menu or a window that takes no focus (a completion list, a toast)
+        // taking the activation leaves the window key: platforms without a window
+        // manager activate every window shown, and may tell so only after it has
+        // closed, where a window manager would have left the focus here.
         const QWidget *active = QApplication::activeWindow();
-        const bool toPopup = active && active != this && active->windowType() == Qt::Popup;
-        if (isActiveWindow() || !toPopup) w->widgetActivationChanged(isActiveWindow());
+        const bool toPassive = active && active != this &&
+                               (active->windowType() == Qt::Popup ||
+                                active->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        if (isActiveWindow() || !toPassive) w->widgetActivationChanged(isActiveWindow());
     }
     if (e->type() == QEvent::WindowStateChange) w->widgetStateChanged();
 }

@@ -196,11 +196,15 @@ void KQStatusCell::setStatus(const std::shared_ptr<PliroBaseStatus> &status) {
                layoutInputs(*status->layoutCacheWithIdentifier(columnIdentifier())) != drawnLayout_) {
         // The same status laid out anew (text size, thumbnails): a row whose height
         // its thumbnail sets keeps its frame, so nothing else would draw it again.
-        contentView()->setContentsChangedAfterLastDrawing(true);
-        setNeedsDisplay();
+        redrawWithCurrentLayout();
     }
     status_ = status;
     updateControls();
+}
+
+void KQStatusCell::redrawWithCurrentLayout() {
+    contentView()->setContentsChangedAfterLastDrawing(true);
+    setNeedsDisplay();
 }
 
 KQStatusCell::DrawnLayout KQStatusCell::layoutInputs(const PliroLayoutCache &cache) {

@@ -46,6 +46,9 @@ public:
     // --- what the list sets
     const std::shared_ptr<PliroBaseStatus> &status() const { return status_; }
     void setStatus(const std::shared_ptr<PliroBaseStatus> &status);
+    // Draws the row again from its layout as it is now (a display preference changed
+    // it), whether or not its frame or status changed.
+    void redrawWithCurrentLayout();
     std::shared_ptr<KQStatusListViewController> controller() const { return controller_.lock(); }
     void setController(const std::weak_ptr<KQStatusListViewController> &controller) {
         controller_ = controller;

@@ -234,7 +234,13 @@ void KQStatusListViewController::scrollToTop() {
 }
 
 void KQStatusListViewController::relayout() {
-    if (auto table = tableView()) PUITableViewAdditions::pushNewRowsWithCount(*table, 0, dataSection());
+    auto table = tableView();
+    if (!table) return;
+    PUITableViewAdditions::pushNewRowsWithCount(*table, 0, dataSection());
+    // Measured anew above; a row whose height did not change (its thumbnail sets it)
+    // keeps its frame and its cell, and would go on showing the old drawing.
+    for (const auto &cell : table->visibleCells())
+        if (auto row = std::dynamic_pointer_cast<KQStatusCell>(cell)) row->redrawWithCurrentLayout();
 }
 
 void KQStatusListViewController::reloadListWithNewsOfCount(uint64_t count) {

@@ -124,8 +124,7 @@ TEST_F(ListsAndSearchInShell, TheSearchRowsActionsPushUsersTopicsAndUserSearches
     EXPECT_EQ(users->keyword(), "ann");
 }
 
-// Off until it is mended: the trend screen pushed here ends in a crash in this run.
-TEST_F(ListsAndSearchInShell, DISABLED_ATrendClickedAndAKeywordSearchedShowTheirToolbarsInTheFirstColumn) {
+TEST_F(ListsAndSearchInShell, ATrendClickedAndAKeywordSearchedShowTheirToolbarsInTheFirstColumn) {
     addTwoAccounts();
     first->setSuperpowerToken(servicetest::q(server.issueToken(uid, true)));
     auto root = showMainWindow();
@@ -173,4 +172,11 @@ TEST_F(ListsAndSearchInShell, DISABLED_ATrendClickedAndAKeywordSearchedShowTheir
     EXPECT_EQ(bar.title, QStringLiteral("Bob"));
     EXPECT_TRUE(bar.backArrow);
     EXPECT_EQ(bar.button, save);
+    windowinput::click(*found->toolbar()->rightView());
+    EXPECT_EQ(toolbarOf(*found).button, unsave);
+    windowinput::click(*found->toolbar()->leftView());
+    settle();
+    ASSERT_EQ(column->topViewController(), search);
+    EXPECT_EQ(savedRows(*search),
+              (QStringList{QStringLiteral("Bob"), PliroAccount::searchKeyForTopicName(trend)} + savedBefore));
 }

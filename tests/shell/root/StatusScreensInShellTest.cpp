@@ -155,8 +155,7 @@ TEST_F(StatusScreensInShell, ARoutedStatusOpensItsRepliesAndATopicPushesItsScree
     EXPECT_EQ(column->viewControllers().size(), 3u);
 }
 
-// Off until it is mended: the row is still drawn at the old size here.
-TEST_F(StatusScreensInShell, DISABLED_ATextSizeChangeRedrawsTheRowWhoseThumbnailSetsItsHeight) {
+TEST_F(StatusScreensInShell, ATextSizeChangeRedrawsTheRowWhoseThumbnailSetsItsHeight) {
     const auto preferences = PMUserPreferences::sharedPreferences();
     preferences->setShowsThumbImage(true);
     preferences->setPlaceThumbImageOnSideOfCell(true);
