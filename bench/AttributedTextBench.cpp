@@ -163,22 +163,19 @@ int main(int argc, char **argv) {
     const uint64_t before = rebuildsOf(builtPage());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const uint64_t after = rebuildsOf(builtPage());
-    auto get = [&](const char *name) {
-        const auto it = reporter.medians.find(name);
-        return it == reporter.medians.end() ? -1.0 : it->second;
-    };
-    const double build = get("BM_BuildAttributedText/"), scan = get("BM_PlainScan/");
+    const double build = reporter.median("BM_BuildAttributedText/"), scan = reporter.median("BM_PlainScan/");
     if (build > 0 && scan > 0)
         std::printf(
             "\n200 status texts: attributed text %.1f us, plain scan %.1f us, ratio %.2f (target <= 2)\n",
             build, scan, build / scan);
-    const double small = get("BM_ParseComposerText/30000"), large = get("BM_ParseComposerText/300000");
+    const double small = reporter.median("BM_ParseComposerText/30000"),
+                 large = reporter.median("BM_ParseComposerText/300000");
     if (small > 0)
         std::printf("composer text full of links, mentions and topics: 30,000 characters %.2f ms, 300,000 "
                     "%.2f ms, ratio %.1f (target <= 15, linear)\n",
                     small, large, large / small);
     std::printf("reading 200 unchanged texts again: %.1f us, rebuilds %llu (target 0)\n",
-                get("BM_ReadUnchanged/"), static_cast<unsigned long long>(after - before));
+                reporter.median("BM_ReadUnchanged/"), static_cast<unsigned long long>(after - before));
     // Work still in flight ends before the statics go, as the program does.
     foundation::dispatch::shutdown();
     benchmark::Shutdown();

@@ -143,12 +143,9 @@ int main(int argc, char **argv) {
     std::printf("\nmedian over %d names (target: the prefix query well under 16 ms)\n", kNames);
     for (int length : {1, 3}) {
         const std::string arg = "/" + std::to_string(length);
-        auto get = [&](const char *name) {
-            const auto it = reporter.medians.find(std::string(name) + arg);
-            return it == reporter.medians.end() ? -1.0 : it->second;
-        };
-        const double query = get("BM_PrefixQuery"), indexed = get("BM_IndexedStatement"),
-                     scan = get("BM_FullScanStatement");
+        const double query = reporter.median("BM_PrefixQuery" + arg),
+                     indexed = reporter.median("BM_IndexedStatement" + arg),
+                     scan = reporter.median("BM_FullScanStatement" + arg);
         if (query < 0) continue;
         std::printf("  %d character%s: prefix query %.3f ms (statement %.3f ms), full scan %.3f ms, scan / "
                     "indexed %.1fx\n",

@@ -82,11 +82,23 @@ void openProfile(benchmark::State &state, bool hostile) {
     window->close();
 }
 
-void BM_PlainProfile(benchmark::State &state) { openProfile(state, false); }
-void BM_HostileProfile(benchmark::State &state) { openProfile(state, true); }
+void BM_PlainProfile(benchmark::State &state) {
+    openProfile(state, false);
+}
+void BM_HostileProfile(benchmark::State &state) {
+    openProfile(state, true);
+}
 
-BENCHMARK(BM_PlainProfile)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HostileProfile)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainProfile)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileProfile)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -95,11 +107,7 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     benchsupport::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto get = [&](const char *name) {
-        const auto it = reporter.medians.find(name);
-        return it == reporter.medians.end() ? -1.0 : it->second;
-    };
-    const double plain = get("BM_PlainProfile/"), hostile = get("BM_HostileProfile/");
+    const double plain = reporter.median("BM_PlainProfile/"), hostile = reporter.median("BM_HostileProfile/");
     if (plain > 0)
         std::printf("\nprofile tab to its first frame: ordinary user %.2f ms, texts of 1,000,000 characters "
                     "%.2f ms, ratio %.2f (target <= 4; a frame is 16.7 ms)\n",

@@ -117,11 +117,8 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto get = [&](const char *name) {
-        const auto it = reporter.medians.find(name);
-        return it == reporter.medians.end() ? -1.0 : it->second;
-    };
-    const double bare = get("BM_BarePrefixQuery/"), keystroke = get("BM_MentionKeystroke/");
+    const double bare = reporter.median("BM_BarePrefixQuery/"),
+                 keystroke = reporter.median("BM_MentionKeystroke/");
     if (bare > 0 && keystroke > 0)
         std::printf(
             "\nkeystroke in a mention word over %d users: %.1f us, bare prefix query %.1f us, ratio %.2f "

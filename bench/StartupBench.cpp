@@ -249,10 +249,6 @@ int main(int argc, char **argv) {
 #endif
     benchsupport::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto get = [&](const char *name) {
-        const auto it = reporter.medians.find(name);
-        return it == reporter.medians.end() ? -1.0 : it->second;
-    };
     const double timeRatio = median(gTimeRatios), memoryRatio = median(gMemoryRatios);
     const double pliroKiB = median(gResidentKiB["pliro"]), qtKiB = median(gResidentKiB["qt"]);
     if (timeRatio > 0)
@@ -264,7 +260,8 @@ int main(int argc, char **argv) {
             "(target <= 1.5)\n",
             pliroKiB, qtKiB, memoryRatio);
     const double qt = median(gQtMs);
-    const double restored = get("BM_PliroRestoredWindow/"), restoredKiB = median(gResidentKiB["restored"]);
+    const double restored = reporter.median("BM_PliroRestoredWindow/"),
+                 restoredKiB = median(gResidentKiB["restored"]);
     if (restored > 0 && restoredKiB > 0)
         std::printf(
             "restored main window (3 accounts, 6 columns drawn): %.1f ms (goal <= 1000 ms, %.2f x the "

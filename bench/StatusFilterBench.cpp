@@ -106,21 +106,17 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto get = [&](const std::string &name) {
-        const auto it = reporter.medians.find(name);
-        return it == reporter.medians.end() ? -1.0 : it->second;
-    };
-    const double page200 = get("BM_FilterPage/200");
+    const double page200 = reporter.median("BM_FilterPage/200");
     if (page200 >= 0)
         std::printf("\na page of 200 statuses through 50 keyword filters: %.1f us (%.3f us a status)\n",
                     page200, page200 / 200);
     // Linear growth: doubling the page or the filters about doubles the time.
     std::printf("doubling (target: about 2x each, linear, not quadratic)\n");
-    const double p100 = get("BM_FilterPage/100"), p400 = get("BM_FilterPage/400");
+    const double p100 = reporter.median("BM_FilterPage/100"), p400 = reporter.median("BM_FilterPage/400");
     if (p100 > 0 && page200 > 0 && p400 > 0)
         std::printf("  page 100 -> 200: %.2fx, 200 -> 400: %.2fx\n", page200 / p100, p400 / page200);
-    const double f25 = get("BM_FilterCount/25"), f50 = get("BM_FilterCount/50"),
-                 f100 = get("BM_FilterCount/100");
+    const double f25 = reporter.median("BM_FilterCount/25"), f50 = reporter.median("BM_FilterCount/50"),
+                 f100 = reporter.median("BM_FilterCount/100");
     if (f25 > 0 && f50 > 0 && f100 > 0)
         std::printf("  filters 25 -> 50: %.2fx, 50 -> 100: %.2fx\n", f50 / f25, f100 / f50);
     // Work still in flight ends before the statics go, as the program does.

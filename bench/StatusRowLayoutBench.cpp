@@ -247,13 +247,10 @@ int main(int argc, char **argv) {
     PMUserPreferences::sharedPreferences()->setPrefetchImages(false);
     benchsupport::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto get = [&](const char *name) {
-        const auto it = reporter.medians.find(name);
-        return it == reporter.medians.end() ? -1.0 : it->second;
-    };
-    const double first = get("BM_FirstLayout/1000"), first4k = get("BM_FirstLayout/4000");
-    const double relayout = get("BM_Relayout/1000"), hit = get("BM_CacheHit/1000");
-    const double plain = get("BM_PlainLayout/1000");
+    const double first = reporter.median("BM_FirstLayout/1000"),
+                 first4k = reporter.median("BM_FirstLayout/4000");
+    const double relayout = reporter.median("BM_Relayout/1000"), hit = reporter.median("BM_CacheHit/1000");
+    const double plain = reporter.median("BM_PlainLayout/1000");
     if (plain > 0) {
         std::printf("\n1,000 statuses at 400 pt, plain QTextLayout %.2f ms:\n", plain);
         std::printf("  first layout %.2f ms, ratio %.2f (target <= 2.5)\n", first, first / plain);
@@ -264,12 +261,13 @@ int main(int argc, char **argv) {
     }
     if (first > 0)
         std::printf("  4,000 statuses %.2f ms, %.2f x 1,000 (target <= 4.4)\n", first4k, first4k / first);
-    const double huge = get("BM_HugeRowFirstLayout/0"), linked = get("BM_HugeRowFirstLayout/1");
+    const double huge = reporter.median("BM_HugeRowFirstLayout/0"),
+                 linked = reporter.median("BM_HugeRowFirstLayout/1");
     if (first > 0)
         std::printf("one row, first layout on the main thread: 1,000,000 characters %.2f ms, 300,000 with "
                     "links and mentions %.2f ms, a row of the page %.3f ms (target < 16.7 ms, a frame)\n",
                     huge, linked, first / 1000);
-    const double cell = get("BM_DrawRepostCell/"), texts = get("BM_DrawPlainTexts/");
+    const double cell = reporter.median("BM_DrawRepostCell/"), texts = reporter.median("BM_DrawPlainTexts/");
     if (texts > 0)
         std::printf("repost row with pictures: drawn %.1f us, two plain text blocks %.1f us, ratio %.2f "
                     "(target <= 2)\n",

@@ -118,12 +118,8 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto get = [&](const std::string &name) {
-        const auto it = reporter.medians.find(name);
-        return it == reporter.medians.end() ? -1.0 : it->second;
-    };
-    const double small = get("addNewer/500/200"), large = get("addNewer/5000/200"),
-                 wide = get("addNewer/5000/2000");
+    const double small = reporter.median("addNewer/500/200"), large = reporter.median("addNewer/5000/200"),
+                 wide = reporter.median("addNewer/5000/2000");
     std::printf(
         "\nAdding a newer page of 200 (half duplicates): %.1f us into 500 statuses, %.1f us into 5000\n",
         small, large);
@@ -131,7 +127,8 @@ int main(int argc, char **argv) {
                 large / small, 5200.0 / 700.0, 10.0);
     std::printf("  page 200 -> 2000 into 5000: x%.2f (sum predicts x%.2f, product x%.2f)\n", wide / large,
                 7000.0 / 5200.0, 10.0);
-    const double f100 = get("filterPage/100"), f200 = get("filterPage/200"), f400 = get("filterPage/400");
+    const double f100 = reporter.median("filterPage/100"), f200 = reporter.median("filterPage/200"),
+                 f400 = reporter.median("filterPage/400");
     std::printf(
         "Filtering through 50 keyword filters: %.1f us for 100, %.1f us for 200, %.1f us for 400 statuses\n",
         f100, f200, f400);

@@ -6,11 +6,15 @@
 #include "ServiceSettings.h"
 #include "ui_KQLoginWindow.h"
 
+#include <QBoxLayout>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QFont>
 #include <QLabel>
 #include <QLayout>
+#include <QMouseEvent>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +22,33 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
+
+namespace {
+
+// A click on a plain-text label, for a link drawn as plain text: rich text would
+// bring a text document, its layout and an HTML parser into the first window.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QWidget *label, std::function<void()> clicked)
+        : QObject(label), clicked_(std::move(clicked)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            auto *label = static_cast<QWidget *>(watched);
+            if (mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint())) {
+                clicked_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> clicked_;
+};
+
+} // namespace
 
 std::shared_ptr<KQLoginWindow> KQLoginWindow::create(PliroForMacAppDelegate &delegate) {
     std::shared_ptr<KQLoginWindow> login(new KQLoginWindow(delegate));
@@ -38,15 +69,7 @@ std::shared_ptr<KQLoginWindow> KQLoginWindow::create(PliroForMacAppDelegate &del
     login->spinner_->setVisible(false);
     login->lostAccountsLabel_ = ui.lostAccountsLabel;
     login->browserFailedLabel_ = ui.browserFailedLabel;
-    login->signInAddressView_ = ui.signInAddressView;
     ui.browserFailedLabel->setVisible(false);
-    ui.signInAddressView->setVisible(false);
-    ui.signInAddressView->setWordWrapMode(QTextOption::WrapAnywhere);
-    // Room for an address of three lines; a longer one scrolls.
-    const QMargins frame = ui.signInAddressView->contentsMargins();
-    ui.signInAddressView->setFixedHeight(3 * ui.signInAddressView->fontMetrics().lineSpacing() +
-                                         int(2 * ui.signInAddressView->document()->documentMargin()) +
-                                         frame.top() + frame.bottom());
     // Plain text: the folder's name is shown as it stands.
     const QString kept = Pliro::sharedPliro()->keptAccountsFolder();
     ui.lostAccountsLabel->setVisible(!kept.isEmpty());
@@ -60,9 +83,17 @@ std::shared_ptr<KQLoginWindow> KQLoginWindow::create(PliroForMacAppDelegate &del
     QObject::connect(ui.signInButton, &QPushButton::clicked, dialog, [weak] {
         if (auto l = weak.lock()) l->signIn();
     });
-    QObject::connect(ui.signUpLink, &QLabel::linkActivated, dialog, [weak](const QString &) {
+    // Drawn as a link is: the palette's link colour, underlined, a pointing hand.
+    QPalette linkPalette = ui.signUpLink->palette();
+    linkPalette.setColor(QPalette::WindowText, linkPalette.color(QPalette::Link));
+    ui.signUpLink->setPalette(linkPalette);
+    QFont linkFont = ui.signUpLink->font();
+    linkFont.setUnderline(true);
+    ui.signUpLink->setFont(linkFont);
+    ui.signUpLink->setCursor(Qt::PointingHandCursor);
+    ui.signUpLink->installEventFilter(new ClickFilter(ui.signUpLink, [weak] {
         if (auto l = weak.lock()) l->didSignUp();
-    });
+    }));
     // Escape and the close button both end here.
     QObject::connect(dialog, &QDialog::finished, dialog, [weak](int) {
         if (auto l = weak.lock()) l->windowWillClose();
@@ -130,8 +161,31 @@ void KQLoginWindow::signInPageCouldNotBeOpened(const QUrl &page) {
     showSignInAddress(page.toString(QUrl::FullyEncoded));
 }
 
+// Made at the first page no browser took: an editor (a document, its layout, two
+// scroll bars) is more than the first window needs before it shows.
+QPlainTextEdit *KQLoginWindow::makeSignInAddressView() {
+    auto *view = new QPlainTextEdit(window_);
+    view->setObjectName(QStringLiteral("signInAddressView"));
+    view->setReadOnly(true);
+    view->setTabChangesFocus(true);
+    view->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setWordWrapMode(QTextOption::WrapAnywhere);
+    // Room for an address of three lines; a longer one scrolls.
+    const QMargins frame = view->contentsMargins();
+    view->setFixedHeight(3 * view->fontMetrics().lineSpacing() + int(2 * view->document()->documentMargin()) +
+                         frame.top() + frame.bottom());
+    view->setVisible(false);
+    // Under the sentence that tells what to do with it.
+    if (auto *box = qobject_cast<QBoxLayout *>(window_->layout()))
+        box->insertWidget(box->indexOf(browserFailedLabel_) + 1, view);
+    return view;
+}
+
 void KQLoginWindow::showSignInAddress(const QString &address) {
-    if (!window_ || !browserFailedLabel_ || !signInAddressView_) return;
+    if (!window_ || !browserFailedLabel_) return;
+    if (!signInAddressView_) signInAddressView_ = makeSignInAddressView();
     browserFailedLabel_->setText(browserFailedText());
     signInAddressView_->setPlainText(address);
     browserFailedLabel_->setVisible(true);

@@ -36,6 +36,7 @@ public:
     // Shown only when no browser took the sign-in page: one sentence, and the page's
     // address to copy into a browser by hand.
     QLabel *browserFailedLabel() const { return browserFailedLabel_; }
+    // Null until the first page no browser took.
     QPlainTextEdit *signInAddressView() const { return signInAddressView_; }
     static QString browserFailedText();
 
@@ -60,6 +61,7 @@ private:
     explicit KQLoginWindow(PliroForMacAppDelegate &delegate) : delegate_(delegate) {}
     void setBusy(bool busy);
     void showSignInAddress(const QString &address);
+    QPlainTextEdit *makeSignInAddressView();
 
     PliroForMacAppDelegate &delegate_;
     QPointer<QDialog> window_;

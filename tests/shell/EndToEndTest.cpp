@@ -191,7 +191,7 @@ TEST_F(NoBrowser, TheSignInWindowShowsTheAddressToCopyAndTheSignInGoesOn) {
     auto login = delegate->loginWindowController();
     QDialog *window = login->window();
     EXPECT_FALSE(login->browserFailedLabel()->isVisible());
-    EXPECT_FALSE(login->signInAddressView()->isVisible());
+    EXPECT_FALSE(login->signInAddressView()) << "made only when no browser takes the page";
     const QUrl page = pressReturn();
     ASSERT_TRUE(servicetest::waitFor([&] { return login->browserFailedLabel()->isVisible(); }));
     EXPECT_EQ(login->browserFailedLabel()->text(), KQLoginWindow::browserFailedText());

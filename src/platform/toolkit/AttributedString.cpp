@@ -22,6 +22,73 @@ AttributedString::AttributedString(const QString &plain) : text_(plain) {
     if (!text_.isEmpty()) runs_.push_back(Run{Range(0, text_.size()), {}});
 }
 
+AttributedString::AttributedString(const QString &text, const Attributes &base,
+                                   const std::vector<std::pair<qsizetype, TextAttachmentRef>> &attachments,
+                                   const std::vector<std::pair<Range, QColor>> &colored)
+    : text_(text) {
+    if (text_.isEmpty()) return;
+    // The pieces between the ends of the colours and of the attachments, each
+    // with the last colour that covers it and its attachment, if any.
+    std::vector<qsizetype> cuts;
+    cuts.reserve(2 * (colored.size() + attachments.size()) + 2);
+    cuts.push_back(0);
+    cuts.push_back(text_.size());
+    for (const auto &entry : colored) {
+        const Range r = clip(entry.first);
+        if (r.length == 0) continue;
+        cuts.push_back(r.location);
+        cuts.push_back(r.end());
+    }
+    for (const auto &entry : attachments) {
+        if (entry.first < 0 || entry.first >= text_.size()) continue;
+        cuts.push_back(entry.first);
+        cuts.push_back(entry.first + 1);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    const size_t pieces = cuts.size() - 1;
+    std::vector<int> colour(pieces, -1);
+    for (size_t k = 0; k < colored.size(); ++k) {
+        const Range r = clip(colored[k].first);
+        if (r.length == 0) continue;
+        const auto first = std::lower_bound(cuts.begin(), cuts.end(), r.location) - cuts.begin();
+        const auto last = std::lower_bound(cuts.begin() + first, cuts.end(), r.end()) - cuts.begin();
+        std::fill(colour.begin() + first, colour.begin() + last, int(k));
+    }
+    std::vector<const TextAttachmentRef *> attached(pieces, nullptr);
+    qsizetype previous = -1;
+    for (const auto &entry : attachments) {
+        if (entry.first <= previous || entry.first >= text_.size()) continue;
+        attached[size_t(std::lower_bound(cuts.begin(), cuts.end(), entry.first) - cuts.begin())] =
+            &entry.second;
+        previous = entry.first;
+    }
+    const auto colourOf = [&](size_t p) -> const QColor & {
+        return colour[p] >= 0 ? colored[size_t(colour[p])].second : base.color;
+    };
+    // All else is the same all along: a piece joins the one before when neither
+    // is an attachment and their colours match. Counted first, so that the runs
+    // take no more room than they fill.
+    const auto joins = [&](size_t p) {
+        return p > 0 && !attached[p] && !attached[p - 1] && colourOf(p) == colourOf(p - 1);
+    };
+    size_t count = 0;
+    for (size_t p = 0; p < pieces; ++p)
+        if (!joins(p)) ++count;
+    runs_.reserve(count);
+    for (size_t p = 0; p < pieces; ++p) {
+        const Range piece(cuts[p], cuts[p + 1] - cuts[p]);
+        if (joins(p)) {
+            runs_.back().range.length += piece.length;
+            continue;
+        }
+        Run run{piece, base};
+        run.attributes.color = colourOf(p);
+        if (attached[p]) run.attributes.attachment = *attached[p];
+        runs_.push_back(std::move(run));
+    }
+}
+
 Range AttributedString::clip(Range r) const {
     const qsizetype start = std::clamp<qsizetype>(r.location, 0, text_.size());
     const qsizetype end =
@@ -80,38 +147,53 @@ void AttributedString::setColor(const QColor &color, Range range) {
 
 void AttributedString::setColors(const std::vector<std::pair<Range, QColor>> &colored) {
     if (colored.empty() || text_.isEmpty()) return;
-    // The index of the range colouring each unit, -1 for none.
-    std::vector<int> which(size_t(text_.size()), -1);
-    bool any = false;
+    // The ranges' ends cut the text into pieces; each piece takes the colour of the
+    // last range that covers it. Worked out on the ends alone, never per unit.
+    std::vector<qsizetype> cuts;
+    cuts.reserve(2 * colored.size());
+    for (const auto &entry : colored) {
+        const Range r = clip(entry.first);
+        if (r.length == 0) continue;
+        cuts.push_back(r.location);
+        cuts.push_back(r.end());
+    }
+    if (cuts.empty()) return;
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    // winner[p]: the range colouring [cuts[p], cuts[p + 1]), -1 for none.
+    std::vector<int> winner(cuts.size() - 1, -1);
     for (size_t k = 0; k < colored.size(); ++k) {
         const Range r = clip(colored[k].first);
         if (r.length == 0) continue;
-        std::fill(which.begin() + r.location, which.begin() + r.end(), int(k));
-        any = true;
+        const auto first = std::lower_bound(cuts.begin(), cuts.end(), r.location) - cuts.begin();
+        const auto last = std::lower_bound(cuts.begin() + first, cuts.end(), r.end()) - cuts.begin();
+        std::fill(winner.begin() + first, winner.begin() + last, int(k));
     }
-    if (!any) return;
+    // Each cut splits at most one run.
     std::vector<Run> out;
-    out.reserve(runs_.size() + 2 * colored.size());
+    out.reserve(runs_.size() + cuts.size());
     const auto push = [&](Run run) {
         if (!out.empty() && sameAttributes(out.back().attributes, run.attributes))
             out.back().range.length += run.range.length;
         else
             out.push_back(std::move(run));
     };
-    for (const Run &run : runs_) {
+    size_t p = 0; // the number of cuts at or before the piece's start
+    for (Run &run : runs_) {
         qsizetype i = run.range.location;
         while (i < run.range.end()) {
-            const int k = which[size_t(i)];
-            qsizetype j = i + 1;
-            while (j < run.range.end() && which[size_t(j)] == k)
-                ++j;
-            Run piece{Range(i, j - i), run.attributes};
+            while (p < cuts.size() && cuts[p] <= i)
+                ++p;
+            const int k = p > 0 && p < cuts.size() ? winner[p - 1] : -1;
+            const qsizetype j = p < cuts.size() ? std::min(cuts[p], run.range.end()) : run.range.end();
+            // The run's last piece takes its attributes, the others copy them.
+            Run piece{Range(i, j - i), j < run.range.end() ? run.attributes : std::move(run.attributes)};
             if (k >= 0) piece.attributes.color = colored[size_t(k)].second;
             push(std::move(piece));
             i = j;
         }
     }
-    // Strings are kept for a row's lifetime: no room left over.
+    // Strings are kept for a row's lifetime: no room left over (merged pieces).
     out.shrink_to_fit();
     runs_ = std::move(out);
     ++generation_;

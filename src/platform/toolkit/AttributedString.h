@@ -36,6 +36,13 @@ public:
     };
 
     explicit AttributedString(const QString &plain = QString());
+    // Made in one pass: `base` over the whole text, each attachment (ascending
+    // indices of its U+FFFC, already in the text) a run of its own, and the
+    // colours of `colored` over both (a later range wins where two overlap). The
+    // runs are those that setting the same in turn gives.
+    AttributedString(const QString &text, const Attributes &base,
+                     const std::vector<std::pair<qsizetype, TextAttachmentRef>> &attachments,
+                     const std::vector<std::pair<foundation::Range, QColor>> &colored);
 
     const QString &string() const { return text_; }
     qsizetype length() const { return text_.size(); }

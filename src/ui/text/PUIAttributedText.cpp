@@ -116,6 +116,41 @@ void appendMatches(const std::shared_ptr<RegularExpression> &re, const QString &
     });
 }
 
+using Attachments = std::vector<std::pair<qsizetype, toolkit::TextAttachmentRef>>;
+
+// `text` with each found range (ascending and apart, as a search finds them) made
+// one attachment character, in one pass. The attachments placed before move with
+// their characters; one inside a range goes with it.
+QString withAttachments(const QString &text,
+                        const std::vector<std::pair<Range, toolkit::TextAttachmentRef>> &found,
+                        Attachments &placed) {
+    qsizetype length = text.size();
+    for (const auto &entry : found)
+        length += 1 - entry.first.length;
+    QString out;
+    out.reserve(length);
+    Attachments moved;
+    moved.reserve(placed.size() + found.size());
+    size_t next = 0;
+    qsizetype from = 0;
+    const auto keepUntil = [&](qsizetype to) {
+        for (; next < placed.size() && placed[next].first < to; ++next)
+            moved.emplace_back(placed[next].first - from + out.size(), std::move(placed[next].second));
+        out.append(QStringView(text).mid(from, to - from));
+    };
+    for (const auto &[range, attachment] : found) {
+        keepUntil(range.location);
+        while (next < placed.size() && placed[next].first < range.end())
+            ++next;
+        moved.emplace_back(out.size(), attachment);
+        out.append(QChar(toolkit::TextAttachment::kCharacter));
+        from = range.end();
+    }
+    keepUntil(text.size());
+    placed = std::move(moved);
+    return out;
+}
+
 } // namespace
 
 const QColor &PUIAttributedText::statusNormalTextColor() {
@@ -260,20 +295,20 @@ void PUIAttributedText::rebuildLocked() {
     if (plain.isNull()) return;
     ++rebuilds_;
 
-    // No room reserved ahead: a status keeps this string for its lifetime, and most
-    // need one to three runs, so a reserve would stay mostly empty in every kept row.
-    auto s = std::make_shared<toolkit::AttributedString>(plain);
-    s->setColor(textColor_);
-
     // Whole points; a size that is no number counts as none.
     const double size = font_ ? font_->pointSize() : 0;
     const int p = std::isfinite(size) ? int(std::clamp(std::trunc(size), 0.0, 4096.0)) : 0;
 
+    // Emoticons, then link buttons, then mentions and topics: each search runs over
+    // the text the step before left. Only the text is remade between them; the runs
+    // are made once, from all of it, at the end.
+    QString t = plain;
+    Attachments placed;
+    std::vector<std::pair<Range, toolkit::TextAttachmentRef>> found;
     if ((options & ReplaceEmoticons) && emoticonPattern()) {
         const auto &catalogue = PliroEmoticonManager::sharedManager();
         const EmojiMetrics emoji = emojiMetrics(p);
         const double n = p + 4;
-        qsizetype shift = 0;
         emoticonPattern()->enumerateMatches(plain, [&](const RegularExpression::Match &m) {
             const QString phrase = plain.mid(m.range.location, m.range.length);
             if (!catalogue->phraseExists(phrase)) return true;
@@ -284,24 +319,20 @@ void PUIAttributedText::rebuildLocked() {
             a->setFontDescent(emoji.descender);
             a->setContents(foundation::Box<QString>::make(phrase));
             PUITextAttachmentType::setAttachmentType(*a, PUITextAttachmentType::Emoticon);
-            s->replaceWithAttachment(Range(m.range.location - shift, m.range.length), a);
-            shift += m.range.length - 1;
+            found.emplace_back(m.range, std::move(a));
             return true;
         });
+        if (!found.empty()) t = withAttachments(plain, found, placed);
     }
 
-    QString t = s->string();
-    auto ranges = std::make_shared<PUIActiveTextRangeList>();
-
+    PUIActiveTextRangeList ranges;
     if (options & FindLinks) {
-        appendMatches((options & AnyWebLink) ? webLinkPattern() : shortLinkPattern(), t,
-                      PUIActiveTextRange::Link, *ranges);
-        if ((options & LinkTokens) && !ranges->empty()) {
-            const auto &links = PliroShortURLManager::defaultManager();
-            // Last to first, so the earlier ranges still point at their links.
-            for (auto it = ranges->rbegin(); it != ranges->rend(); ++it) {
-                const Range r = (*it)->rangeValue();
-                const QString link = t.mid(r.location, r.length);
+        const auto &links = (options & AnyWebLink) ? webLinkPattern() : shortLinkPattern();
+        if ((options & LinkTokens) && links) {
+            // Links become buttons: no range is listed for them.
+            found.clear();
+            links->enumerateMatches(t, [&](const RegularExpression::Match &m) {
+                const QString link = t.mid(m.range.location, m.range.length);
                 auto a = std::make_shared<toolkit::TextAttachment>();
                 a->setContentSize(foundation::Size(68, 16));
                 a->setPlaceholderSize(foundation::Size(70, 16));
@@ -310,37 +341,44 @@ void PUIAttributedText::rebuildLocked() {
                 a->setContents(foundation::Box<QString>::make(link));
                 a->setUserInteractionEnabled(true);
                 PUITextAttachmentType::setAttachmentType(*a, PUITextAttachmentType::LinkToken);
-                s->replaceWithAttachment(r, a);
-                links->enqueueShortURL(link);
+                found.emplace_back(m.range, std::move(a));
+                return true;
+            });
+            if (!found.empty()) {
+                // Asked for last to first, as the links have always been queued.
+                const auto &manager = PliroShortURLManager::defaultManager();
+                for (auto it = found.crbegin(); it != found.crend(); ++it)
+                    manager->enqueueShortURL(
+                        static_cast<const foundation::Box<QString> &>(*it->second->contents()).value());
+                t = withAttachments(t, found, placed);
             }
-            t = s->string();
-            ranges->clear();
+        } else {
+            appendMatches(links, t, PUIActiveTextRange::Link, ranges);
         }
     }
-    if (options & FindMentions) appendMatches(mentionPattern(), t, PUIActiveTextRange::Mention, *ranges);
-    if (options & FindTopics) appendMatches(topicPattern(), t, PUIActiveTextRange::Topic, *ranges);
+    if (options & FindMentions) appendMatches(mentionPattern(), t, PUIActiveTextRange::Mention, ranges);
+    if (options & FindTopics) appendMatches(topicPattern(), t, PUIActiveTextRange::Topic, ranges);
 
     std::vector<std::pair<Range, QColor>> colored;
-    colored.reserve(ranges->size());
-    for (const auto &r : *ranges)
+    colored.reserve(ranges.size());
+    for (const auto &r : ranges)
         colored.emplace_back(r->rangeValue(),
                              r->rangeFlavor() == PUIActiveTextRange::Topic ? hashtagColor_ : linkColor_);
-    s->setColors(colored);
+    // Font, colour and paragraph style cover the whole string, attachments included.
+    toolkit::AttributedString::Attributes base;
+    base.font = font_;
+    base.color = textColor_;
+    base.paragraphStyle = paragraphStyleWithFontSize(double(p), textAlignment_);
+    attributedString_ = std::make_shared<toolkit::AttributedString>(t, base, placed, colored);
 
     // Most statuses have no active range: they share one empty list.
     // Never destroyed, as all process-wide state: a text may be rebuilt on a worker during exit.
     static const auto &noRanges =
         *new std::shared_ptr<const PUIActiveTextRangeList>(std::make_shared<const PUIActiveTextRangeList>());
-    if (ranges->empty())
+    if (ranges.empty())
         activeRanges_ = noRanges;
     else
-        activeRanges_ = std::move(ranges);
-    // The font covers the whole string, attachments included, so setting it last
-    // gives the same runs as setting it first, without carrying it through every
-    // split above.
-    if (font_) s->setFont(*font_);
-    s->setParagraphStyle(paragraphStyleWithFontSize(double(p), textAlignment_), s->wholeRange());
-    attributedString_ = std::move(s);
+        activeRanges_ = std::make_shared<const PUIActiveTextRangeList>(std::move(ranges));
 }
 
 std::shared_ptr<const toolkit::ParagraphStyle>

@@ -159,6 +159,70 @@ TEST(AttributedStringTest, ColorsInOnePassMatchColorsSetInTurn) {
     }
 }
 
+// A string made in one pass from its attachments and colours has the runs that
+// building it in turn gives: the base colour, attachments replaced one by one,
+// colours set, then font and paragraph style over the whole.
+TEST(AttributedStringTest, MadeInOnePassMatchesMadeInTurn) {
+    const QColor base(64, 64, 64), link(Qt::blue), topic(Qt::gray);
+    struct Case {
+        const char *name;
+        std::vector<qsizetype> attachments;
+        std::vector<std::pair<Range, QColor>> colored;
+    } cases[] = {
+        {"nothing but the base", {}, {}},
+        {"attachments only, first and last characters", {0, 5, 29}, {}},
+        {"colours only, overlapping: later wins", {}, {{Range(0, 10), link}, {Range(3, 3), topic}}},
+        {"a colour over an attachment and touching another",
+         {6, 12},
+         {{Range(4, 4), topic}, {Range(8, 4), link}}},
+        {"a colour equal to the base joins its neighbours",
+         {20},
+         {{Range(2, 5), base}, {Range(18, 100), link}}},
+        {"out of the text and out of order are left out",
+         {3, 3, 2, 40},
+         {{Range(200, 5), link}, {Range(3, 0), topic}}},
+    };
+    const QString text = QStringLiteral("Hello there world @bob #tag# !");
+    const Font font = *Font::named(QStringLiteral("HelveticaNeue"), 14);
+    const auto style = std::make_shared<const ParagraphStyle>();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        // The attachments kept: ascending and inside the text.
+        std::vector<std::pair<qsizetype, TextAttachmentRef>> attachments, kept;
+        QString withCharacters = text;
+        for (qsizetype i : k.attachments) {
+            attachments.emplace_back(i, emoticon());
+            if (i >= text.size() || (!kept.empty() && i <= kept.back().first)) continue;
+            kept.push_back(attachments.back());
+            withCharacters[i] = QChar(TextAttachment::kCharacter);
+        }
+        AttributedString::Attributes attributes;
+        attributes.font = font;
+        attributes.color = base;
+        attributes.paragraphStyle = style;
+        const AttributedString once(withCharacters, attributes, attachments, k.colored);
+
+        AttributedString inTurn(text);
+        inTurn.setColor(base);
+        for (const auto &[i, a] : kept)
+            inTurn.replaceWithAttachment(Range(i, 1), a);
+        inTurn.setColors(k.colored);
+        inTurn.setFont(font);
+        inTurn.setParagraphStyle(style, inTurn.wholeRange());
+
+        EXPECT_EQ(once.string(), inTurn.string());
+        ASSERT_EQ(once.runs().size(), inTurn.runs().size());
+        for (size_t i = 0; i < once.runs().size(); ++i) {
+            const auto &a = once.runs()[i], &b = inTurn.runs()[i];
+            EXPECT_EQ(a.range, b.range) << "run " << i;
+            EXPECT_EQ(a.attributes.color, b.attributes.color) << "run " << i;
+            EXPECT_TRUE(a.attributes.font && a.attributes.font->qfont() == font.qfont()) << "run " << i;
+            EXPECT_EQ(a.attributes.paragraphStyle, b.attributes.paragraphStyle) << "run " << i;
+            EXPECT_EQ(a.attributes.attachment, b.attributes.attachment) << "run " << i;
+        }
+    }
+}
+
 TEST(TextRendererTest, LineHeightsAreClampedBetweenMinimumAndMaximum) {
     struct Case {
         double min, max;
