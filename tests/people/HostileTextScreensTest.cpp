@@ -308,9 +308,7 @@ TEST_F(HostileTextScreensTest, EveryPlaceAServiceTextShowsIsBounded) {
 
 // New mentions and comments become desktop notifications through their streams:
 // what reaches the back end is a few hundred characters.
-// Off until it is mended: the hostile mention does not become the stream's newest here.
-TEST_F(HostileTextScreensTest, DISABLED_NotificationsOfHostileItemsAreBounded) {
-    server->reset(); // the streams' first pages hold only seeded items
+TEST_F(HostileTextScreensTest, NotificationsOfHostileItemsAreBounded) {
     auto backend = std::make_shared<desktop::RecordingNotificationBackend>();
     auto system = desktop::UserNotificationCenter::create(backend);
     system->setApplicationFrontmostOverride(false);
@@ -318,21 +316,28 @@ TEST_F(HostileTextScreensTest, DISABLED_NotificationsOfHostileItemsAreBounded) {
     account->setNotificationOptions(account->notificationOptions() | 0x20 | 0x100);
     auto mentions = account->statusMentionsStream();
     auto comments = account->commentsToMeStream();
+    // Only a stream that holds a page tells of what comes after it.
     for (const auto &stream : std::vector<std::shared_ptr<PliroStream>>{mentions, comments}) {
         stream->loadNewer();
         ASSERT_TRUE(servicetest::waitFor([&] { return stream->hasData(); }));
     }
     servicetest::spin();
     backend->clear();
+    // Added anew rather than after a reset of the stand-in, which would hand out
+    // the IDs of the items already served again: these are newer than all.
     hostile = HostileTexts::addTo(*server);
-    mentions->loadNewer();
-    comments->loadNewer();
-    const auto holds = [](PliroStream &stream, uint64_t id) {
+    // The account, registered as the program registers it, refreshes these
+    // streams on its own, and a load asked while one runs is dropped: the one
+    // running may have been answered before the items were added, so the
+    // streams are asked again until the items are there, as the program polls.
+    const auto arrives = [](PliroStream &stream, uint64_t id) {
         const auto &list = *stream.statuses();
-        return !list.empty() && list.front()->sid() == id;
+        if (!list.empty() && list.front()->sid() == id) return true;
+        stream.loadNewer();
+        return false;
     };
-    ASSERT_TRUE(servicetest::waitFor([&] { return holds(*mentions, hostile.status); }));
-    ASSERT_TRUE(servicetest::waitFor([&] { return holds(*comments, hostile.comment); }));
+    ASSERT_TRUE(servicetest::waitFor([&] { return arrives(*mentions, hostile.status); }));
+    ASSERT_TRUE(servicetest::waitFor([&] { return arrives(*comments, hostile.comment); }));
     ASSERT_TRUE(servicetest::waitFor([&] { return backend->shown().size() >= 2; }))
         << backend->shown().size();
     for (const auto &n : backend->shown()) {
