@@ -10,6 +10,8 @@
 
 #include "HostView.h"
 #include "KQSearchesViewController.h"
+#include "KQStatusCell.h"
+#include "KQStatusStreamViewController.h"
 #include "KQUITabBar.h"
 #include "KQUITabBarItemView.h"
 #include "KQUserProfileViewController.h"
@@ -287,6 +289,56 @@ TEST_F(HostileTextScreensTest, EveryPlaceAServiceTextShowsIsBounded) {
              }
              EXPECT_TRUE(found) << "the trend's row keeps its whole text";
              savePicture(screenPicture(), "trends");
+         }},
+        {"mention row and its menu",
+         [&](Seen &seen) {
+             auto stream = account->statusMentionsStream();
+             // The account's own refresh may have read the mentions before the
+             // hostile one was added; asked again until it is there.
+             ASSERT_TRUE(servicetest::waitFor([&] {
+                 const auto &list = *stream->statuses();
+                 if (!list.empty() && list.front()->sid() == hostile.status) return true;
+                 stream->loadNewer();
+                 return false;
+             }));
+             // Rows are measured per column, as the program's columns name themselves.
+             column->setColumnIdentifier(QStringLiteral("hostile-texts"));
+             auto s = std::make_shared<KQStatusStreamViewController>();
+             s->setAccount(account);
+             s->setStatusStream(stream);
+             column->show(s);
+             settle();
+             std::shared_ptr<KQStatusCell> row;
+             for (const auto &cell : visibleCells<KQStatusCell>(*s->tableView()))
+                 if (cell->status() && cell->status()->sid() == hostile.status) row = cell;
+             ASSERT_TRUE(row) << "the hostile mention's row is on screen";
+             EXPECT_LT(row->frame().height(), 3000);
+             // The name line joins the remark and the screen name, each a bounded line.
+             if (auto str = row->name()->attributedString()) {
+                 EXPECT_FALSE(str->string().contains(u'\n'));
+                 EXPECT_LE(str->string().size(), 2 * (kMaximumLineLength + 1) + 3);
+             }
+             if (auto str = row->content()->attributedString()) seen.texts << str->string();
+             savePicture(screenPicture(), "mention");
+             bool opened = false;
+             whenMenuOpens([&](QMenu &menu) {
+                 opened = true;
+                 seen.lines << lines(menu);
+                 EXPECT_LE(menu.sizeHint().width(),
+                           QGuiApplication::primaryScreen()->availableGeometry().width());
+                 QTest::keyClick(&menu, Qt::Key_Escape);
+             });
+             compose();
+             // Inside the part of the row the window shows: the row is taller than it.
+             const Rect shown =
+                 row->convertRectToView(row->bounds(), nullptr).intersection(window->rootView()->bounds());
+             ASSERT_GT(shown.height(), 20);
+             QTest::mouseClick(window->hostView(), Qt::RightButton, {},
+                               QPoint(int(shown.midX()), windowHost().height() - int(shown.midY())));
+             EXPECT_TRUE(opened);
+             // The source app's line is there, cut to a line.
+             EXPECT_EQ(seen.lines.filter(QStringLiteral("From ")).size(), 1)
+                 << seen.lines.join("|").left(200).toStdString();
          }},
     };
     for (const auto &c : cases) {
