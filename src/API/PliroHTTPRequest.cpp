@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 const QString PliroHTTPRequestDidSendNotification = QStringLiteral("PliroHTTPRequestDidSendNotification");
 const QString PliroHTTPRequestDidCompleteNotification =
@@ -140,6 +141,12 @@ void PliroHTTPRequest::startRequest() {
         reply = manager.sendCustomRequest(request, verb, parameters_.formEncoded());
     }
 
+    // The network thread reads no further ahead than this. It takes the size only
+    // from a reply that has started: a GET starts at once, one with a body on the
+    // next turn of the queue, so it is given again then.
+    reply->setReadBufferSize(kReadBufferSize);
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(kReadBufferSize); }, Qt::QueuedConnection);
     runningOperation_ = reply;
     // The completion holds the request until it has run; nothing else need keep it.
     auto self = std::static_pointer_cast<PliroHTTPRequest>(shared_from_this());
@@ -157,13 +164,14 @@ void PliroHTTPRequest::startRequest() {
         if (uploadProgressBlock_ && total > 0) uploadProgressBlock_(clampedFraction(sent, total));
     });
     // An oversized answer is refused as soon as it shows: by its announced length,
-    // or by what arrived when it announces none (or too little).
+    // or by what arrived when it announces none (or too little). What arrived is
+    // taken out of the reply at once, which lets the network thread read on.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > maximumAnswerSize()) refuseOversizedAnswer();
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] {
-        if (reply->bytesAvailable() > maximumAnswerSize()) refuseOversizedAnswer();
+        if (!takeArrivedAnswer(*reply)) refuseOversizedAnswer();
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [this](qint64 received, qint64 total) {
         noteActivity();
@@ -190,7 +198,21 @@ void PliroHTTPRequest::cancelRequest() {
 void PliroHTTPRequest::refuseOversizedAnswer() {
     if (oversized_ || completed_ || cancelling_) return;
     oversized_ = true;
+    answer_ = QByteArray();
     cancelRequest();
+}
+
+bool PliroHTTPRequest::takeArrivedAnswer(QNetworkReply &reply) {
+    if (oversized_ || cancelling_ || !reply.isOpen()) return !oversized_;
+    while (reply.bytesAvailable() > 0) {
+        const qint64 room = std::max<qint64>(maximumAnswerSize() - answer_.size(), 0);
+        // One byte past the bound is enough to know.
+        const QByteArray piece = reply.read(std::min(reply.bytesAvailable(), room + 1));
+        if (piece.isEmpty()) break;
+        answer_ += piece;
+        if (answer_.size() > maximumAnswerSize()) return false;
+    }
+    return true;
 }
 
 void PliroHTTPRequest::noteActivity() {
@@ -222,9 +244,14 @@ void PliroHTTPRequest::complete(QNetworkReply *reply) {
         timeoutTimer_->invalidate();
         timeoutTimer_.reset();
     }
-    // An oversized answer is dropped unread with the reply.
+    // The rest of the answer; an oversized one is dropped unread with the reply.
+    if (!oversized_ && !cancelling_ && !takeArrivedAnswer(*reply)) {
+        oversized_ = true;
+        answer_ = QByteArray();
+    }
+    const QByteArray answer = std::exchange(answer_, QByteArray());
     auto response = oversized_ ? PliroHTTPResponse::responseWithOversizedAnswer(*reply)
-                               : PliroHTTPResponse::responseWithRequestOperation(*reply, parsesJSON_);
+                               : PliroHTTPResponse::responseWithRequestOperation(*reply, answer, parsesJSON_);
     // Dropping the connections releases the completion's hold on this request.
     auto keepAlive = shared_from_this();
     QObject::disconnect(reply, nullptr, nullptr, nullptr);

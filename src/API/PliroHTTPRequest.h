@@ -43,6 +43,9 @@ public:
     static constexpr double kDefaultTimeoutInterval = 60.0;
     // Far above the largest real page: a longer answer is refused unread.
     static constexpr qint64 kDefaultMaximumAnswerSize = 16 * 1024 * 1024;
+    // What the network layer holds of an answer before this request takes it:
+    // without a limit it buffers all that arrives, however much and however fast.
+    static constexpr qint64 kReadBufferSize = 1024 * 1024;
 
     static PliroHTTPRequestRef requestWithURL(const QUrl &url);
     explicit PliroHTTPRequest(QUrl url);
@@ -109,6 +112,8 @@ public:
 
 private:
     void complete(QNetworkReply *reply);
+    // Moves what arrived into the answer; false once the answer passes the bound.
+    bool takeArrivedAnswer(QNetworkReply &reply);
     void noteActivity();
     void refuseOversizedAnswer();
     void scheduleTimeoutCheck(double delay);
@@ -125,6 +130,7 @@ private:
     double timeoutInterval_ = kDefaultTimeoutInterval;
 
     QPointer<QNetworkReply> runningOperation_;
+    QByteArray answer_;
     std::shared_ptr<foundation::Timer> timeoutTimer_;
     double lastActivity_ = 0;
     bool urgent_ = false;

@@ -80,6 +80,7 @@ std::shared_ptr<PliroHTTPResponse> PliroHTTPResponse::responseWith(int64_t statu
 }
 
 std::shared_ptr<PliroHTTPResponse> PliroHTTPResponse::responseWithRequestOperation(QNetworkReply &reply,
+                                                                                   const QByteArray &body,
                                                                                    bool parsesJSON) {
     if (isFailureWithoutAnswer(reply.error())) return responseWith(0, {}, {}, parsesJSON);
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -91,7 +92,6 @@ std::shared_ptr<PliroHTTPResponse> PliroHTTPResponse::responseWithRequestOperati
         response->error_ = unreadableAnswerError();
         return response;
     }
-    const QByteArray body = reply.isOpen() ? reply.readAll() : QByteArray();
     return responseWith(statusCode, body, reply.header(QNetworkRequest::ContentTypeHeader).toString(),
                         parsesJSON);
 }

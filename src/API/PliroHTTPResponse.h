@@ -16,10 +16,11 @@ class PliroRequestError;
 
 class PliroHTTPResponse : public foundation::Object {
 public:
-    // Builds the outcome of a finished reply. With `parsesJSON` the body is read
-    // as JSON (a PliroJSONAnswer), else the raw bytes are the result (a boxed QByteArray).
-    static std::shared_ptr<PliroHTTPResponse> responseWithRequestOperation(QNetworkReply &reply,
-                                                                           bool parsesJSON);
+    // Builds the outcome of a finished reply whose body, already read out of it,
+    // is `body`. With `parsesJSON` the body is read as JSON (a PliroJSONAnswer),
+    // else the raw bytes are the result (a boxed QByteArray).
+    static std::shared_ptr<PliroHTTPResponse>
+    responseWithRequestOperation(QNetworkReply &reply, const QByteArray &body, bool parsesJSON);
 
     // The outcome of a reply whose body passed the size bound: an unreadable
     // answer, as a malformed one, with nothing of the body kept.

@@ -356,22 +356,27 @@ TEST_F(HTTPRequestTest, AnAnswerBeyondTheSizeBoundIsRefusedUnreadWithOrWithoutIt
         }
         return R"({"statuses":[{"id":1,"text":")" + text + R"("}]})";
     };
+    enum Road { Length, Chunks, Endless };
     struct Case {
         const char *name;
         size_t textBytes;
-        bool chunked;
+        Road road;
         bool refused;
     };
     const Case cases[] = {
-        {"20 MB with its length", 20u << 20, false, true},
-        {"20 MB in chunks, no length", 20u << 20, true, true},
-        {"just under the bound in chunks", (1u << 20) - 100, true, false},
+        {"20 MB with its length", 20u << 20, Length, true},
+        {"20 MB in chunks, no length", 20u << 20, Chunks, true},
+        {"just under the bound in chunks", (1u << 20) - 100, Chunks, false},
+        {"a page sent over and over without end", 1000, Endless, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        sandbox::Answer big = answerWith("get_uid.json", 200, answerOf(c.textBytes), "application/json");
-        big.chunked = c.chunked;
-        big.uncompressed = !c.chunked;
+        // Not compressible by type when endless: the stand-in would send a trickle.
+        sandbox::Answer big = answerWith("get_uid.json", 200, answerOf(c.textBytes),
+                                         c.road == Endless ? "application/octet-stream" : "application/json");
+        big.chunked = c.road == Chunks;
+        big.uncompressed = c.road == Length;
+        big.endless = c.road == Endless;
         server.setNextAnswers(big);
         const auto delivery = run("/2/account/get_uid.json");
         const auto error = delivery->lastAs<PliroRequestError>();

@@ -10,6 +10,8 @@
 
 #include "HostView.h"
 #include "KQSearchesViewController.h"
+#include "KQStatusCell.h"
+#include "KQStatusStreamViewController.h"
 #include "KQUITabBar.h"
 #include "KQUITabBarItemView.h"
 #include "KQUserProfileViewController.h"
@@ -288,6 +290,56 @@ TEST_F(HostileTextScreensTest, EveryPlaceAServiceTextShowsIsBounded) {
              EXPECT_TRUE(found) << "the trend's row keeps its whole text";
              savePicture(screenPicture(), "trends");
          }},
+        {"mention row and its menu",
+         [&](Seen &seen) {
+             auto stream = account->statusMentionsStream();
+             // The account's own refresh may have read the mentions before the
+             // hostile one was added; asked again until it is there.
+             ASSERT_TRUE(servicetest::waitFor([&] {
+                 const auto &list = *stream->statuses();
+                 if (!list.empty() && list.front()->sid() == hostile.status) return true;
+                 stream->loadNewer();
+                 return false;
+             }));
+             // Rows are measured per column, as the program's columns name themselves.
+             column->setColumnIdentifier(QStringLiteral("hostile-texts"));
+             auto s = std::make_shared<KQStatusStreamViewController>();
+             s->setAccount(account);
+             s->setStatusStream(stream);
+             column->show(s);
+             settle();
+             std::shared_ptr<KQStatusCell> row;
+             for (const auto &cell : visibleCells<KQStatusCell>(*s->tableView()))
+                 if (cell->status() && cell->status()->sid() == hostile.status) row = cell;
+             ASSERT_TRUE(row) << "the hostile mention's row is on screen";
+             EXPECT_LT(row->frame().height(), 3000);
+             // The name line joins the remark and the screen name, each a bounded line.
+             if (auto str = row->name()->attributedString()) {
+                 EXPECT_FALSE(str->string().contains(u'\n'));
+                 EXPECT_LE(str->string().size(), 2 * (kMaximumLineLength + 1) + 3);
+             }
+             if (auto str = row->content()->attributedString()) seen.texts << str->string();
+             savePicture(screenPicture(), "mention");
+             bool opened = false;
+             whenMenuOpens([&](QMenu &menu) {
+                 opened = true;
+                 seen.lines << lines(menu);
+                 EXPECT_LE(menu.sizeHint().width(),
+                           QGuiApplication::primaryScreen()->availableGeometry().width());
+                 QTest::keyClick(&menu, Qt::Key_Escape);
+             });
+             compose();
+             // Inside the part of the row the window shows: the row is taller than it.
+             const Rect shown =
+                 row->convertRectToView(row->bounds(), nullptr).intersection(window->rootView()->bounds());
+             ASSERT_GT(shown.height(), 20);
+             QTest::mouseClick(window->hostView(), Qt::RightButton, {},
+                               QPoint(int(shown.midX()), windowHost().height() - int(shown.midY())));
+             EXPECT_TRUE(opened);
+             // The source app's line is there, cut to a line.
+             EXPECT_EQ(seen.lines.filter(QStringLiteral("From ")).size(), 1)
+                 << seen.lines.join("|").left(200).toStdString();
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,9 +360,7 @@ TEST_F(HostileTextScreensTest, EveryPlaceAServiceTextShowsIsBounded) {
 
 // New mentions and comments become desktop notifications through their streams:
 // what reaches the back end is a few hundred characters.
-// Off until it is mended: the hostile mention does not become the stream's newest here.
-TEST_F(HostileTextScreensTest, DISABLED_NotificationsOfHostileItemsAreBounded) {
-    server->reset(); // the streams' first pages hold only seeded items
+TEST_F(HostileTextScreensTest, NotificationsOfHostileItemsAreBounded) {
     auto backend = std::make_shared<desktop::RecordingNotificationBackend>();
     auto system = desktop::UserNotificationCenter::create(backend);
     system->setApplicationFrontmostOverride(false);
@@ -318,21 +368,28 @@ TEST_F(HostileTextScreensTest, DISABLED_NotificationsOfHostileItemsAreBounded) {
     account->setNotificationOptions(account->notificationOptions() | 0x20 | 0x100);
     auto mentions = account->statusMentionsStream();
     auto comments = account->commentsToMeStream();
+    // Only a stream that holds a page tells of what comes after it.
     for (const auto &stream : std::vector<std::shared_ptr<PliroStream>>{mentions, comments}) {
         stream->loadNewer();
         ASSERT_TRUE(servicetest::waitFor([&] { return stream->hasData(); }));
     }
     servicetest::spin();
     backend->clear();
+    // Added anew rather than after a reset of the stand-in, which would hand out
+    // the IDs of the items already served again: these are newer than all.
     hostile = HostileTexts::addTo(*server);
-    mentions->loadNewer();
-    comments->loadNewer();
-    const auto holds = [](PliroStream &stream, uint64_t id) {
+    // The account, registered as the program registers it, refreshes these
+    // streams on its own, and a load asked while one runs is dropped: the one
+    // running may have been answered before the items were added, so the
+    // streams are asked again until the items are there, as the program polls.
+    const auto arrives = [](PliroStream &stream, uint64_t id) {
         const auto &list = *stream.statuses();
-        return !list.empty() && list.front()->sid() == id;
+        if (!list.empty() && list.front()->sid() == id) return true;
+        stream.loadNewer();
+        return false;
     };
-    ASSERT_TRUE(servicetest::waitFor([&] { return holds(*mentions, hostile.status); }));
-    ASSERT_TRUE(servicetest::waitFor([&] { return holds(*comments, hostile.comment); }));
+    ASSERT_TRUE(servicetest::waitFor([&] { return arrives(*mentions, hostile.status); }));
+    ASSERT_TRUE(servicetest::waitFor([&] { return arrives(*comments, hostile.comment); }));
     ASSERT_TRUE(servicetest::waitFor([&] { return backend->shown().size() >= 2; }))
         << backend->shown().size();
     for (const auto &n : backend->shown()) {

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -152,19 +153,26 @@ TEST_F(CrashReports, RefusedGoesAFailedSendStays) {
     }
 }
 
-// The resident memory of this process, in KB (from /proc).
-long residentKB() {
+// A line of /proc/self/status, in KB.
+long statusKB(const QByteArray &name) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+// Sets this process's peak resident memory back to what it holds now, so the
+// peak then shows what one step needed, even after the step freed it again.
+bool resetPeakResident() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 // The upload is bound by the rules of every service request: a redirect to another
 // origin is not followed, and an answer that never ends is cut off at the bound.
-// Off until it is mended: an endless answer is still read past the bound here.
-TEST_F(CrashReports, DISABLED_ARedirectElsewhereOrAnEndlessAnswerIsNotFollowedAndTheReportStays) {
+TEST_F(CrashReports, ARedirectElsewhereOrAnEndlessAnswerIsNotFollowedAndTheReportStays) {
     const std::string path = PliroCrashReporter::kSubmissionPath.toStdString();
     struct Case {
         const char *name;
@@ -182,16 +190,24 @@ TEST_F(CrashReports, DISABLED_ARedirectElsewhereOrAnEndlessAnswerIsNotFollowedAn
         writeFile(reporter->pendingReportPath(), "Pliro crash report\nsignal: 11 (SIGSEGV)\n");
         server.clearRequests();
         server.setNextAnswers(c.answer);
-        const long before = residentKB();
+        const long before = statusKB("VmRSS");
+        const long allowedKB = 4 * PliroHTTPRequest::maximumAnswerSize() / 1024;
+        ASSERT_TRUE(resetPeakResident());
         reporter->offerPendingReport([this] { ++handedBack; });
         ASSERT_TRUE(reporter->offerBox());
         QTest::mouseClick(buttonTitled(reporter->offerBox(), "Send"), Qt::LeftButton);
+        ASSERT_TRUE(servicetest::waitFor([&] { return !server.requests().empty(); }));
+        // The main thread busy for a moment, as while it lays out a page: what
+        // the network thread reads meanwhile waits in memory for it.
+        for (int i = 0; i < 20 && statusKB("VmRSS") - before < allowedKB; ++i)
+            QThread::msleep(50);
         ASSERT_TRUE(servicetest::waitFor([&] { return reporter->sendsInFlight() == 0; }));
         // Only the first address was asked; the answer was given up at the bound.
         const auto received = server.requests();
         ASSERT_EQ(received.size(), 1u);
         EXPECT_NE(received.front().header("Host").value_or("").rfind("localhost", 0), 0u);
-        EXPECT_LT(residentKB() - before, 4 * PliroHTTPRequest::maximumAnswerSize() / 1024);
+        // The whole process (the stand-in's thread too) at its highest while sending.
+        EXPECT_LT(statusKB("VmHWM") - before, allowedKB);
         EXPECT_TRUE(QFile::exists(reporter->pendingReportPath()));
         QFile::remove(reporter->pendingReportPath());
     }
