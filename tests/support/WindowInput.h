@@ -1,8 +1,12 @@
 #pragma once
 
-// Input as a person gives it: mouse presses and releases delivered to a window's
-// host widget at a view's place (through the QWindow, as the platform delivers
-// them), keys sent to the QWindow so that Qt's focus decides where they land.
+// Input as a person gives it, through the window system's road. A press goes to the
+// top-level QWindow at a view's place, so Qt picks the widget there (an embedded
+// editor takes its own click and the focus), a window behind a modal one gets
+// nothing and an open popup closes; a press on a window that takes focus makes it
+// the active window first, as a window manager does. Keys go to the window that
+// takes keys now (an open popup, else the active window) and Qt's focus decides
+// where they land: keys meant for a window that is not active fail the test.
 // Alerts are answered by clicking their own buttons in their own windows.
 
 #include "Alert.h"
@@ -13,14 +17,19 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace windowinput {
@@ -35,14 +44,52 @@ inline QPoint hostPoint(const toolkit::View &view, std::optional<foundation::Poi
     return QPoint(int(p.x), height - int(p.y));
 }
 
-// Press and release at a point of a host widget. The widget is held only by a guard:
-// a click may close and free the window it lands in.
+// Whether Qt holds back input to `w` for a modal window shown over it: the last modal
+// window shown first, as Qt looks at them.
+inline bool blockedByModal(QWindow *w) {
+    const auto within = [](const QWindow *ancestor, const QWindow *child) {
+        for (; child; child = child->parent() ? child->parent() : child->transientParent())
+            if (child == ancestor) return true;
+        return false;
+    };
+    std::vector<QWindow *> modals;
+    if (QWindow *last = QGuiApplication::modalWindow()) modals.push_back(last);
+    for (QWindow *m : QGuiApplication::topLevelWindows())
+        if (m != QGuiApplication::modalWindow() && m->isVisible() && m->modality() != Qt::NonModal)
+            modals.push_back(m);
+    for (QWindow *m : modals) {
+        if (within(m, w)) return false;
+        if (m->modality() == Qt::ApplicationModal || within(w, m)) return true;
+    }
+    return false;
+}
+
+// A press makes its window active before Qt sees it, as a click-to-focus window manager
+// does, unless the window takes no focus, a modal window holds it back or an open popup
+// has the pointer (the press then goes to the popup alone).
+inline void activateOnPress(QWindow *w) {
+    if (!w || w == QGuiApplication::focusWindow() || QApplication::activePopupWidget()) return;
+    if ((w->flags() & Qt::WindowDoesNotAcceptFocus) || w->type() == Qt::Popup || w->type() == Qt::ToolTip ||
+        blockedByModal(w))
+        return;
+    w->requestActivate();
+    QCoreApplication::processEvents();
+}
+
+// Press and release at a point of a host widget, delivered to its top-level QWindow.
+// The window is held only by a guard: a click may close and free the window it lands in.
 inline void clickHostAt(QWidget *host, QPoint at, Qt::KeyboardModifiers modifiers = {},
                         Qt::MouseButton button = Qt::LeftButton) {
-    QPointer<QWidget> guard(host);
-    if (!guard) return;
-    QTest::mousePress(guard, button, modifiers, at);
-    if (guard) QTest::mouseRelease(guard, button, modifiers, at);
+    if (!host) return;
+    QPointer<QWindow> handle(host->window()->windowHandle());
+    if (!handle || !handle->isVisible()) {
+        ADD_FAILURE() << "a click into a window that is not shown";
+        return;
+    }
+    const QPoint p = host->mapTo(host->window(), at);
+    activateOnPress(handle);
+    if (handle) QTest::mousePress(handle, button, modifiers, p);
+    if (handle) QTest::mouseRelease(handle, button, modifiers, p);
     QCoreApplication::processEvents();
 }
 
@@ -126,15 +173,68 @@ inline std::vector<std::shared_ptr<toolkit::Alert>> shownAlerts() {
     return out;
 }
 
-// The QWindow of a toolkit window, which key events are sent to.
+// The QWindow of a toolkit window.
 inline QWindow *qWindow(const toolkit::Window &window) {
     QWidget *w = window.widget();
     return w ? w->windowHandle() : nullptr;
 }
 
-// Typed text, one key a character (a surrogate pair is one key), sent to the window.
+// A window named for a failure message: its title, else its widget's class and the
+// toolkit window it holds.
+inline std::string describeWindow(QWindow *w) {
+    if (!w) return "no window";
+    std::string name = w->title().toStdString();
+    if (name.empty()) {
+        const QWidget *widget = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == w) widget = top;
+        name = widget ? std::string("a ") + widget->metaObject()->className()
+                      : std::string("an untitled window");
+        if (widget)
+            for (const auto *host : widget->findChildren<const toolkit::HostView *>())
+                if (auto tw = host->window()) {
+                    const toolkit::Window &held = *tw;
+                    name += std::string(" holding ") + typeid(held).name();
+                    break;
+                }
+    }
+    return "\"" + name + "\"";
+}
+
+// The window that keys meant for `window` reach, or null (and a failure) when another
+// window would take them. An open popup holds the keyboard. The off-screen platform
+// makes every window it shows active, even one that takes no focus (a list, a toast),
+// and, when the active window hides or a popup closes, leaves no usable active window:
+// a window manager then gives the focus back to a window that takes it, so here the
+// window meant is made active as it would be.
+inline QWindow *keysReach(const toolkit::Window &window) {
+    QWindow *meant = qWindow(window);
+    // An activation asked for just before lands first, as the window system delivers it
+    // before the key. Only then: a call a test queued for the key's answer (a watch on the
+    // menu the key opens) must not run before the key.
+    if (meant && meant != QGuiApplication::focusWindow() && !QApplication::activePopupWidget())
+        QCoreApplication::processEvents();
+    if (!meant || !meant->isVisible()) {
+        ADD_FAILURE() << "keys for the window " << describeWindow(meant) << ", which is not shown";
+        return nullptr;
+    }
+    if (QWidget *popup = QApplication::activePopupWidget()) return popup->windowHandle();
+    QWindow *active = QGuiApplication::focusWindow();
+    if (active == meant) return meant;
+    const bool noActive = !active || !active->isVisible() || (active->flags() & Qt::WindowDoesNotAcceptFocus);
+    if (noActive && !(meant->flags() & Qt::WindowDoesNotAcceptFocus) && !blockedByModal(meant)) {
+        meant->requestActivate();
+        QCoreApplication::processEvents();
+        if (QGuiApplication::focusWindow() == meant) return meant;
+    }
+    ADD_FAILURE() << "keys for the window " << describeWindow(meant) << " go to " << describeWindow(active)
+                  << ": it is not the active window";
+    return nullptr;
+}
+
+// Typed text, one key a character (a surrogate pair is one key), sent as the window system does.
 inline void typeInto(const toolkit::Window &window, const QString &text) {
-    QPointer<QWindow> w(qWindow(window));
+    QPointer<QWindow> w(keysReach(window));
     for (int i = 0; i < text.size() && w; ++i) {
         QString one(text[i]);
         if (text[i].isHighSurrogate() && i + 1 < text.size()) one += text[++i];
@@ -147,9 +247,9 @@ inline void typeInto(const toolkit::Window &window, const QString &text) {
     QCoreApplication::processEvents();
 }
 
-// A key with modifiers (Ctrl+F, Escape, Return) sent to the window.
+// A key with modifiers (Ctrl+F, Escape, Return), sent as the window system does.
 inline void keyInto(const toolkit::Window &window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    QPointer<QWindow> w(qWindow(window));
+    QPointer<QWindow> w(keysReach(window));
     if (!w) return;
     QTest::keyClick(w, key, modifiers);
     QCoreApplication::processEvents();

@@ -424,8 +424,9 @@ TEST_F(ComposeSendTest, AFailedSendComesBackWithTheServicesMessageAndSendsAgain)
         EXPECT_FALSE(composition->isClosed());
         EXPECT_TRUE(composition->isDirty());
         EXPECT_EQ(window->textToPost(), QStringLiteral("try me"));
-        // Ctrl+Return under the error sheet sends nothing.
-        windowinput::keyInto(*window, Qt::Key_Return, Qt::ControlModifier);
+        // Ctrl+Return while the error sheet shows (the sheet takes the keys) sends nothing.
+        ASSERT_TRUE(window->attachedSheet());
+        windowinput::keyInto(*window->attachedSheet(), Qt::Key_Return, Qt::ControlModifier);
         EXPECT_FALSE(controller->isSending());
         if (c.arrivesDuringFade && &c == &cases[0])
             uitest::saveTestPicture(window->hostView()->renderImage());

@@ -120,8 +120,10 @@ TEST_F(RemovedAccountInShell, ItsColumnAndSatelliteGoAndNothingSendsItsTokenAfte
     EXPECT_GT(requestsWith(server.requests(), removedToken), 0u);
     savePicture(window->hostView()->renderImage(), QStringLiteral("-before"));
 
-    // Preferences (Ctrl+,), the Account pane, the first account's row, Remove, and the
+    // Preferences (Ctrl+,) from the main window, which the satellite took the activation
+    // from when it opened; the Account pane, the first account's row, Remove, and the
     // alert's own Remove button.
+    window->makeKeyAndOrderFront();
     windowinput::keyInto(*window, Qt::Key_Comma, Qt::ControlModifier);
     auto prefs = delegate->preferencesWindow();
     ASSERT_TRUE(prefs && prefs->isVisible());
