@@ -16,6 +16,31 @@ bool sameAttributes(const AttributedString::Attributes &a, const AttributedStrin
            (a.paragraphStyle == b.paragraphStyle ||
             (a.paragraphStyle && b.paragraphStyle && *a.paragraphStyle == *b.paragraphStyle));
 }
+
+// Adds the ends of the coloured ranges to `cuts`, sorts them and answers, for each
+// piece [cuts[p], cuts[p + 1]), the index of the last range that covers it (-1 for
+// none): worked out on the ends alone, never per unit. `clip` fits a range to the text.
+template <typename Clip>
+std::vector<int> lastCoveringRange(std::vector<qsizetype> &cuts,
+                                   const std::vector<std::pair<Range, QColor>> &colored, const Clip &clip) {
+    for (const auto &entry : colored) {
+        const Range r = clip(entry.first);
+        if (r.length == 0) continue;
+        cuts.push_back(r.location);
+        cuts.push_back(r.end());
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    std::vector<int> winner(cuts.empty() ? 0 : cuts.size() - 1, -1);
+    for (size_t k = 0; k < colored.size(); ++k) {
+        const Range r = clip(colored[k].first);
+        if (r.length == 0) continue;
+        const auto first = std::lower_bound(cuts.begin(), cuts.end(), r.location) - cuts.begin();
+        const auto last = std::lower_bound(cuts.begin() + first, cuts.end(), r.end()) - cuts.begin();
+        std::fill(winner.begin() + first, winner.begin() + last, int(k));
+    }
+    return winner;
+}
 } // namespace
 
 AttributedString::AttributedString(const QString &plain) : text_(plain) {
@@ -33,28 +58,13 @@ AttributedString::AttributedString(const QString &text, const Attributes &base,
     cuts.reserve(2 * (colored.size() + attachments.size()) + 2);
     cuts.push_back(0);
     cuts.push_back(text_.size());
-    for (const auto &entry : colored) {
-        const Range r = clip(entry.first);
-        if (r.length == 0) continue;
-        cuts.push_back(r.location);
-        cuts.push_back(r.end());
-    }
     for (const auto &entry : attachments) {
         if (entry.first < 0 || entry.first >= text_.size()) continue;
         cuts.push_back(entry.first);
         cuts.push_back(entry.first + 1);
     }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    const std::vector<int> colour = lastCoveringRange(cuts, colored, [this](Range r) { return clip(r); });
     const size_t pieces = cuts.size() - 1;
-    std::vector<int> colour(pieces, -1);
-    for (size_t k = 0; k < colored.size(); ++k) {
-        const Range r = clip(colored[k].first);
-        if (r.length == 0) continue;
-        const auto first = std::lower_bound(cuts.begin(), cuts.end(), r.location) - cuts.begin();
-        const auto last = std::lower_bound(cuts.begin() + first, cuts.end(), r.end()) - cuts.begin();
-        std::fill(colour.begin() + first, colour.begin() + last, int(k));
-    }
     std::vector<const TextAttachmentRef *> attached(pieces, nullptr);
     qsizetype previous = -1;
     for (const auto &entry : attachments) {
@@ -151,24 +161,9 @@ void AttributedString::setColors(const std::vector<std::pair<Range, QColor>> &co
     // last range that covers it. Worked out on the ends alone, never per unit.
     std::vector<qsizetype> cuts;
     cuts.reserve(2 * colored.size());
-    for (const auto &entry : colored) {
-        const Range r = clip(entry.first);
-        if (r.length == 0) continue;
-        cuts.push_back(r.location);
-        cuts.push_back(r.end());
-    }
-    if (cuts.empty()) return;
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
     // winner[p]: the range colouring [cuts[p], cuts[p + 1]), -1 for none.
-    std::vector<int> winner(cuts.size() - 1, -1);
-    for (size_t k = 0; k < colored.size(); ++k) {
-        const Range r = clip(colored[k].first);
-        if (r.length == 0) continue;
-        const auto first = std::lower_bound(cuts.begin(), cuts.end(), r.location) - cuts.begin();
-        const auto last = std::lower_bound(cuts.begin() + first, cuts.end(), r.end()) - cuts.begin();
-        std::fill(winner.begin() + first, winner.begin() + last, int(k));
-    }
+    const std::vector<int> winner = lastCoveringRange(cuts, colored, [this](Range r) { return clip(r); });
+    if (cuts.empty()) return;
     // Each cut splits at most one run.
     std::vector<Run> out;
     out.reserve(runs_.size() + cuts.size());
