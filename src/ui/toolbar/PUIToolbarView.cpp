@@ -38,44 +38,54 @@ void PUIToolbarView::layoutSubviews() {
 }
 
 void PUIToolbarView::reloadViews() {
-    for (auto *v : {&leftView_, &centerView_, &rightView_}) {
-        if (*v) (*v)->removeFromSuperview();
-        v->reset();
-    }
+    // A view whose content stays is kept rather than made anew, so that a press on
+    // it (or a hover) survives a rebuild in the middle of a click.
+    const std::shared_ptr<toolkit::View> previous[] = {leftView_, centerView_, rightView_};
+    leftView_.reset();
+    centerView_.reset();
+    rightView_.reset();
     auto item = toolbarItem_;
-    if (!item) return;
-    item->_setToolbar(std::static_pointer_cast<PUIToolbarView>(sharedView()));
+    if (item) placeViews(*item);
+    for (const auto &old : previous)
+        if (old && old != leftView_ && old != centerView_ && old != rightView_) old->removeFromSuperview();
+    for (const auto &v : {leftView_, rightView_, centerView_})
+        if (v && v->superview().get() != this) addSubview(v);
+}
+
+void PUIToolbarView::placeViews(PUIToolbarItem &item) {
+    item._setToolbar(std::static_pointer_cast<PUIToolbarView>(sharedView()));
 
     foundation::EdgeInsets insets;
     if (auto d = delegate()) insets = d->contentInsetsForToolbarView(*this);
     const double W = bounds().width(), H = bounds().height();
     const double L = insets.left, R = insets.right;
 
-    if (!item->hidesBackButton()) {
-        leftView_ = backButton();
+    if (!item.hidesBackButton()) {
+        if (!backButton_) backButton_ = backButton();
+        leftView_ = backButton_;
+        // Centred on the bar's height as it is now (a kept arrow was placed for an older one).
+        const Size s = leftView_->frame().size;
+        leftView_->setFrame(Rect(0, std::round(bounds().midY() - s.height / 2) - 2, s.width, s.height));
         PUIViewGeometry::setLeft(*leftView_, std::max(10.0, L));
-    } else if (auto left = item->leftBarButtonItem()) {
-        leftView_ = viewWithBarButtonItem(left);
+    } else if (auto left = item.leftBarButtonItem()) {
+        leftView_ = buttonShowing(left, leftButton_);
         leftView_->setFrame(Rect(6 + L, 6, 64, H - 12));
     }
-    if (leftView_) {
+    if (leftView_)
         leftView_->setAutoresizingMask(toolkit::FlexibleRightMargin | toolkit::FlexibleBottomMargin);
-        addSubview(leftView_);
-    }
 
-    if (auto right = viewWithBarButtonItem(item->rightBarButtonItem())) {
+    if (auto right = buttonShowing(item.rightBarButtonItem(), rightButton_)) {
         const double w = right->frame().width();
         right->setFrame(Rect(W - 5 - R - w, 6, w, H - 12));
         right->setAutoresizingMask(toolkit::FlexibleLeftMargin | toolkit::FlexibleBottomMargin);
         rightView_ = right;
-        addSubview(rightView_);
     }
 
-    std::shared_ptr<toolkit::View> center = item->titleView();
-    if (!center && !item->title().isNull()) {
-        auto label = std::make_shared<PUIToolbarLabel>();
-        label->setText(item->title());
-        center = label;
+    std::shared_ptr<toolkit::View> center = item.titleView();
+    if (!center && !item.title().isNull()) {
+        if (!titleLabel_) titleLabel_ = std::make_shared<PUIToolbarLabel>();
+        titleLabel_->setText(item.title());
+        center = titleLabel_;
     }
     if (!center) return;
     centerView_ = center;
@@ -93,7 +103,15 @@ void PUIToolbarView::reloadViews() {
     else if (f.maxX() > area.maxX())
         f.origin.x = area.maxX() - f.width();
     center->setFrame(f);
-    addSubview(center);
+}
+
+std::shared_ptr<PUIToolbarButton> PUIToolbarView::buttonShowing(const std::shared_ptr<PUIBarButtonItem> &item,
+                                                                ShownButton &shown) {
+    if (!item) return nullptr;
+    const bool same = shown.button && shown.item.lock() == item && shown.title == item->title() &&
+                      shown.image == item->image();
+    if (!same) shown = ShownButton{viewWithBarButtonItem(item), item, item->title(), item->image()};
+    return shown.button;
 }
 
 std::shared_ptr<toolkit::Button> PUIToolbarView::backButton() {

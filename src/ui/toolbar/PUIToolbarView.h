@@ -4,7 +4,8 @@
 // PUIToolbarItem: the back arrow (or the item's left button while the arrow is
 // hidden), the title view or a title label centred on the whole toolbar (pushed
 // aside only where the buttons leave too little room), and the right button.
-// Every layout pass rebuilds the three subviews; item changes fold into one
+// Every layout pass rebuilds the three subviews, keeping the views whose content
+// stays (a press on a button outlives the rebuild); item changes fold into one
 // rebuild at the next layout. The gradient is drawn on the main thread. Dragging
 // the toolbar or its buttons moves the window.
 
@@ -17,6 +18,7 @@
 #include <memory>
 
 class PUIToolbarButton;
+class PUIToolbarLabel;
 
 class PUIToolbarView : public PUIAsyncDrawingView {
 public:
@@ -56,7 +58,21 @@ public:
     static constexpr double kHeight = 36;
 
 private:
+    // A bar button item's view, kept while the item, its title and its image stay.
+    struct ShownButton {
+        std::shared_ptr<PUIToolbarButton> button;
+        std::weak_ptr<PUIBarButtonItem> item;
+        QString title;
+        toolkit::ImageRef image;
+    };
+    void placeViews(PUIToolbarItem &item);
+    std::shared_ptr<PUIToolbarButton> buttonShowing(const std::shared_ptr<PUIBarButtonItem> &item,
+                                                    ShownButton &shown);
+
     bool reloadItem_ = false;
+    std::shared_ptr<toolkit::Button> backButton_;
+    std::shared_ptr<PUIToolbarLabel> titleLabel_;
+    ShownButton leftButton_, rightButton_;
     std::weak_ptr<PUIToolbarDelegate> delegate_;
     std::shared_ptr<PUIToolbarItem> toolbarItem_;
     std::shared_ptr<toolkit::View> leftView_, centerView_, rightView_;

@@ -172,4 +172,11 @@ TEST_F(ListsAndSearchInShell, ATrendClickedAndAKeywordSearchedShowTheirToolbarsI
     EXPECT_EQ(bar.title, QStringLiteral("Bob"));
     EXPECT_TRUE(bar.backArrow);
     EXPECT_EQ(bar.button, save);
+    windowinput::click(*found->toolbar()->rightView());
+    EXPECT_EQ(toolbarOf(*found).button, unsave);
+    windowinput::click(*found->toolbar()->leftView());
+    settle();
+    ASSERT_EQ(column->topViewController(), search);
+    EXPECT_EQ(savedRows(*search),
+              (QStringList{QStringLiteral("Bob"), PliroAccount::searchKeyForTopicName(trend)} + savedBefore));
 }

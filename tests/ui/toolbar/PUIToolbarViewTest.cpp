@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using foundation::EdgeInsets;
 using foundation::Point;
 using foundation::Rect;
@@ -274,6 +277,56 @@ TEST_F(ToolbarTest, ClicksReachTheScreenAndDragsMoveTheWindow) {
         label->convertPointToView(Point(label->bounds().midX(), label->bounds().midY()), nullptr);
     EXPECT_EQ(window->rootView()->hitTest(mid), toolbar);
     uitest::saveTestPicture(host->renderImage());
+}
+
+// A rebuild between press and release (a title that changes as results arrive) keeps
+// the pressed button, so the click still lands; a button whose text changes is new.
+TEST_F(ToolbarTest, APressOutlivesARebuildBetweenPressAndRelease) {
+    auto item = std::make_shared<PUIToolbarItem>(QStringLiteral("Bob"));
+    item->setRightBarButtonItem(
+        std::make_shared<PUIBarButtonItem>(QStringLiteral("Save"), screen, pressRight()));
+    toolbar->setToolbarItem(item);
+    layOut();
+    auto *host = window->hostView();
+    const auto pointOf = [&](const std::shared_ptr<toolkit::View> &v) {
+        const Rect r = v->convertRectToView(v->bounds(), nullptr);
+        return qt(r.midX(), r.midY());
+    };
+    struct Case {
+        const char *name;
+        std::function<std::shared_ptr<toolkit::View>()> view;
+        std::function<int()> clicks;
+    };
+    const Case cases[] = {
+        {"the right button", [&] { return toolbar->rightView(); }, [&] { return screen->rightClicks; }},
+        {"the back arrow", [&] { return toolbar->leftView(); }, [&] { return screen->backPresses; }},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pressed = c.view();
+        const QPoint at = pointOf(pressed);
+        const int before = c.clicks();
+        QTest::mousePress(host, Qt::LeftButton, {}, at);
+        toolbar->rebuilds = 0;
+        item->setTitle(QStringLiteral("Bob %1").arg(++round));
+        layOut();
+        ASSERT_EQ(toolbar->rebuilds, 1);
+        EXPECT_EQ(c.view(), pressed);
+        QTest::mouseRelease(host, Qt::LeftButton, {}, at);
+        EXPECT_EQ(c.clicks(), before + 1);
+    }
+    const auto saveView = toolbar->rightView();
+    item->rightBarButtonItem()->setTitle(QStringLiteral("Unsave"));
+    item->setTitle(QStringLiteral("Bob again"));
+    layOut();
+    auto button = std::dynamic_pointer_cast<PUIToolbarButton>(toolbar->rightView());
+    ASSERT_TRUE(button);
+    EXPECT_NE(toolbar->rightView(), saveView);
+    EXPECT_EQ(button->title(), QStringLiteral("Unsave"));
+    EXPECT_FALSE(saveView->superview());
+    EXPECT_EQ(std::count(toolbar->subviews().begin(), toolbar->subviews().end(), toolbar->rightView()), 1);
+    EXPECT_EQ(toolbar->subviews().size(), 3u);
 }
 
 TEST_F(ToolbarTest, AnInactiveWindowLightensTheTitleAndDimsTheButtons) {
