@@ -2,11 +2,11 @@
 // link tokens queued for expansion, coloured mentions and topics. Building the
 // 200 texts of a timeline page (fresh objects each round, the status options)
 // runs beside a plain scan of the same texts with the same patterns, which is
-// the least any build must do; the target is a ratio of at most 2. Reading an
-// object whose inputs did not change must rebuild nothing. A composer's text of
-// 30,000 and of 300,000 characters full of links, mentions and topics is parsed
-// with the composer's options: ten times the text must cost about ten times, not
-// a hundred.
+// the least any build must do; the two run in turns, and the target is a median
+// ratio of the pairs of at most 2. Reading an object whose inputs did not change
+// must rebuild nothing. A composer's text of 30,000 and of 300,000 characters full
+// of links, mentions and topics is parsed with the composer's options: ten times
+// the text must cost about ten times, not a hundred.
 
 #include "Dispatch.h"
 #include "PUIAttributedText.h"
@@ -23,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -48,49 +50,91 @@ const toolkit::Font &statusFont() {
     return font;
 }
 
-void BM_BuildAttributedText(benchmark::State &state) {
-    const auto &texts = pageTexts();
-    for (auto _ : state) {
-        for (const QString &text : texts) {
-            auto t = PUIAttributedText::initWithPlainText(text);
-            t->setFont(statusFont());
-            t->setParseOptions(PUIAttributedText::kStatusParseOptions);
-            benchmark::DoNotOptimize(t->attributedString().get());
-            benchmark::DoNotOptimize(t->activeRanges().get());
-        }
+void buildPage() {
+    for (const QString &text : pageTexts()) {
+        auto t = PUIAttributedText::initWithPlainText(text);
+        t->setFont(statusFont());
+        t->setParseOptions(PUIAttributedText::kStatusParseOptions);
+        benchmark::DoNotOptimize(t->attributedString().get());
+        benchmark::DoNotOptimize(t->activeRanges().get());
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(texts.size()));
+}
+
+void BM_BuildAttributedText(benchmark::State &state) {
+    for (auto _ : state)
+        buildPage();
+    state.SetItemsProcessed(state.iterations() * int64_t(pageTexts().size()));
 }
 
 // The same patterns over the same texts, keeping the matches and asking the
 // catalogue about each bracketed phrase; no string, attachment or colour.
-void BM_PlainScan(benchmark::State &state) {
-    const auto &texts = pageTexts();
-    const auto emoticons = RegularExpression::create(QStringLiteral("\\[([^ \\[]*?)]"));
-    const auto links = RegularExpression::create(
-        QStringLiteral("(http://%1/)([a-zA-Z0-9]+)")
-            .arg(QString(foundation::ServiceSettings::current()->shortLinkHost()).replace(".", "\\.")));
-    const auto mentions = RegularExpression::create(QStringLiteral("@([\\x{4e00}-\\x{9fa5}A-Za-z0-9_\\-]+)"));
-    const auto topics = RegularExpression::create(QStringLiteral("#(.+?)#"));
-    const auto &catalogue = PliroEmoticonManager::sharedManager();
-    std::vector<foundation::Range> found;
-    for (auto _ : state) {
-        for (const QString &text : texts) {
-            found.clear();
-            emoticons->enumerateMatches(text, [&](const RegularExpression::Match &m) {
+class PlainScan {
+public:
+    PlainScan()
+        : emoticons_(RegularExpression::create(QStringLiteral("\\[([^ \\[]*?)]"))),
+          links_(RegularExpression::create(
+              QStringLiteral("(http://%1/)([a-zA-Z0-9]+)")
+                  .arg(
+                      QString(foundation::ServiceSettings::current()->shortLinkHost()).replace(".", "\\.")))),
+          mentions_(RegularExpression::create(QStringLiteral("@([\\x{4e00}-\\x{9fa5}A-Za-z0-9_\\-]+)"))),
+          topics_(RegularExpression::create(QStringLiteral("#(.+?)#"))) {}
+
+    void scanPage() {
+        const auto &catalogue = PliroEmoticonManager::sharedManager();
+        for (const QString &text : pageTexts()) {
+            found_.clear();
+            emoticons_->enumerateMatches(text, [&](const RegularExpression::Match &m) {
                 if (catalogue->phraseExists(text.mid(m.range.location, m.range.length)))
-                    found.push_back(m.range);
+                    found_.push_back(m.range);
                 return true;
             });
-            for (const auto *re : {links.get(), mentions.get(), topics.get()})
+            for (const auto *re : {links_.get(), mentions_.get(), topics_.get()})
                 re->enumerateMatches(text, [&](const RegularExpression::Match &m) {
-                    found.push_back(m.range);
+                    found_.push_back(m.range);
                     return true;
                 });
-            benchmark::DoNotOptimize(found.data());
+            benchmark::DoNotOptimize(found_.data());
         }
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(texts.size()));
+
+private:
+    std::shared_ptr<RegularExpression> emoticons_, links_, mentions_, topics_;
+    std::vector<foundation::Range> found_;
+};
+
+void BM_PlainScan(benchmark::State &state) {
+    PlainScan scan;
+    for (auto _ : state)
+        scan.scanPage();
+    state.SetItemsProcessed(state.iterations() * int64_t(pageTexts().size()));
+}
+
+// The ratio from pairs run side by side, build and scan in turns (which goes first
+// alternates), and the median of the pairs' ratios: a load that comes and goes
+// during the run weighs on both halves of a pair alike.
+double pairedRatio(int pairs) {
+    PlainScan scan;
+    const auto timed = [](auto &&f) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> ratios;
+    ratios.reserve(size_t(pairs));
+    for (int i = 0; i < pairs; ++i) {
+        double build = 0, plain = 0;
+        if (i % 2 == 0) {
+            build = timed(buildPage);
+            plain = timed([&] { scan.scanPage(); });
+        } else {
+            plain = timed([&] { scan.scanPage(); });
+            build = timed(buildPage);
+        }
+        if (plain > 0) ratios.push_back(build / plain);
+    }
+    if (ratios.empty()) return -1;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    return ratios[ratios.size() / 2];
 }
 
 std::vector<PUIAttributedTextRef> &builtPage() {
@@ -156,6 +200,8 @@ BENCHMARK(BM_ReadUnchanged)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Repo
 
 } // namespace
 
+constexpr int kPairs = 301;
+
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -165,9 +211,9 @@ int main(int argc, char **argv) {
     const uint64_t after = rebuildsOf(builtPage());
     const double build = reporter.median("BM_BuildAttributedText/"), scan = reporter.median("BM_PlainScan/");
     if (build > 0 && scan > 0)
-        std::printf(
-            "\n200 status texts: attributed text %.1f us, plain scan %.1f us, ratio %.2f (target <= 2)\n",
-            build, scan, build / scan);
+        std::printf("\n200 status texts: attributed text %.1f us, plain scan %.1f us, median ratio of %d "
+                    "pairs run in turns %.2f (target <= 2)\n",
+                    build, scan, kPairs, pairedRatio(kPairs));
     const double small = reporter.median("BM_ParseComposerText/30000"),
                  large = reporter.median("BM_ParseComposerText/300000");
     if (small > 0)

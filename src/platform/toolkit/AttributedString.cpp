@@ -92,10 +92,12 @@ AttributedString::AttributedString(const QString &text, const Attributes &base,
             runs_.back().range.length += piece.length;
             continue;
         }
-        Run run{piece, base};
+        // Made in place: the font inside is copied once, not again by a move.
+        Run &run = runs_.emplace_back();
+        run.range = piece;
+        run.attributes = base;
         run.attributes.color = colourOf(p);
         if (attached[p]) run.attributes.attachment = *attached[p];
-        runs_.push_back(std::move(run));
     }
 }
 
