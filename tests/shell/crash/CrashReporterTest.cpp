@@ -170,6 +170,20 @@ bool resetPeakResident() {
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
+// What AddressSanitizer holds back of freed memory before reusing it (its
+// quarantine, 256 MB unless set otherwise): resident, though nothing holds it.
+long sanitizerQuarantineKB() {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return 256 * 1024;
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    return 256 * 1024;
+#endif
+    return 0;
+}
+
 // The upload is bound by the rules of every service request: a redirect to another
 // origin is not followed, and an answer that never ends is cut off at the bound.
 TEST_F(CrashReports, ARedirectElsewhereOrAnEndlessAnswerIsNotFollowedAndTheReportStays) {
@@ -195,7 +209,7 @@ TEST_F(CrashReports, ARedirectElsewhereOrAnEndlessAnswerIsNotFollowedAndTheRepor
         // Measured from the offer on screen, so that what the first window and the
         // first request load once (fonts, icons, the network stack) is not counted.
         const long before = statusKB("VmRSS");
-        const long allowedKB = 8 * PliroHTTPRequest::maximumAnswerSize() / 1024;
+        const long allowedKB = 8 * PliroHTTPRequest::maximumAnswerSize() / 1024 + sanitizerQuarantineKB();
         ASSERT_TRUE(resetPeakResident());
         QTest::mouseClick(buttonTitled(reporter->offerBox(), "Send"), Qt::LeftButton);
         ASSERT_TRUE(servicetest::waitFor([&] { return !server.requests().empty(); }));
