@@ -161,7 +161,9 @@ function(pliro_program target top)
 endfunction()
 
 # pliro_test(NAME DIRS dir... LIBS lib...): one test executable per layer; each
-# GoogleTest case becomes its own CTest test, run with Qt offscreen.
+# GoogleTest suite becomes a CTest test of its own ("<executable>:<suite>", see
+# PliroSuiteTests.cmake), its cases run in one process with Qt offscreen.
+set(PLIRO_SUITE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PliroSuiteTests.cmake)
 function(pliro_test name)
   cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
   set(srcs)
@@ -177,15 +179,20 @@ function(pliro_test name)
   target_include_directories(${name} PRIVATE ${ARG_DIRS})
   pliro_settings(${name})
   pliro_pch(${name} ${PLIRO_PCH_HEADERS} <gtest/gtest.h>)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    # Parameterised tests are named by their name generators, not by raw bytes.
-    NO_PRETTY_VALUES
-    # Sanitizer options come from the environment (scripts/test): shared caches
-    # live until exit on purpose, so leak checking stays off there.
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 300)
+  # The suites are listed when CTest starts, so that a new case needs no configure
+  # run. Sanitizer options come from the environment (scripts/test): shared caches
+  # live until exit on purpose, so leak checking stays off there. The time-out
+  # guards against a hang; a sanitizer tree's suites take several times longer.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(CMAKE_COMMAND \"${CMAKE_COMMAND}\")
+set(PLIRO_SUITE_EXECUTABLE \"$<TARGET_FILE:${name}>\")
+set(PLIRO_SUITE_PREFIX ${name})
+set(PLIRO_SUITE_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(PLIRO_SUITE_TIMEOUT 900)
+include(\"${PLIRO_SUITE_SCRIPT}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # pliro_folders(OUT root [EXCLUDE name...]): root and its immediate subfolders, for

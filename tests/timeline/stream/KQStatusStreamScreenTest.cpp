@@ -457,7 +457,9 @@ TEST_F(StreamScreen, ItemsWithoutAReadableIDOrTwiceInAPageAreNoRowsAndNewStatuse
 
     server.clearRequests();
     postAndRefresh(w, "posted after the odd page");
-    const auto asked = server.requestsTo("statuses/friends_timeline.json");
+    // The newer page; the short list may also ask for an older one (max_id) meanwhile.
+    auto asked = server.requestsTo("statuses/friends_timeline.json");
+    std::erase_if(asked, [](const auto &r) { return r.queryValue("max_id").value_or("0") != "0"; });
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked.front().queryValue("since_id").value_or(""), "902");
     advance(0.1);
