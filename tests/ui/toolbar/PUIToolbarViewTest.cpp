@@ -327,6 +327,7 @@ TEST_F(ToolbarTest, APressOutlivesARebuildBetweenPressAndRelease) {
     EXPECT_FALSE(saveView->superview());
     EXPECT_EQ(std::count(toolbar->subviews().begin(), toolbar->subviews().end(), toolbar->rightView()), 1);
     EXPECT_EQ(toolbar->subviews().size(), 3u);
+    uitest::saveTestPicture(host->renderImage());
 }
 
 TEST_F(ToolbarTest, AnInactiveWindowLightensTheTitleAndDimsTheButtons) {
