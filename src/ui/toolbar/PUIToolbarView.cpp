@@ -3,7 +3,6 @@
 #include "PUIDrawingFunctions.h"
 #include "PUIToolbarButton.h"
 #include "PUIToolbarLabel.h"
-#include "PUIViewGeometry.h"
 
 #include "Image.h"
 
@@ -65,8 +64,8 @@ void PUIToolbarView::placeViews(PUIToolbarItem &item) {
         leftView_ = backButton_;
         // Centred on the bar's height as it is now (a kept arrow was placed for an older one).
         const Size s = leftView_->frame().size;
-        leftView_->setFrame(Rect(0, std::round(bounds().midY() - s.height / 2) - 2, s.width, s.height));
-        PUIViewGeometry::setLeft(*leftView_, std::max(10.0, L));
+        leftView_->setFrame(
+            Rect(std::max(10.0, L), std::round(bounds().midY() - s.height / 2) - 2, s.width, s.height));
     } else if (auto left = item.leftBarButtonItem()) {
         leftView_ = buttonShowing(left, leftButton_);
         leftView_->setFrame(Rect(6 + L, 6, 64, H - 12));
@@ -110,8 +109,16 @@ std::shared_ptr<PUIToolbarButton> PUIToolbarView::buttonShowing(const std::share
     if (!item) return nullptr;
     const bool same = shown.button && shown.item.lock() == item && shown.title == item->title() &&
                       shown.image == item->image();
-    if (!same) shown = ShownButton{viewWithBarButtonItem(item), item, item->title(), item->image()};
+    if (!same)
+        shown = ShownButton{viewWithBarButtonItem(item), item, item->title(), item->image()};
+    else
+        sendsItemsAction(*shown.button, *item); // the item's target and action as they are now
     return shown.button;
+}
+
+void PUIToolbarView::sendsItemsAction(toolkit::Control &button, const PUIBarButtonItem &item) {
+    button.removeAllActions();
+    if (item.action()) button.addTarget(item.target(), item.action());
 }
 
 std::shared_ptr<toolkit::Button> PUIToolbarView::backButton() {
@@ -119,10 +126,9 @@ std::shared_ptr<toolkit::Button> PUIToolbarView::backButton() {
     auto image = toolkit::Image::named(QStringLiteral("toolbar-back-arrow.png"));
     button->setImage(image, toolkit::Control::Normal);
     button->setMovesWindowWhenDragged(true);
+    // Sized only: each rebuild places it.
     const Size s = image ? image->size() : Size(18, 16);
-    const Rect b = bounds();
-    button->setFrame(
-        Rect(std::round(b.midX() - s.width / 2), std::round(b.midY() - s.height / 2) - 2, s.width, s.height));
+    button->setFrame(Rect(0, 0, s.width, s.height));
     button->setAutoresizingMask(toolkit::FlexibleRightMargin | toolkit::FlexibleBottomMargin);
     std::weak_ptr<foundation::Object> weakSelf = weak_from_this();
     button->addTarget(weakSelf, [](foundation::Object &target, toolkit::Control &sender) {
@@ -147,7 +153,7 @@ PUIToolbarView::viewWithBarButtonItem(const std::shared_ptr<PUIBarButtonItem> &i
         button->setTitle(item->title(), toolkit::Control::Normal);
         button->sizeToFit();
     }
-    if (item->action()) button->addTarget(item->target(), item->action());
+    sendsItemsAction(*button, *item);
     return button;
 }
 

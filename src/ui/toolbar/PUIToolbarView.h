@@ -68,6 +68,8 @@ private:
     void placeViews(PUIToolbarItem &item);
     std::shared_ptr<PUIToolbarButton> buttonShowing(const std::shared_ptr<PUIBarButtonItem> &item,
                                                     ShownButton &shown);
+    // The button runs the item's action for its target, or nothing when it has none.
+    static void sendsItemsAction(toolkit::Control &button, const PUIBarButtonItem &item);
 
     bool reloadItem_ = false;
     std::shared_ptr<toolkit::Button> backButton_;

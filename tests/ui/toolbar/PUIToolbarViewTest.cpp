@@ -316,6 +316,16 @@ TEST_F(ToolbarTest, APressOutlivesARebuildBetweenPressAndRelease) {
         QTest::mouseRelease(host, Qt::LeftButton, {}, at);
         EXPECT_EQ(c.clicks(), before + 1);
     }
+    // A kept button runs the item's action as it is at the rebuild.
+    int otherClicks = 0;
+    item->rightBarButtonItem()->setAction([&](foundation::Object &, toolkit::Control &) { ++otherClicks; });
+    item->setTitle(QStringLiteral("Bob, other action"));
+    layOut();
+    const int rightBefore = screen->rightClicks;
+    QTest::mouseClick(host, Qt::LeftButton, {}, pointOf(toolbar->rightView()));
+    EXPECT_EQ(otherClicks, 1);
+    EXPECT_EQ(screen->rightClicks, rightBefore);
+
     const auto saveView = toolbar->rightView();
     item->rightBarButtonItem()->setTitle(QStringLiteral("Unsave"));
     item->setTitle(QStringLiteral("Bob again"));
