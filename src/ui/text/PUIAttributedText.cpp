@@ -133,29 +133,31 @@ void appendMatches(const std::shared_ptr<RegularExpression> &re, const QString &
 }
 
 // `text` with each found range (ascending and apart, as a search finds them) made
-// one attachment character, in one pass. The attachments placed before move with
-// their characters; one inside a range goes with it.
-QString withAttachments(const QString &text, const Found &found, Attachments &placed) {
+// one attachment character, written in one pass into a string of the final length.
+// The found attachments move into `placed`; the ones placed before move with their
+// characters, and one inside a range goes with it.
+QString withAttachments(const QString &text, Found &found, Attachments &placed) {
     qsizetype length = text.size();
     for (const auto &entry : found)
         length += 1 - entry.first.length;
-    QString out;
-    out.reserve(length);
+    QString out(length, Qt::Uninitialized);
+    QChar *const start = out.data();
+    QChar *to = start;
     Attachments moved;
     moved.reserve(placed.size() + found.size());
     qsizetype next = 0;
     qsizetype from = 0;
-    const auto keepUntil = [&](qsizetype to) {
-        for (; next < placed.size() && placed[next].first < to; ++next)
-            moved.emplace_back(placed[next].first - from + out.size(), std::move(placed[next].second));
-        out.append(QStringView(text).mid(from, to - from));
+    const auto keepUntil = [&](qsizetype end) {
+        for (; next < placed.size() && placed[next].first < end; ++next)
+            moved.emplace_back(placed[next].first - from + (to - start), std::move(placed[next].second));
+        to = std::copy(text.constData() + from, text.constData() + end, to);
     };
-    for (const auto &[range, attachment] : found) {
+    for (auto &[range, attachment] : found) {
         keepUntil(range.location);
         while (next < placed.size() && placed[next].first < range.end())
             ++next;
-        moved.emplace_back(out.size(), attachment);
-        out.append(QChar(toolkit::TextAttachment::kCharacter));
+        moved.emplace_back(to - start, std::move(attachment));
+        *to++ = QChar(toolkit::TextAttachment::kCharacter);
         from = range.end();
     }
     keepUntil(text.size());
@@ -367,10 +369,13 @@ void PUIAttributedText::rebuildLocked() {
             });
             if (!found.empty()) {
                 // Asked for last to first, as the links have always been queued.
-                const auto &manager = PliroShortURLManager::defaultManager();
+                QVarLengthArray<QString, kInlineFinds> queued;
+                queued.reserve(found.size());
                 for (auto it = found.crbegin(); it != found.crend(); ++it)
-                    manager->enqueueShortURL(
+                    queued.push_back(
                         static_cast<const foundation::Box<QString> &>(*it->second->contents()).value());
+                PliroShortURLManager::defaultManager()->enqueueShortURLs(
+                    std::span(queued.cbegin(), queued.cend()));
                 t = withAttachments(t, found, placed);
             }
         } else {
