@@ -44,16 +44,24 @@ const std::shared_ptr<PliroShortURLManager> &PliroShortURLManager::defaultManage
 }
 
 void PliroShortURLManager::enqueueShortURL(const QString &shortURL) {
-    if (shortURL.isEmpty()) return;
-    if (!shortURL.contains(shortLinkMarker())) return;
+    enqueueShortURLs(std::span(&shortURL, 1));
+}
 
+void PliroShortURLManager::enqueueShortURLs(std::span<const QString> shortURLs) {
+    if (shortURLs.empty()) return;
+    const QString marker = shortLinkMarker();
     std::lock_guard lock(mutex_);
-    if (shortURLs_.contains(shortURL) || requestingURLs_.contains(shortURL) ||
-        pendingURLs_.contains(shortURL))
-        return;
-    pendingURLs_.insert(shortURL);
-    pendingOrder_.append(shortURL);
-    if (scheduledRequest_) return;
+    bool queued = false;
+    for (const QString &shortURL : shortURLs) {
+        if (shortURL.isEmpty() || !shortURL.contains(marker)) continue;
+        if (shortURLs_.contains(shortURL) || requestingURLs_.contains(shortURL) ||
+            pendingURLs_.contains(shortURL))
+            continue;
+        pendingURLs_.insert(shortURL);
+        pendingOrder_.append(shortURL);
+        queued = true;
+    }
+    if (!queued || scheduledRequest_) return;
     scheduledRequest_ = true;
     std::weak_ptr<PliroShortURLManager> weak = self();
     foundation::dispatch::mainAsync([weak] {

@@ -4,7 +4,7 @@
 // batches of at most 20 through a randomly chosen signed-in account and keeps
 // the expansions in a bounded cache.
 //
-// enqueueShortURL() and expandedURLWithShortURL() may be called from any thread
+// enqueueShortURL(s)() and expandedURLWithShortURL() may be called from any thread
 // (status text is built on the cell drawing queue too); one mutex guards the
 // cache, the pending and requesting sets and the scheduled flag. The batch run,
 // the requests and their answers happen on the main thread.
@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class PliroAccount;
@@ -44,6 +45,9 @@ public:
     // empty, not a short link, cached, pending or under way. The first link of a
     // pass of the main queue schedules the run.
     void enqueueShortURL(const QString &shortURL);
+    // The same for several links, in their order, under one reading of the
+    // settings and one lock (the links of one status text).
+    void enqueueShortURLs(std::span<const QString> shortURLs);
     // The cached expansion, or null.
     std::shared_ptr<PliroExpandedURL> expandedURLWithShortURL(const QString &shortURL) const;
 

@@ -1,5 +1,7 @@
 #include "AttributedString.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace toolkit {
@@ -19,10 +21,11 @@ bool sameAttributes(const AttributedString::Attributes &a, const AttributedStrin
 
 // Adds the ends of the coloured ranges to `cuts`, sorts them and answers, for each
 // piece [cuts[p], cuts[p + 1]), the index of the last range that covers it (-1 for
-// none): worked out on the ends alone, never per unit. `clip` fits a range to the text.
-template <typename Clip>
-std::vector<int> lastCoveringRange(std::vector<qsizetype> &cuts,
-                                   const std::vector<std::pair<Range, QColor>> &colored, const Clip &clip) {
+// none) in `winner`, which comes empty: worked out on the ends alone, never per
+// unit. `clip` fits a range to the text.
+template <typename Cuts, typename Winners, typename Clip>
+void lastCoveringRange(Cuts &cuts, Winners &winner, std::span<const std::pair<Range, QColor>> colored,
+                       const Clip &clip) {
     for (const auto &entry : colored) {
         const Range r = clip(entry.first);
         if (r.length == 0) continue;
@@ -31,7 +34,7 @@ std::vector<int> lastCoveringRange(std::vector<qsizetype> &cuts,
     }
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    std::vector<int> winner(cuts.empty() ? 0 : cuts.size() - 1, -1);
+    winner.resize(cuts.empty() ? 0 : cuts.size() - 1, -1);
     for (size_t k = 0; k < colored.size(); ++k) {
         const Range r = clip(colored[k].first);
         if (r.length == 0) continue;
@@ -39,8 +42,10 @@ std::vector<int> lastCoveringRange(std::vector<qsizetype> &cuts,
         const auto last = std::lower_bound(cuts.begin() + first, cuts.end(), r.end()) - cuts.begin();
         std::fill(winner.begin() + first, winner.begin() + last, int(k));
     }
-    return winner;
 }
+
+// Room on the stack for the pieces of an ordinary status; a longer text spills to the heap.
+constexpr qsizetype kInlinePieces = 64;
 } // namespace
 
 AttributedString::AttributedString(const QString &plain) : text_(plain) {
@@ -48,14 +53,14 @@ AttributedString::AttributedString(const QString &plain) : text_(plain) {
 }
 
 AttributedString::AttributedString(const QString &text, const Attributes &base,
-                                   const std::vector<std::pair<qsizetype, TextAttachmentRef>> &attachments,
-                                   const std::vector<std::pair<Range, QColor>> &colored)
+                                   std::span<const std::pair<qsizetype, TextAttachmentRef>> attachments,
+                                   std::span<const std::pair<Range, QColor>> colored)
     : text_(text) {
     if (text_.isEmpty()) return;
     // The pieces between the ends of the colours and of the attachments, each
     // with the last colour that covers it and its attachment, if any.
-    std::vector<qsizetype> cuts;
-    cuts.reserve(2 * (colored.size() + attachments.size()) + 2);
+    QVarLengthArray<qsizetype, kInlinePieces> cuts;
+    cuts.reserve(qsizetype(2 * (colored.size() + attachments.size()) + 2));
     cuts.push_back(0);
     cuts.push_back(text_.size());
     for (const auto &entry : attachments) {
@@ -63,41 +68,45 @@ AttributedString::AttributedString(const QString &text, const Attributes &base,
         cuts.push_back(entry.first);
         cuts.push_back(entry.first + 1);
     }
-    const std::vector<int> colour = lastCoveringRange(cuts, colored, [this](Range r) { return clip(r); });
-    const size_t pieces = cuts.size() - 1;
-    std::vector<const TextAttachmentRef *> attached(pieces, nullptr);
+    QVarLengthArray<int, kInlinePieces> colour;
+    lastCoveringRange(cuts, colour, colored, [this](Range r) { return clip(r); });
+    const size_t pieces = size_t(cuts.size()) - 1;
+    QVarLengthArray<const TextAttachmentRef *, kInlinePieces> attached(qsizetype(pieces), nullptr);
     qsizetype previous = -1;
     for (const auto &entry : attachments) {
         if (entry.first <= previous || entry.first >= text_.size()) continue;
-        attached[size_t(std::lower_bound(cuts.begin(), cuts.end(), entry.first) - cuts.begin())] =
-            &entry.second;
+        attached[std::lower_bound(cuts.begin(), cuts.end(), entry.first) - cuts.begin()] = &entry.second;
         previous = entry.first;
     }
     const auto colourOf = [&](size_t p) -> const QColor & {
-        return colour[p] >= 0 ? colored[size_t(colour[p])].second : base.color;
+        return colour[qsizetype(p)] >= 0 ? colored[size_t(colour[qsizetype(p)])].second : base.color;
     };
     // All else is the same all along: a piece joins the one before when neither
-    // is an attachment and their colours match. Counted first, so that the runs
-    // take no more room than they fill.
-    const auto joins = [&](size_t p) {
-        return p > 0 && !attached[p] && !attached[p - 1] && colourOf(p) == colourOf(p - 1);
-    };
-    size_t count = 0;
-    for (size_t p = 0; p < pieces; ++p)
-        if (!joins(p)) ++count;
+    // is an attachment and their colours match (the same range's colour matches
+    // without a comparison). Decided once and counted, so that the runs take no
+    // more room than they fill.
+    QVarLengthArray<bool, kInlinePieces> joins(qsizetype(pieces), false);
+    size_t count = pieces;
+    for (size_t p = 1; p < pieces; ++p) {
+        const auto i = qsizetype(p);
+        if (attached[i] || attached[i - 1]) continue;
+        if (colour[i] == colour[i - 1] || colourOf(p) == colourOf(p - 1)) {
+            joins[i] = true;
+            --count;
+        }
+    }
     runs_.reserve(count);
     for (size_t p = 0; p < pieces; ++p) {
-        const Range piece(cuts[p], cuts[p + 1] - cuts[p]);
-        if (joins(p)) {
+        const Range piece(cuts[qsizetype(p)], cuts[qsizetype(p) + 1] - cuts[qsizetype(p)]);
+        if (joins[qsizetype(p)]) {
             runs_.back().range.length += piece.length;
             continue;
         }
-        // Made in place: the font inside is copied once, not again by a move.
-        Run &run = runs_.emplace_back();
-        run.range = piece;
-        run.attributes = base;
+        // Made in place from the base: the font inside is copied once, not
+        // cleared first nor moved afterwards.
+        Run &run = runs_.emplace_back(piece, base);
         run.attributes.color = colourOf(p);
-        if (attached[p]) run.attributes.attachment = *attached[p];
+        if (attached[qsizetype(p)]) run.attributes.attachment = *attached[qsizetype(p)];
     }
 }
 
@@ -164,7 +173,8 @@ void AttributedString::setColors(const std::vector<std::pair<Range, QColor>> &co
     std::vector<qsizetype> cuts;
     cuts.reserve(2 * colored.size());
     // winner[p]: the range colouring [cuts[p], cuts[p + 1]), -1 for none.
-    const std::vector<int> winner = lastCoveringRange(cuts, colored, [this](Range r) { return clip(r); });
+    std::vector<int> winner;
+    lastCoveringRange(cuts, winner, colored, [this](Range r) { return clip(r); });
     if (cuts.empty()) return;
     // Each cut splits at most one run.
     std::vector<Run> out;

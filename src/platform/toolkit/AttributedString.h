@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -41,8 +42,8 @@ public:
     // colours of `colored` over both (a later range wins where two overlap). The
     // runs are those that setting the same in turn gives.
     AttributedString(const QString &text, const Attributes &base,
-                     const std::vector<std::pair<qsizetype, TextAttachmentRef>> &attachments,
-                     const std::vector<std::pair<foundation::Range, QColor>> &colored);
+                     std::span<const std::pair<qsizetype, TextAttachmentRef>> attachments,
+                     std::span<const std::pair<foundation::Range, QColor>> colored);
 
     const QString &string() const { return text_; }
     qsizetype length() const { return text_.size(); }

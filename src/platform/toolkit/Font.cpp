@@ -71,13 +71,13 @@ Font Font::boldSystemFont(double size) {
 }
 
 double Font::ascender() const {
-    return QFontMetricsF(font_).ascent();
+    return QFontMetricsF(d_->font).ascent();
 }
 double Font::descender() const {
-    return -QFontMetricsF(font_).descent();
+    return -QFontMetricsF(d_->font).descent();
 }
 double Font::lineHeight() const {
-    return QFontMetricsF(font_).height();
+    return QFontMetricsF(d_->font).height();
 }
 
 } // namespace toolkit

@@ -21,19 +21,29 @@ public:
     static Font boldSystemFont(double size);
     static bool isKnownName(const QString &name);
 
-    const QString &name() const { return name_; }
-    double pointSize() const { return size_; }
-    const QFont &qfont() const { return font_; }
+    // Copies share one description: every run of an attributed string holds its
+    // font, and a copy then counts one reference, not one for the name and one
+    // for the QFont. Copying is also what a move does, so no Font is ever empty.
+    Font(const Font &) = default;
+    Font &operator=(const Font &) = default;
+
+    const QString &name() const { return d_->name; }
+    double pointSize() const { return d_->size; }
+    const QFont &qfont() const { return d_->font; }
     double ascender() const;
     double descender() const; // negative, below the baseline
     double lineHeight() const;
 
 private:
+    struct Description {
+        QString name;
+        double size;
+        QFont font;
+    };
     Font(QString name, double size, QFont font)
-        : name_(std::move(name)), size_(size), font_(std::move(font)) {}
-    QString name_;
-    double size_;
-    QFont font_;
+        : d_(std::make_shared<const Description>(Description{std::move(name), size, std::move(font)})) {}
+    // Never changed once made.
+    std::shared_ptr<const Description> d_;
 };
 
 } // namespace toolkit

@@ -9,8 +9,11 @@
 #include "TextAttachment.h"
 #include "TextUtils.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 #include <map>
+#include <span>
 
 using foundation::Range;
 using foundation::RegularExpression;
@@ -107,49 +110,70 @@ bool sameFont(const std::optional<toolkit::Font> &a, const std::optional<toolkit
     return !a || (a->name() == b->name() && a->pointSize() == b->pointSize() && a->qfont() == b->qfont());
 }
 
+// Room on the stack for what an ordinary status holds; a longer text spills to the heap.
+constexpr qsizetype kInlineFinds = 16;
+constexpr qsizetype kInlineRanges = 32;
+
+using Found = QVarLengthArray<std::pair<Range, toolkit::TextAttachmentRef>, kInlineFinds>;
+using Attachments = QVarLengthArray<std::pair<qsizetype, toolkit::TextAttachmentRef>, kInlineFinds>;
+
+struct FoundRange {
+    Range range;
+    int32_t flavor;
+};
+using FoundRanges = QVarLengthArray<FoundRange, kInlineRanges>;
+
 void appendMatches(const std::shared_ptr<RegularExpression> &re, const QString &text, int32_t flavor,
-                   PUIActiveTextRangeList &out) {
+                   FoundRanges &out) {
     if (!re) return;
-    re->enumerateMatches(text, [&](const RegularExpression::Match &m) {
-        out.push_back(PUIActiveTextRange::rangeWithRange(m.range, flavor));
+    re->enumerateMatches(text, [&out, flavor](const RegularExpression::Match &m) {
+        out.push_back({m.range, flavor});
         return true;
     });
 }
 
-using Attachments = std::vector<std::pair<qsizetype, toolkit::TextAttachmentRef>>;
-
 // `text` with each found range (ascending and apart, as a search finds them) made
-// one attachment character, in one pass. The attachments placed before move with
-// their characters; one inside a range goes with it.
-QString withAttachments(const QString &text,
-                        const std::vector<std::pair<Range, toolkit::TextAttachmentRef>> &found,
-                        Attachments &placed) {
+// one attachment character, written in one pass into a string of the final length.
+// The found attachments move into `placed`; the ones placed before move with their
+// characters, and one inside a range goes with it.
+QString withAttachments(const QString &text, Found &found, Attachments &placed) {
     qsizetype length = text.size();
     for (const auto &entry : found)
         length += 1 - entry.first.length;
-    QString out;
-    out.reserve(length);
+    QString out(length, Qt::Uninitialized);
+    QChar *const start = out.data();
+    QChar *to = start;
     Attachments moved;
     moved.reserve(placed.size() + found.size());
-    size_t next = 0;
+    qsizetype next = 0;
     qsizetype from = 0;
-    const auto keepUntil = [&](qsizetype to) {
-        for (; next < placed.size() && placed[next].first < to; ++next)
-            moved.emplace_back(placed[next].first - from + out.size(), std::move(placed[next].second));
-        out.append(QStringView(text).mid(from, to - from));
+    const auto keepUntil = [&](qsizetype end) {
+        for (; next < placed.size() && placed[next].first < end; ++next)
+            moved.emplace_back(placed[next].first - from + (to - start), std::move(placed[next].second));
+        to = std::copy(text.constData() + from, text.constData() + end, to);
     };
-    for (const auto &[range, attachment] : found) {
+    for (auto &[range, attachment] : found) {
         keepUntil(range.location);
         while (next < placed.size() && placed[next].first < range.end())
             ++next;
-        moved.emplace_back(out.size(), attachment);
-        out.append(QChar(toolkit::TextAttachment::kCharacter));
+        moved.emplace_back(to - start, std::move(attachment));
+        *to++ = QChar(toolkit::TextAttachment::kCharacter);
         from = range.end();
     }
     keepUntil(text.size());
     placed = std::move(moved);
     return out;
 }
+
+// What an emoticon search needs, reached through one reference so that the
+// search's callback fits in a std::function without a heap block.
+struct EmoticonSearch {
+    const QString &text;
+    const PliroEmoticonManager &catalogue;
+    EmojiMetrics emoji;
+    double side;
+    Found &found;
+};
 
 } // namespace
 
@@ -291,7 +315,8 @@ uint64_t PUIAttributedText::rebuildCount() const {
 void PUIAttributedText::rebuildLocked() {
     needsRebuild_ = false;
     const uint64_t options = parseOptions_;
-    const QString plain = plainText_;
+    // The inputs cannot change meanwhile: the setters wait for the lock.
+    const QString &plain = plainText_;
     if (plain.isNull()) return;
     ++rebuilds_;
 
@@ -304,41 +329,39 @@ void PUIAttributedText::rebuildLocked() {
     // are made once, from all of it, at the end.
     QString t = plain;
     Attachments placed;
-    std::vector<std::pair<Range, toolkit::TextAttachmentRef>> found;
+    Found found;
     if ((options & ReplaceEmoticons) && emoticonPattern()) {
-        const auto &catalogue = PliroEmoticonManager::sharedManager();
-        const EmojiMetrics emoji = emojiMetrics(p);
         const double n = p + 4;
-        emoticonPattern()->enumerateMatches(plain, [&](const RegularExpression::Match &m) {
-            const QString phrase = plain.mid(m.range.location, m.range.length);
-            if (!catalogue->phraseExists(phrase)) return true;
+        EmoticonSearch search{plain, *PliroEmoticonManager::sharedManager(), emojiMetrics(p), n, found};
+        emoticonPattern()->enumerateMatches(plain, [&search](const RegularExpression::Match &m) {
+            QString phrase = search.text.mid(m.range.location, m.range.length);
+            if (!search.catalogue.phraseExists(phrase)) return true;
             auto a = std::make_shared<toolkit::TextAttachment>();
-            a->setContentSize(foundation::Size(n, n));
-            a->setPlaceholderSize(foundation::Size(n + 2, n));
-            a->setFontAscent(emoji.ascender);
-            a->setFontDescent(emoji.descender);
-            a->setContents(foundation::Box<QString>::make(phrase));
+            a->setContentSize(foundation::Size(search.side, search.side));
+            a->setPlaceholderSize(foundation::Size(search.side + 2, search.side));
+            a->setFontAscent(search.emoji.ascender);
+            a->setFontDescent(search.emoji.descender);
+            a->setContents(foundation::Box<QString>::make(std::move(phrase)));
             PUITextAttachmentType::setAttachmentType(*a, PUITextAttachmentType::Emoticon);
-            found.emplace_back(m.range, std::move(a));
+            search.found.emplace_back(m.range, std::move(a));
             return true;
         });
         if (!found.empty()) t = withAttachments(plain, found, placed);
     }
 
-    PUIActiveTextRangeList ranges;
+    FoundRanges matched;
     if (options & FindLinks) {
         const auto &links = (options & AnyWebLink) ? webLinkPattern() : shortLinkPattern();
         if ((options & LinkTokens) && links) {
             // Links become buttons: no range is listed for them.
             found.clear();
-            links->enumerateMatches(t, [&](const RegularExpression::Match &m) {
-                const QString link = t.mid(m.range.location, m.range.length);
+            links->enumerateMatches(t, [&t, &found](const RegularExpression::Match &m) {
                 auto a = std::make_shared<toolkit::TextAttachment>();
                 a->setContentSize(foundation::Size(68, 16));
                 a->setPlaceholderSize(foundation::Size(70, 16));
                 a->setFontDescent(5);
                 a->setFontAscent(14);
-                a->setContents(foundation::Box<QString>::make(link));
+                a->setContents(foundation::Box<QString>::make(t.mid(m.range.location, m.range.length)));
                 a->setUserInteractionEnabled(true);
                 PUITextAttachmentType::setAttachmentType(*a, PUITextAttachmentType::LinkToken);
                 found.emplace_back(m.range, std::move(a));
@@ -346,30 +369,37 @@ void PUIAttributedText::rebuildLocked() {
             });
             if (!found.empty()) {
                 // Asked for last to first, as the links have always been queued.
-                const auto &manager = PliroShortURLManager::defaultManager();
+                QVarLengthArray<QString, kInlineFinds> queued;
+                queued.reserve(found.size());
                 for (auto it = found.crbegin(); it != found.crend(); ++it)
-                    manager->enqueueShortURL(
+                    queued.push_back(
                         static_cast<const foundation::Box<QString> &>(*it->second->contents()).value());
+                PliroShortURLManager::defaultManager()->enqueueShortURLs(
+                    std::span(queued.cbegin(), queued.cend()));
                 t = withAttachments(t, found, placed);
             }
         } else {
-            appendMatches(links, t, PUIActiveTextRange::Link, ranges);
+            appendMatches(links, t, PUIActiveTextRange::Link, matched);
         }
     }
-    if (options & FindMentions) appendMatches(mentionPattern(), t, PUIActiveTextRange::Mention, ranges);
-    if (options & FindTopics) appendMatches(topicPattern(), t, PUIActiveTextRange::Topic, ranges);
+    if (options & FindMentions) appendMatches(mentionPattern(), t, PUIActiveTextRange::Mention, matched);
+    if (options & FindTopics) appendMatches(topicPattern(), t, PUIActiveTextRange::Topic, matched);
 
-    std::vector<std::pair<Range, QColor>> colored;
-    colored.reserve(ranges.size());
-    for (const auto &r : ranges)
-        colored.emplace_back(r->rangeValue(),
-                             r->rangeFlavor() == PUIActiveTextRange::Topic ? hashtagColor_ : linkColor_);
+    PUIActiveTextRangeList ranges;
+    ranges.reserve(size_t(matched.size()));
+    QVarLengthArray<std::pair<Range, QColor>, kInlineRanges> colored;
+    colored.reserve(matched.size());
+    for (const auto &[range, flavor] : matched) {
+        ranges.push_back(PUIActiveTextRange::rangeWithRange(range, flavor));
+        colored.emplace_back(range, flavor == PUIActiveTextRange::Topic ? hashtagColor_ : linkColor_);
+    }
     // Font, colour and paragraph style cover the whole string, attachments included.
     toolkit::AttributedString::Attributes base;
     base.font = font_;
     base.color = textColor_;
     base.paragraphStyle = paragraphStyleWithFontSize(double(p), textAlignment_);
-    attributedString_ = std::make_shared<toolkit::AttributedString>(t, base, placed, colored);
+    attributedString_ = std::make_shared<toolkit::AttributedString>(
+        t, base, std::span(placed.cbegin(), placed.cend()), std::span(colored.cbegin(), colored.cend()));
 
     // Most statuses have no active range: they share one empty list.
     // Never destroyed, as all process-wide state: a text may be rebuilt on a worker during exit.

@@ -257,6 +257,18 @@ TEST_F(ShortURLManagerTest, OnlyShortLinksOfTheServiceAreQueued) {
     EXPECT_TRUE(batches.empty());
 }
 
+// A status text queues its links in one call: a link that is left out (not a
+// short link, empty) stops none after it, and the order holds.
+TEST_F(ShortURLManagerTest, LinksQueuedTogetherGoOutOnceEachInTheirOrder) {
+    const QString links[] = {"http://t.pliro.example/unknown2", "http://other.example/abc", "",
+                             "http://t.pliro.example/unknown1", "http://t.pliro.example/unknown2"};
+    manager->enqueueShortURLs(links);
+    settle(1);
+    ASSERT_EQ(expandRequests().size(), 1u);
+    EXPECT_EQ(expandRequests().front(),
+              (QStringList{"http://t.pliro.example/unknown2", "http://t.pliro.example/unknown1"}));
+}
+
 TEST_F(ShortURLManagerTest, AnAnswerWithMissingMembersCachesNothingForThoseLinks) {
     ASSERT_GE(seeded.size(), 3);
     sandbox::Answer answer;
