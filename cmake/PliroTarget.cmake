@@ -18,8 +18,8 @@ if(PLIRO_FUZZ)
   set(PLIRO_FUZZ_COMPILE_FLAGS -fsanitize=fuzzer-no-link)
 endif()
 
-# Shared precompiled headers speed up one tree but keep a compiler cache from being
-# shared between checkouts; PLIRO_PCH=OFF trades the first for the second.
+# Shared precompiled headers; PLIRO_PCH=OFF builds without them, which shows a
+# file that leans on the header for an include of its own.
 function(pliro_pch target)
   if(PLIRO_PCH)
     target_precompile_headers(${target} PRIVATE ${ARGN})
