@@ -10,6 +10,11 @@
 #include "TableViewCell.h"
 
 #include <cstdint>
+#include <optional>
+
+namespace toolkit {
+class DrawingContext;
+}
 
 class PMGroupedCell : public toolkit::TableViewCell {
 public:
@@ -42,6 +47,9 @@ public:
     void mouseDragged(const toolkit::Event &e) override;
 
 private:
+    void drawGroup(toolkit::DrawingContext &ctx, const foundation::Rect &group,
+                   const std::optional<foundation::Rect> &band);
+
     bool firstRow_ = false;
     bool lastRow_ = false;
     bool canPerformAction_ = false;
