@@ -32,6 +32,10 @@ public:
         TextAttachmentRef attachment;
     };
     struct Run {
+        // Constructors, so that a vector makes a run in place on every compiler.
+        Run() = default;
+        Run(foundation::Range r, const Attributes &a) : range(r), attributes(a) {}
+        Run(foundation::Range r, Attributes &&a) : range(r), attributes(std::move(a)) {}
         foundation::Range range;
         Attributes attributes;
     };
