@@ -1,10 +1,8 @@
 #include "TextLayoutCache.h"
 
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -20,10 +18,6 @@ constexpr int kHandled = Qt::AlignTop | Qt::AlignLeft | Qt::AlignHCenter | Qt::A
 // Point sizes depend on the device's DPI, so only pixel sizes lay out alike for
 // the measuring metrics and a painter's device; decorations Qt draws after each line.
 bool handled(const QFont &font, int flags, const QString &text) {
-    // Font engines belong to the thread that made them, so layouts are kept for
-    // the main thread only; other threads measure and draw through Qt.
-    const QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) return false;
     if ((flags & ~kHandled) != 0 || (flags & kWraps) == 0) return false;
     const int horizontal = flags & (Qt::AlignLeft | Qt::AlignHCenter | Qt::AlignRight);
     if (horizontal != 0 && horizontal != Qt::AlignLeft && horizontal != Qt::AlignHCenter &&

@@ -7,8 +7,7 @@
 // flags, so a change of any of them makes a new one; the least recently used go
 // once the cache holds more than a few dozen texts or a few hundred thousand units.
 //
-// Threads: any; layouts are kept for the main thread only, other threads are
-// answered nothing and go to Qt.
+// Threads: any; a layout draws on one thread at a time.
 
 #include <QFont>
 #include <QRectF>

@@ -8,9 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <thread>
-
 using namespace toolkit;
 
 namespace {
@@ -109,11 +106,6 @@ TEST(TextLayoutCacheTest, AnyChangeOfTextFontWidthOrFlagsTakesANewLayout) {
     EXPECT_FALSE(cache.boundingRect(font, 150, Qt::AlignTop | Qt::TextSingleLine, paragraphs()));
     EXPECT_FALSE(cache.boundingRect(font, 150, kWord | Qt::AlignBottom, paragraphs()));
     EXPECT_FALSE(cache.boundingRect(font, 150, kWord, QStringLiteral("long\x9cshort")));
-    // Another thread's fonts are its own: it measures through Qt and keeps nothing.
-    std::optional<QRectF> offMain = QRectF();
-    std::thread worker([&] { offMain = cache.boundingRect(font, 150, kWord, paragraphs() + "?"); });
-    worker.join();
-    EXPECT_FALSE(offMain);
     EXPECT_EQ(cache.count(), 1u);
     // Qt draws a text whose first strong letter is right-to-left in that direction,
     // unless the painter says left to right: it is measured left to right.
