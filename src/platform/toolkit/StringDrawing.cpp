@@ -1,6 +1,5 @@
 #include "StringDrawing.h"
 
-#include "TextLayoutCache.h"
 #include "TextUtils.h"
 
 #include <QFontMetricsF>
@@ -76,9 +75,6 @@ Size StringDrawing::size(const QString &whole, const TextStyle &style, Size cons
     if (isTruncating(style.lineBreak)) {
         const QString shown = truncated(text, style, maxW);
         r = QRectF(0, 0, std::min(maxW, fm.horizontalAdvance(shown)), fm.height());
-    } else if (auto kept =
-                   TextLayoutCache::shared().boundingRect(style.font.qfont(), maxW, qtFlags(style), text)) {
-        r = *kept;
     } else {
         r = fm.boundingRect(QRectF(0, 0, maxW, maxH), qtFlags(style), text);
     }
@@ -98,14 +94,10 @@ void StringDrawing::draw(DrawingContext &ctx, const QString &whole, const Rect &
     p.setFont(style.font.qfont());
     const QRectF box(0, 0, rect.width(), rect.height());
     const int flags = qtFlags(style);
-    // Wrapped text draws from the layout its measuring made, when there is one.
-    auto drawText = [&](QPainter &q, const QRectF &r) {
-        if (!TextLayoutCache::shared().draw(q, r, flags, shown)) q.drawText(r, flags, shown);
-    };
     if (style.shadowColor.isValid() && style.shadowColor.alpha() > 0) {
         if (style.shadowBlur <= 0) {
             p.setPen(style.shadowColor);
-            drawText(p, box.translated(style.shadowOffset.x, -style.shadowOffset.y));
+            p.drawText(box.translated(style.shadowOffset.x, -style.shadowOffset.y), flags, shown);
         } else {
             DrawingContext local(p, ctx.scale());
             local.setShadow(style.shadowOffset, style.shadowBlur, style.shadowColor);
@@ -113,12 +105,12 @@ void StringDrawing::draw(DrawingContext &ctx, const QString &whole, const Rect &
             local.paintWithShadow(Rect(0, 0, rect.width(), rect.height()), [&](QPainter &q) {
                 if (&q == &p) return;
                 q.setPen(style.color);
-                drawText(q, box);
+                q.drawText(box, flags, shown);
             });
         }
     }
     p.setPen(style.color);
-    drawText(p, box);
+    p.drawText(box, flags, shown);
     p.restore();
 }
 

@@ -10,11 +10,6 @@
 #include "TableViewCell.h"
 
 #include <cstdint>
-#include <optional>
-
-namespace toolkit {
-class DrawingContext;
-}
 
 class PMGroupedCell : public toolkit::TableViewCell {
 public:
@@ -47,9 +42,6 @@ public:
     void mouseDragged(const toolkit::Event &e) override;
 
 private:
-    void drawGroup(toolkit::DrawingContext &ctx, const foundation::Rect &group,
-                   const std::optional<foundation::Rect> &band);
-
     bool firstRow_ = false;
     bool lastRow_ = false;
     bool canPerformAction_ = false;
