@@ -12,11 +12,42 @@
 #include "PliroUser.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QIcon>
+#include <QMenu>
 #include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
 
 using foundation::Point;
 using foundation::Rect;
+
+namespace {
+
+// The account menu's items are avatars without titles: at the menus' small icon
+// size they would be too small to tell apart.
+constexpr int kMenuAvatarSize = 50;
+
+class AvatarMenuStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override {
+        if (metric == PM_SmallIconSize) return kMenuAvatarSize;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// One for every account menu, made from the program's style and gone with the application.
+QStyle *avatarMenuStyle() {
+    static QPointer<AvatarMenuStyle> style;
+    if (!style) {
+        style = new AvatarMenuStyle(QApplication::style()->name());
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+} // namespace
 
 KQComposeAvatarView::KQComposeAvatarView(const Rect &frame) : toolkit::View(frame) {}
 
@@ -37,6 +68,7 @@ std::shared_ptr<PliroAccount> KQComposeAvatarView::selectedAccount() const {
 
 std::shared_ptr<QMenu> KQComposeAvatarView::defaultMenu() {
     auto menu = std::make_shared<QMenu>();
+    menu->setStyle(avatarMenuStyle());
     const auto &accounts = Pliro::sharedPliro()->accounts();
     std::weak_ptr<KQComposeAvatarView> weak = std::static_pointer_cast<KQComposeAvatarView>(sharedView());
     for (size_t i = 0; i < accounts.size(); ++i) {

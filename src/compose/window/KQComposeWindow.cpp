@@ -205,6 +205,8 @@ void KQComposeWindow::setSelectedAccountIndex(int64_t index) {
 
 void KQComposeWindow::setDirectMessageUser(const std::shared_ptr<PliroUser> &user) {
     avatarView_->setDirectMessageUser(user);
+    // A recipient makes the composition a direct message, with its own limit.
+    updateTextAttribute();
 }
 
 void KQComposeWindow::setComposeButtonTitle(const QString &title) {
@@ -457,6 +459,11 @@ bool KQComposeWindow::performComposeKeyEquivalent(const toolkit::Event &e) {
         action = QStringLiteral("selectPreviousAccount");
     else if (code == 13 && !e.optionKeyPressed() && !e.shiftKeyPressed())
         action = QStringLiteral("performClose");
+    // The add menu's key equivalents work with the menu closed.
+    else if (code == 35 && !e.optionKeyPressed() && !e.shiftKeyPressed())
+        action = QStringLiteral("capture");
+    else if (code == 34 && !e.optionKeyPressed() && !e.shiftKeyPressed())
+        action = QStringLiteral("selectLocalImage");
     if (action.isEmpty()) return false;
     // Taken even when disabled, as a disabled menu item swallows its key.
     if (c->validateAction(action)) c->performAction(action, nullptr);

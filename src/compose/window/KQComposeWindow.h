@@ -94,7 +94,7 @@ public:
 
     // The window's own keys, wherever the focus is: Ctrl+Return sends (as the
     // menu's item would), Ctrl+Alt+] and Ctrl+Alt+[ pick the next or previous account,
-    // Ctrl+W closes as Cancel does.
+    // Ctrl+W closes as Cancel does, Ctrl+P and Ctrl+I are the add menu's two items.
     bool performComposeKeyEquivalent(const toolkit::Event &e);
 
     // --- menu commands: the controller answers them ----------------------------------------

@@ -205,16 +205,11 @@ bool KQComposeWindowController::addImageDataToUpload(const QByteArray &data) {
         });
         return false;
     }
-    // Data the upload cannot carry is refused aloud, and stops the rest of a drop.
-    auto image = PliroUploadImage::imageWithImageData(data);
-    if (!image) {
-        pictureAlert_ = toolkit::Alert::create(foundation::localized("Can not add this image"),
-                                               foundation::localized("OK"), QString(),
-                                               foundation::localized("The picture could not be read."));
-        pictureAlert_->beginSheetModalForWindow(w, std::nullopt, {});
-        return false;
-    }
     c->setDirty(true);
+    // Data that makes no picture adds nothing and is no refusal: the files after it
+    // in a choice or a drop still come in.
+    auto image = PliroUploadImage::imageWithImageData(data);
+    if (!image) return true;
     c->addUploadImage(image);
     w->addImage(image);
     image->beginImageUploadWithAccount(account);
@@ -611,7 +606,8 @@ void KQComposeWindowController::selectLocalImage() {
 
 bool KQComposeWindowController::respondsToAction(const QString &action) const {
     return action == QLatin1String("post") || action == QLatin1String("selectNextAccount") ||
-           action == QLatin1String("selectPreviousAccount") || action == QLatin1String("performClose");
+           action == QLatin1String("selectPreviousAccount") || action == QLatin1String("performClose") ||
+           action == QLatin1String("capture") || action == QLatin1String("selectLocalImage");
 }
 
 void KQComposeWindowController::performAction(const QString &action, QAction *) {
@@ -624,6 +620,10 @@ void KQComposeWindowController::performAction(const QString &action, QAction *) 
         selectPreviousAccount();
     else if (action == QLatin1String("performClose"))
         performClose(); // the discard question for an edited text
+    else if (action == QLatin1String("capture"))
+        captureImage();
+    else if (action == QLatin1String("selectLocalImage"))
+        selectLocalImage();
 }
 
 bool KQComposeWindowController::validateMenuItem(QAction &item) const {
@@ -639,5 +639,8 @@ bool KQComposeWindowController::validateAction(const QString &action) const {
     if (action == QLatin1String("selectNextAccount") || action == QLatin1String("selectPreviousAccount"))
         return Pliro::sharedPliro()->accounts().size() > 1;
     if (action == QLatin1String("performClose")) return true;
+    // The add menu's items, as that menu enables them.
+    if (action == QLatin1String("selectLocalImage")) return canSendImage();
+    if (action == QLatin1String("capture")) return canSendImage() && canCaptureScreen();
     return false;
 }

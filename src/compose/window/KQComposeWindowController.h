@@ -178,7 +178,7 @@ public:
     std::shared_ptr<toolkit::Alert> pickerAlert() const { return pickerAlert_; }
 
     // --- menu commands ("post", "selectNextAccount", "selectPreviousAccount",
-    // "performClose", "selectLocalImage") ------------------------------------------------
+    // "performClose", "capture", "selectLocalImage") -------------------------------------
     bool respondsToAction(const QString &action) const override;
     void performAction(const QString &action, QAction *sender) override;
     bool validateMenuItem(QAction &item) const override;

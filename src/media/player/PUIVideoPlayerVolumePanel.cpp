@@ -1,5 +1,6 @@
 #include "PUIVideoPlayerVolumePanel.h"
 
+#include "Layer.h"
 #include "PUIVideoPlayerImages.h"
 #include "PUIVideoPlayerVolumePanelDelegate.h"
 
@@ -64,6 +65,11 @@ void PUIVideoPlayerVolumePanel::placeKnob() {
 void PUIVideoPlayerVolumePanel::setFrame(const Rect &frame) {
     PUIView::setFrame(frame);
     placeKnob();
+}
+
+void PUIVideoPlayerVolumePanel::displayLayer(toolkit::Layer &layer) {
+    layer.setContents(backgroundImage_);
+    if (backgroundImage_) layer.setContentsScale(backgroundImage_->scale());
 }
 
 void PUIVideoPlayerVolumePanel::track(const toolkit::Event &e) {

@@ -31,6 +31,8 @@ public:
     double volumeForY(double y) const;
 
     void setFrame(const foundation::Rect &frame) override;
+    // The layer keeps showing the panel's picture: the view draws nothing of its own.
+    void displayLayer(toolkit::Layer &layer) override;
     void mouseDown(const toolkit::Event &e) override;
     void mouseDragged(const toolkit::Event &e) override;
 

@@ -751,6 +751,15 @@ void KQImageViewer::keyDown(const toolkit::Event &e) {
         savePhoto();
         return;
     }
+    // The menu's "Copy" key, with the menu closed, as far as the menu would enable it.
+    const uint64_t mods =
+        e.modifierFlags() & (toolkit::Event::CommandKeyMask | toolkit::Event::ControlKeyMask |
+                             toolkit::Event::AlternateKeyMask | toolkit::Event::ShiftKeyMask);
+    if ((c == u'c' || c == u'C') && mods == toolkit::Event::CommandKeyMask) {
+        auto picture = currentPicture();
+        if (!loadingImage() && picture && !picture->originalImage().isEmpty()) copy();
+        return;
+    }
     rootView_->PUIView::keyDown(e);
 }
 

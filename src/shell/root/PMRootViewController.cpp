@@ -313,18 +313,19 @@ void PMRootViewController::accountFollowersForAccount(const std::shared_ptr<Plir
 }
 
 void PMRootViewController::accountSetChanged() {
-    auto account = selectedAccount();
+    const auto &accounts = Pliro::sharedPliro()->accounts();
     // A first column still showing a removed account's screen is refilled like a lost selection.
     bool firstColumnOfRemovedAccount = false;
     if (auto column = firstColumn())
         if (auto screen = std::dynamic_pointer_cast<PUIAccountViewController>(column->rootViewController()))
-            if (auto shown = screen->account()) {
-                const auto &accounts = Pliro::sharedPliro()->accounts();
+            if (auto shown = screen->account())
                 firstColumnOfRemovedAccount =
                     std::find(accounts.begin(), accounts.end(), shown) == accounts.end();
-            }
-    if (account && account->user() && account->user()->userID() == currentAccountUserID_ &&
-        !firstColumnOfRemovedAccount) {
+    // The choice is kept by account: a reordered set moves the selection with it.
+    for (size_t i = 0; i < accounts.size() && !firstColumnOfRemovedAccount && currentAccountUserID_; ++i) {
+        const auto &user = accounts[i]->user();
+        if (!user || user->userID() != currentAccountUserID_) continue;
+        selectedIndexPath_ = IndexPath(int64_t(i), selectedIndexPath_.row);
         if (sideBar_) sideBar_->reset();
         return;
     }

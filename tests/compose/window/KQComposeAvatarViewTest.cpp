@@ -11,11 +11,16 @@
 #include "Pliro.h"
 #include "PliroAccount.h"
 #include "PliroUser.h"
+#include "PopupMenus.h"
 #include "SandboxSuite.h"
 #include "UITestSupport.h"
+#include "WindowInput.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +109,41 @@ TEST_F(ComposeAvatarTest, ChoosingAnAccountSetsTheSendingAccount) {
     const QImage shot = picture(*c->composeWindow());
     EXPECT_TRUE(uitest::near(uitest::pixelUp(shot, 35, 134 - 35), QColor(Qt::red), 8));
     uitest::saveTestPicture(shot);
+}
+
+TEST_F(ComposeAvatarTest, ThePressedAvatarsMenuShowsEachAccountAtFiftyPoints) {
+    addAccounts(2);
+    auto c = open();
+    c->setAccount(first);
+    auto window = c->composeWindow();
+    window->makeKeyAndOrderFront();
+    QCoreApplication::processEvents();
+    int redRows = 0;
+    qreal ratio = 1;
+    popupmenus::NextMenu watch([&](QMenu &menu) {
+        const QList<QAction *> items = menu.actions();
+        ASSERT_EQ(items.size(), 2);
+        EXPECT_TRUE(items[0]->text().isEmpty());
+        const QImage shot = menu.grab().toImage();
+        uitest::saveTestPicture(shot);
+        ratio = shot.devicePixelRatio();
+        // The first item's avatar, down the middle of where it lies.
+        const QRect item = menu.actionGeometry(items[0]);
+        EXPECT_GE(item.height(), 50);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < int(item.width() * ratio); ++x)
+                if (uitest::near(shot.pixelColor(x, y), QColor(Qt::red), 24)) {
+                    ++redRows;
+                    break;
+                }
+        // The second account chosen by a click on its avatar.
+        const QPoint at = menu.actionGeometry(items[1]).center();
+        QTest::mouseClick(menu.windowHandle(), Qt::LeftButton, {}, at);
+    });
+    windowinput::click(*window->avatarView());
+    EXPECT_TRUE(watch.opened());
+    EXPECT_GE(redRows / ratio, 48) << "the avatar is drawn at about 50 points, not at the menus' icon size";
+    EXPECT_EQ(c->account(), second);
 }
 
 TEST_F(ComposeAvatarTest, PairIsDrawnOnlyOnceTheRecipientsAvatarArrived) {

@@ -11,6 +11,7 @@
 #include "KQComposerButton.h"
 #include "KQMentionCompletion.h"
 #include "KQScreenCapturer.h"
+#include "Label.h"
 #include "PMComposeAttachmentList.h"
 #include "PMComposeAttachmentView.h"
 #include "PMUserPickerSheet.h"
@@ -166,6 +167,30 @@ TEST_F(HandOffsTest, ADirectMessageWithoutRecipientAsksForOneAndTakesAFollower) 
     ASSERT_TRUE(composition->directMessageUser());
     EXPECT_EQ(composition->directMessageUser()->screenName(), follower);
     EXPECT_EQ(window->avatarView()->directMessageUser(), composition->directMessageUser());
+}
+
+TEST_F(HandOffsTest, TheCounterTakesTheDirectMessageLimitWhenTheRecipientIsChosen) {
+    givePrivilegedToken();
+    signIn();
+    openDirectMessage();
+    advance(0.25);
+    auto sheet = controller->userPickerSheet();
+    ASSERT_TRUE(sheet);
+    // No recipient yet: the composition counts as a status.
+    EXPECT_EQ(window->countLabel()->text(), QStringLiteral("140"));
+    // The follower's name typed into the picker, then Continue clicked.
+    windowinput::typeInto(*sheet, seededName(true));
+    QPushButton *continueButton = sheet->continueButton();
+    ASSERT_TRUE(continueButton->isEnabled());
+    windowinput::clickHostAt(sheet->hostView(),
+                             continueButton->mapTo(sheet->hostView(), continueButton->rect().center()));
+    ASSERT_TRUE(servicetest::waitFor([&] { return !window->attachedSheet(); }));
+    ASSERT_TRUE(composition->directMessageUser());
+    // The limit of a direct message before any key: 300 left of 300.
+    EXPECT_EQ(window->countLabel()->text(), QStringLiteral("300"));
+    uitest::saveTestPicture(window->hostView()->renderImage());
+    type(QStringLiteral("a"));
+    EXPECT_EQ(window->countLabel()->text(), QStringLiteral("299"));
 }
 
 TEST_F(HandOffsTest, ARecipientSetDuringThePickersDelayNeedsNoPicker) {

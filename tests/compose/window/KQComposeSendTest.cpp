@@ -13,6 +13,7 @@
 #include "KQComposeWindow.h"
 #include "KQComposeWindowController.h"
 #include "KQComposerButton.h"
+#include "KQScreenCapturer.h"
 #include "PMComposition.h"
 #include "PMTimelineStatusesUnreadBar.h"
 #include "PliroAPI.h"
@@ -25,14 +26,19 @@
 #include "WindowInput.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -613,17 +619,11 @@ TEST_F(ComposeSendTest, PicturesAreAdmittedByTheFourRules) {
     ASSERT_TRUE(windowinput::clickAlertButton(controller->pictureAlert(), toolkit::Alert::AlternateReturn));
     EXPECT_FALSE(controller->pictureAlert()->isShowing());
     EXPECT_EQ(composition->images().size(), 1u);
-    // Data that makes no picture is refused aloud and adds nothing.
+    // Data that makes no picture adds nothing, silently, and is no refusal.
     givePrivilegedToken(account);
-    EXPECT_FALSE(controller->addImageDataToUpload(QByteArray("not a picture")));
+    EXPECT_TRUE(controller->addImageDataToUpload(QByteArray("not a picture")));
     EXPECT_EQ(composition->images().size(), 1u);
-    ASSERT_TRUE(controller->pictureAlert());
-    EXPECT_EQ(controller->pictureAlert()->messageText(), QStringLiteral("Can not add this image"));
-    EXPECT_EQ(controller->pictureAlert()->informativeText(),
-              QStringLiteral("The picture could not be read."));
-    ASSERT_TRUE(windowinput::clickAlertButton(controller->pictureAlert(), toolkit::Alert::DefaultReturn));
     EXPECT_FALSE(controller->pictureAlert()->isShowing());
-    EXPECT_EQ(composition->images().size(), 1u);
 
     // A drop of three with room for one: the first in, the limit shown, the third not tried.
     for (int i = 0; i < 7; ++i)
@@ -674,6 +674,91 @@ TEST_F(ComposeSendTest, OpenPanelKeepsTheOrderAndTakesSeveralOnlyWithThePrivileg
     EXPECT_EQ(composition->images()[0]->imageData(), png(Qt::blue));
     EXPECT_EQ(composition->images()[1]->imageData(), png(Qt::red));
     EXPECT_EQ(composition->images()[2]->imageData(), png(Qt::green));
+}
+
+// Four files chosen in the panel that Ctrl+I opens with the add menu closed: the text
+// file named as a picture is skipped without a word, the pictures after it still come in.
+TEST_F(ComposeSendTest, SelectImageByItsKeySkipsAFileThatIsNoPictureAndTakesTheRest) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList names = {QStringLiteral("first.png"), QStringLiteral("notes.png"),
+                               QStringLiteral("second.png"), QStringLiteral("third.png")};
+    const QColor colours[] = {Qt::red, Qt::black, Qt::green, Qt::blue};
+    QList<QByteArray> pictures;
+    for (int i = 0; i < 4; ++i) {
+        QFile f(dir.filePath(names[i]));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (i == 1) {
+            f.write("milk, eggs, bread\n");
+            continue;
+        }
+        QImage image(40, 30, QImage::Format_ARGB32);
+        image.fill(colours[i]);
+        ASSERT_TRUE(image.save(&f, "PNG"));
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        pictures << f.readAll();
+    }
+    givePrivilegedToken(account);
+    openStatus();
+    windowinput::keyInto(*window, Qt::Key_I, Qt::ControlModifier);
+    QFileDialog *panel = controller->openPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+    panel->setDirectory(dir.path());
+    // The names typed into the panel's focused name field, Return accepts.
+    QPointer<QWindow> handle(panel->windowHandle());
+    ASSERT_TRUE(handle);
+    handle->requestActivate();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    const QString typed = QStringLiteral("\"first.png\" \"notes.png\" \"second.png\" \"third.png\"");
+    for (const QChar c : typed)
+        if (handle) QTest::keyClick(handle, char(c.unicode()));
+    if (handle) QTest::keyClick(handle, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(composition->images().size(), 3u);
+    EXPECT_EQ(composition->images()[0]->imageData(), pictures[0]);
+    EXPECT_EQ(composition->images()[1]->imageData(), pictures[1]);
+    EXPECT_EQ(composition->images()[2]->imageData(), pictures[2]);
+    EXPECT_FALSE(controller->pictureAlert()) << "nothing is said of the file that is no picture";
+    EXPECT_FALSE(window->attachedSheet());
+    uitest::runAnimationFrames(*clock, 0.5); // the tiles fade in
+    window->hostView()->prepareForComposition();
+    uitest::saveTestPicture(window->hostView()->renderImage());
+    foundation::dispatch::drainForTests(2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Ctrl+P starts the capture as "Capture Screen" does; its picture comes in fourth.
+    const QString tool = dir.filePath(QStringLiteral("capture-tool"));
+    {
+        QFile f(tool);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexit 0\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    controller->capturer()->setTools({{tool, {}}});
+    windowinput::keyInto(*window, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(controller->capturer()->isCapturing());
+    auto *data = new QMimeData();
+    data->setData(QStringLiteral("image/png"), png(Qt::magenta));
+    QGuiApplication::clipboard()->setMimeData(data);
+    ASSERT_TRUE(waitFor([&] { return !controller->capturer()->isCapturing(); }));
+    ASSERT_EQ(composition->images().size(), 4u);
+    EXPECT_EQ(composition->images()[3]->imageData(), png(Qt::magenta));
+
+    // Where pictures cannot go (a reply), both keys do nothing.
+    composition->setDirty(false);
+    composition->close();
+    take(KQComposeWindowController::replyToStatus(std::make_shared<PliroStatus>(), account, Point(300, 400),
+                                                  0));
+    controller->capturer()->setTools({{tool, {}}});
+    windowinput::keyInto(*window, Qt::Key_I, Qt::ControlModifier);
+    windowinput::keyInto(*window, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_FALSE(controller->openPanel());
+    EXPECT_FALSE(controller->capturer()->isCapturing());
+    EXPECT_TRUE(window->textToPost().isEmpty()) << "the keys type nothing";
 }
 
 TEST_F(ComposeSendTest, AFailedSilentSendStaysAndItsCloseAsks) {

@@ -12,12 +12,15 @@
 #include "Spinner.h"
 #include "UserDefaults.h"
 #include "VideoLinkRecorder.h"
+#include "WindowInput.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +202,54 @@ TEST_F(VideoPlayerWindow, VolumeIsKeptInTheDefaults) {
                                                    PUIVideoPlayerRootView::kVolumeKey);
     EXPECT_EQ(PUIVideoPlayerRootView::cachedVolume(), 1.0);
     EXPECT_EQ(foundation::UserDefaults::standard().doubleForKey(PUIVideoPlayerRootView::kVolumeKey), 1.0);
+}
+
+// The pointer over the volume icon: the panel's picture rises above the bar with the
+// knob in its slot, at full volume on top, at none just above the icon.
+TEST_F(VideoPlayerWindow, HoveringTheVolumeIconShowsThePanelWithTheKnobInItsSlot) {
+    window->makeKeyAndOrderFront();
+    QCoreApplication::processEvents();
+    windowinput::hover(*bar->volumeIconView());
+    auto panel = bar->volumePanel();
+    ASSERT_TRUE(panel);
+    ASSERT_FALSE(panel->isHidden());
+    const auto shot = [&] {
+        window->hostView()->prepareForComposition();
+        return window->hostView()->renderImage();
+    };
+    const auto at = [&](const QImage &image, const std::shared_ptr<toolkit::View> &view, Point p) {
+        const Point w = view->convertPointToView(p, nullptr);
+        return uitest::pixelUp(image, int(w.x), int(w.y));
+    };
+    const auto grey = [](const QColor &c) { return (c.red() + c.green() + c.blue()) / 3; };
+    const Rect slot = panel->slotRect();
+    QImage full = shot();
+    // The panel's body beside the slot, its groove below the knob, the knob at the top.
+    const QColor body = at(full, panel, Point(3, slot.midY()));
+    const QColor groove = at(full, panel, Point(slot.midX(), slot.minY() + 20));
+    const QColor knob = at(full, panel, Point(slot.midX(), panel->knobView()->frame().midY()));
+    EXPECT_GT(body.alpha(), 200);
+    EXPECT_GT(grey(groove), grey(body) + 25) << "the slot is drawn";
+    EXPECT_GT(grey(knob), 170) << "the knob is in its slot";
+    EXPECT_EQ(panel->knobView()->frame().maxY(), slot.maxY());
+
+    // Silent: the knob at the slot's bottom, the icon still shows under it.
+    bar->setVolume(0);
+    QImage silent = shot();
+    // Both states side by side: full volume on the left, none on the right.
+    QImage both(full.width() * 2, full.height(), full.format());
+    {
+        QPainter p(&both);
+        p.drawImage(0, 0, full);
+        p.drawImage(full.width(), 0, silent);
+    }
+    uitest::saveTestPicture(both);
+    EXPECT_EQ(panel->knobView()->frame().minY(), slot.minY());
+    const Rect icon = bar->volumeIconView()->frame();
+    EXPECT_LE(panel->convertRectToView(panel->knobView()->frame(), bar.get()).minY(), icon.maxY() + 1);
+    EXPECT_GE(panel->convertRectToView(panel->knobView()->frame(), bar.get()).minY(), icon.maxY() - 1);
+    EXPECT_GT(grey(at(silent, bar->volumeIconView(), Point(3, 7))), 170) << "the icon's speaker";
+    EXPECT_LT(grey(at(silent, panel, Point(slot.midX(), slot.maxY() - 5))), grey(knob) - 60);
 }
 
 TEST_F(VideoPlayerWindow, ControlsHideAfterASecondAndAfterThePointerLeaves) {

@@ -8,6 +8,7 @@
 #include "PUIImageView.h"
 #include "PUIProgressHUD.h"
 #include "ScrollView.h"
+#include "WindowInput.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -424,6 +425,17 @@ TEST_F(ViewerNavigation, MenuItemsByPictureCountAndFullSizeURL) {
     // Shown from memory only: the full-size picture is not on disk.
     manager->imageCache()->waitForDiskWork();
     EXPECT_FALSE(manager->diskImageExistsForURL(QUrl(url("/pictures/large/p02.png"))));
+}
+
+TEST_F(ViewerNavigation, TheMenusCopyKeyCopiesWithTheMenuClosed) {
+    auto viewer = open({"p01.png"}, 0);
+    viewer->makeKeyAndOrderFront();
+    QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+    windowinput::keyInto(*viewer, Qt::Key_C, Qt::ControlModifier);
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("image/png")));
+    EXPECT_EQ(data->text(), url("/pictures/large/p01.png"));
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include "RootTestSupport.h"
 
+#include "PMAccountPreferencesController.h"
+#include "PMAccountTableModel.h"
 #include "PMColumnLayout.h"
 #include "PMComposePlacement.h"
 #include "PMComposition.h"
+#include "PMPreferencesWindowController.h"
 #include "PMSecondaryColumnViewController.h"
+#include "PMSideBarItemView.h"
 #include "PMSideBarView.h"
 #include "PUIViewGeometry.h"
 #include "PliroConcreteStatusesStream.h"
@@ -11,13 +15,19 @@
 #include "PliroStatus.h"
 #include "PliroTimelineStream.h"
 #include "PliroUserNotificationCenter.h"
+#include "UITestSupport.h"
 #include "Window.h"
+#include "WindowInput.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTableView>
 
 namespace {
 
@@ -366,6 +376,67 @@ TEST_F(RootLive, RemovingTheSelectedAccountShowsTheFirstAccountsTimeline) {
     EXPECT_EQ(firstRoot(root)->account(), first);
     EXPECT_EQ(firstRoot(root)->row, 0);
     EXPECT_EQ(root->sideBar()->sectionViews().size(), 1u);
+}
+
+// The first account chosen, then the second dragged above it in Preferences' Account
+// pane: the choice goes with the account, its rows under its heading, now the second.
+TEST_F(RootLive, ReorderingTheAccountsKeepsTheChosenAccountChosen) {
+    addTwoAccounts();
+    auto root = showMainWindow();
+    auto bar = root->sideBar();
+    windowinput::click(*bar->itemViews()[2]); // the first account's Comments
+    settle();
+    ASSERT_EQ(root->selectedIndexPath(), IndexPath(0, 2));
+    const auto shown = firstRoot(root);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->account(), first);
+
+    delegate->preferencesWindow()->selectPaneAtIndex(1);
+    delegate->preferencesWindow()->showWindow();
+    auto pane = std::dynamic_pointer_cast<PMAccountPreferencesController>(
+        delegate->preferencesWindow()->viewControllers()[1]);
+    ASSERT_TRUE(pane);
+    QTableView *table = pane->accountsTableView();
+    auto model = pane->model();
+    // A drag as the platform hands it to the table: it enters, moves and is dropped.
+    const auto drag = [&](int row, QPoint at) {
+        std::unique_ptr<QMimeData> data(model->mimeData({model->index(row, 2)}));
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &enter);
+        QDragMoveEvent move(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &move);
+        QDropEvent drop(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        drop.setDropAction(Qt::MoveAction);
+        QApplication::sendEvent(table->viewport(), &drop);
+        QCoreApplication::processEvents();
+    };
+    const QRect top = table->visualRect(model->index(0, 2));
+    drag(1, QPoint(top.center().x(), top.top() + 1));
+    settle();
+    ASSERT_EQ(Pliro::sharedPliro()->accounts()[0], second);
+    EXPECT_EQ(root->selectedIndexPath(), IndexPath(1, 2));
+    EXPECT_EQ(root->selectedAccount(), first);
+    EXPECT_EQ(firstRoot(root), shown) << "the column keeps the chosen account's screen";
+    // The rows lie under the chosen heading, now the second, with Comments lit.
+    ASSERT_EQ(bar->sectionViews().size(), 2u);
+    EXPECT_FALSE(bar->sectionViews()[0]->sectionHeadingSelected());
+    EXPECT_TRUE(bar->sectionViews()[1]->sectionHeadingSelected());
+    EXPECT_TRUE(bar->itemViews()[2]->highlight());
+    EXPECT_EQ(bar->itemViews()[0]->frame().maxY(), bar->sectionViews()[1]->frame().minY());
+    EXPECT_EQ(bar->itemViews()[0]->section(), 1);
+    delegate->window()->hostView()->prepareForComposition();
+    uitest::saveTestPicture(delegate->window()->hostView()->renderImage());
+
+    // Dragged back: still the same account, first again.
+    const QRect bottom = table->visualRect(model->index(1, 2));
+    drag(0, QPoint(bottom.center().x(), bottom.bottom() + 20));
+    settle();
+    ASSERT_EQ(Pliro::sharedPliro()->accounts()[0], first);
+    EXPECT_EQ(root->selectedIndexPath(), IndexPath(0, 2));
+    EXPECT_EQ(firstRoot(root), shown);
+    EXPECT_TRUE(bar->sectionViews()[0]->sectionHeadingSelected());
+    delegate->preferencesWindow()->window()->hide();
 }
 
 TEST_F(RootLive, OpenInNewColumnCopiesTheTopScreen) {
