@@ -105,10 +105,10 @@ private:
 inline bool advanceThroughADrip(foundation::VirtualClock &clock, double total, double step,
                                 const std::function<bool(const std::function<bool()> &)> &waitFor,
                                 const std::function<bool()> &ended) {
-    const auto held = [] { return foundation::BoundedReader::peakHeldBytes(); };
+    const auto taken = [] { return foundation::BoundedReader::takenBytes(); };
     for (double done = 0; done < total && !ended();) {
-        const qint64 before = held();
-        if (!waitFor([&] { return held() > before || ended(); })) return false;
+        const qint64 before = taken();
+        if (!waitFor([&] { return taken() > before || ended(); })) return false;
         const double now = std::min(step, total - done);
         clock.advance(now);
         done += now;

@@ -14,6 +14,7 @@ namespace foundation {
 
 namespace {
 std::atomic<qint64> gPeakHeld{0};
+std::atomic<qint64> gTaken{0};
 
 void notePeak(qint64 held) {
     qint64 peak = gPeakHeld.load(std::memory_order_relaxed);
@@ -35,6 +36,10 @@ qint64 BoundedReader::peakHeldBytes() {
 
 void BoundedReader::resetPeakHeldBytes() {
     gPeakHeld.store(0, std::memory_order_relaxed);
+}
+
+qint64 BoundedReader::takenBytes() {
+    return gTaken.load(std::memory_order_relaxed);
 }
 
 std::shared_ptr<BoundedReader> BoundedReader::start(QNetworkReply *reply, Limits limits, Handlers handlers) {
@@ -138,7 +143,8 @@ bool BoundedReader::takeArrived() {
         const QByteArray piece = reply_->read(std::min(reply_->bytesAvailable(), room + 1));
         if (piece.isEmpty()) break;
         body_ += piece;
-        notePeak(body_.size());
+        gTaken.fetch_add(piece.size(), std::memory_order_relaxed);
+        notePeak(body_.size() + reply_->bytesAvailable());
         if (body_.size() > bound) return false;
     }
     return true;

@@ -68,9 +68,12 @@ public:
     bool hasEnded() const { return ending_.has_value() && delivered_; }
     QNetworkReply *reply() const { return reply_.data(); }
 
-    // The most body bytes a reader has held at once since the last reset (tests).
+    // The most bytes of an answer (taken, or waiting in the reply) a reader has
+    // held at once since the last reset, and the bytes all readers have taken
+    // since the start (tests).
     static qint64 peakHeldBytes();
     static void resetPeakHeldBytes();
+    static qint64 takenBytes();
 
     struct Mailbox;
     explicit BoundedReader(QNetworkReply *reply, Limits limits, Handlers handlers);
