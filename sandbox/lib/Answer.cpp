@@ -17,6 +17,8 @@ Answer Answer::fromJson(const nlohmann::json &json) {
     a.chunked = json.value("chunked", false);
     a.endless = json.value("endless", false);
     a.uncompressed = json.value("uncompressed", false);
+    a.dripMs = json.value("dripMs", 0);
+    a.falseLength = json.value("falseLength", 0LL);
     return a;
 }
 
@@ -32,7 +34,9 @@ nlohmann::json Answer::toJson() const {
                         {"truncateAt", truncateAt},
                         {"chunked", chunked},
                         {"endless", endless},
-                        {"uncompressed", uncompressed}};
+                        {"uncompressed", uncompressed},
+                        {"dripMs", dripMs},
+                        {"falseLength", falseLength}};
     if (body) j["body"] = *body;
     return j;
 }

@@ -23,6 +23,8 @@ struct Answer {
     bool chunked = false;            // send the body in chunks, without announcing its length
     bool endless = false;            // send the body in chunks over and over, never ending
     bool uncompressed = false;       // send the body as it is with its length, whatever the client accepts
+    int dripMs = 0;            // send one byte of the body, then wait this long, over and over, never ending
+    long long falseLength = 0; // with endless: announce this length instead of sending in chunks
 
     static Answer fromJson(const nlohmann::json &json);
     nlohmann::json toJson() const;

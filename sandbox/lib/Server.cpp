@@ -287,8 +287,10 @@ struct Server::Impl {
         if (rule && !rule->setCookie.empty()) res.set_header("Set-Cookie", rule->setCookie);
         if (rule && rule->truncateAt >= 0)
             truncate(res, size_t(rule->truncateAt));
+        else if (rule && rule->dripMs > 0)
+            drip(res, rule->contentType, rule->dripMs);
         else if (rule && rule->endless)
-            sendWithoutEnd(res, rule->contentType);
+            sendWithoutEnd(res, rule->contentType, rule->falseLength);
         else if (rule && rule->chunked)
             sendInChunks(res);
         else if (rule && rule->uncompressed)
@@ -327,7 +329,7 @@ struct Server::Impl {
 
     // The body again and again in chunks, until the client goes away or the
     // server stops: an answer that never ends.
-    void sendWithoutEnd(httplib::Response &res, const std::string &explicitType) {
+    void sendWithoutEnd(httplib::Response &res, const std::string &explicitType, long long falseLength) {
         // Blocks of at least 64 KB: a short body repeated.
         const std::string unit = res.body.empty() ? std::string(1, ' ') : res.body;
         auto body = std::make_shared<std::string>();
@@ -338,12 +340,40 @@ struct Server::Impl {
         const std::string type =
             explicitType.empty() ? std::string("application/octet-stream") : explicitType;
         res.headers.erase("Content-Type");
-        res.set_chunked_content_provider(type, [this, body](size_t, httplib::DataSink &sink) {
+        const auto provide = [this, body](httplib::DataSink &sink) {
             {
                 std::lock_guard lock(mutex);
                 if (stopping) return false;
             }
             return sink.write(body->data(), body->size());
+        };
+        if (falseLength > 0) {
+            // A length is announced, but the bytes go on past it: only the client's bound ends them.
+            res.set_content_provider(
+                size_t(falseLength), type,
+                [provide](size_t, size_t, httplib::DataSink &sink) { return provide(sink); });
+            return;
+        }
+        res.set_chunked_content_provider(
+            type, [provide](size_t, httplib::DataSink &sink) { return provide(sink); });
+    }
+
+    // The body a byte at a time, a pause after each, again and again until the
+    // client goes away or the server stops: an answer that is never silent and never ends.
+    void drip(httplib::Response &res, const std::string &explicitType, int everyMs) {
+        const std::string unit = res.body.empty() ? std::string(1, ' ') : res.body;
+        res.body.clear();
+        const std::string type =
+            explicitType.empty() ? std::string("application/octet-stream") : explicitType;
+        res.headers.erase("Content-Type");
+        res.set_chunked_content_provider(type, [this, unit, everyMs](size_t offset, httplib::DataSink &sink) {
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) return false;
+            }
+            if (!sink.write(&unit[offset % unit.size()], 1)) return false;
+            pause(everyMs);
+            return true;
         });
     }
 

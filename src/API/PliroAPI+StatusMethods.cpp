@@ -6,6 +6,7 @@
 #include "PliroAccount.h"
 #include "PliroComment.h"
 #include "PliroComposition.h"
+#include "PliroDictionaryAdditions.h"
 #include "PliroFavoriteStatus.h"
 #include "PliroLikeStatus.h"
 #include "PliroList.h"
@@ -451,8 +452,15 @@ void PliroAPIStatusMethods::listsResponse(const ObjectRef &result, const ObjectR
         auto lists = std::make_shared<foundation::ObjectArray>();
         const QJsonValue members = answer.toObject().value(QStringLiteral("lists"));
         if (members.isArray()) {
-            for (const QJsonValue &element : members.toArray())
-                if (auto list = PliroList::listWithDictionary(element.toObject())) lists->append(list);
+            for (const QJsonValue &element : members.toArray()) {
+                const QJsonObject dictionary = element.toObject();
+                // Its id goes back to the service as list_id: one that names no list is no list.
+                if (!PliroDictionaryAdditions::identifierValue(dictionary.value(QStringLiteral("idstr")))) {
+                    foundation::log(QStringLiteral("A list without a readable ID was left out."));
+                    continue;
+                }
+                if (auto list = PliroList::listWithDictionary(dictionary)) lists->append(list);
+            }
         }
         foundation::dispatch::mainAsync([lists = std::move(lists), caller = std::move(caller)] {
             if (caller) caller->invoke(lists);

@@ -5,7 +5,6 @@
 #include "NotificationCenter.h"
 #include "PliroHTTPResponse.h"
 #include "PliroRequestError.h"
-#include "Timer.h"
 
 #include <QCoreApplication>
 #include <QHttpMultiPart>
@@ -73,9 +72,7 @@ PliroHTTPRequest::UrgentScope::~UrgentScope() {
 
 PliroHTTPRequest::PliroHTTPRequest(QUrl url) : url_(std::move(url)), urgent_(tUrgentDepth > 0) {}
 
-PliroHTTPRequest::~PliroHTTPRequest() {
-    if (timeoutTimer_) timeoutTimer_->invalidate();
-}
+PliroHTTPRequest::~PliroHTTPRequest() = default;
 
 QNetworkAccessManager &PliroHTTPRequest::sharedNetworkManager() {
     // Owned by the application object, so it goes away before Qt shuts down.
@@ -141,120 +138,44 @@ void PliroHTTPRequest::startRequest() {
         reply = manager.sendCustomRequest(request, verb, parameters_.formEncoded());
     }
 
-    // The network thread reads no further ahead than this. It takes the size only
-    // from a reply that has started: a GET starts at once, one with a body on the
-    // next turn of the queue, so it is given again then.
-    reply->setReadBufferSize(kReadBufferSize);
-    QMetaObject::invokeMethod(
-        reply, [reply] { reply->setReadBufferSize(kReadBufferSize); }, Qt::QueuedConnection);
     runningOperation_ = reply;
     // The completion holds the request until it has run; nothing else need keep it.
     auto self = std::static_pointer_cast<PliroHTTPRequest>(shared_from_this());
-    QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply] {
-        if (self->cancelling_) {
-            // abort() emits finished() before it returns: deliver on a later turn,
-            // so a cancel never re-enters its caller.
-            foundation::dispatch::mainAsync([self, reply] { self->complete(reply); });
-            return;
-        }
-        self->complete(reply);
-    });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this](qint64 sent, qint64 total) {
-        noteActivity();
-        if (uploadProgressBlock_ && total > 0) uploadProgressBlock_(clampedFraction(sent, total));
-    });
-    // An oversized answer is refused as soon as it shows: by its announced length,
-    // or by what arrived when it announces none (or too little). What arrived is
-    // taken out of the reply at once, which lets the network thread read on.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maximumAnswerSize()) refuseOversizedAnswer();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] {
-        if (!takeArrivedAnswer(*reply)) refuseOversizedAnswer();
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [this](qint64 received, qint64 total) {
-        noteActivity();
-        if (received > maximumAnswerSize()) {
-            refuseOversizedAnswer();
-            return;
-        }
+    using Reader = foundation::BoundedReader;
+    Reader::Handlers handlers;
+    handlers.uploadProgress = [this](qint64 sent, qint64 total) {
+        if (total <= 0) return;
+        if (uploadProgressBlock_) uploadProgressBlock_(clampedFraction(sent, total));
+        // A long upload is no drip: the answer gets its whole deadline.
+        if (sent >= total && reader_) reader_->restartDeadline();
+    };
+    handlers.downloadProgress = [this](qint64 received, qint64 total) {
         if (downloadProgressBlock_ && total > 0) downloadProgressBlock_(clampedFraction(received, total));
-    });
-
-    noteActivity();
-    if (timeoutInterval_ > 0) scheduleTimeoutCheck(timeoutInterval_);
+    };
+    handlers.ended = [self, reply](Reader::Ending ending) { self->complete(reply, ending); };
+    reader_ =
+        Reader::start(reply, {maximumAnswerSize(), timeoutInterval_, deadlineInterval_}, std::move(handlers));
 
     foundation::NotificationCenter::defaultCenter().post(PliroHTTPRequestDidSendNotification);
 }
 
 void PliroHTTPRequest::cancelRequest() {
-    QNetworkReply *reply = runningOperation_.data();
-    if (!reply || completed_ || cancelling_) return;
-    cancelling_ = true;
-    reply->abort();
+    if (!reader_ || completed_) return;
+    reader_->cancel();
 }
 
-void PliroHTTPRequest::refuseOversizedAnswer() {
-    if (oversized_ || completed_ || cancelling_) return;
-    oversized_ = true;
-    answer_ = QByteArray();
-    cancelRequest();
-}
-
-bool PliroHTTPRequest::takeArrivedAnswer(QNetworkReply &reply) {
-    if (oversized_ || cancelling_ || !reply.isOpen()) return !oversized_;
-    while (reply.bytesAvailable() > 0) {
-        const qint64 room = std::max<qint64>(maximumAnswerSize() - answer_.size(), 0);
-        // One byte past the bound is enough to know.
-        const QByteArray piece = reply.read(std::min(reply.bytesAvailable(), room + 1));
-        if (piece.isEmpty()) break;
-        answer_ += piece;
-        if (answer_.size() > maximumAnswerSize()) return false;
-    }
-    return true;
-}
-
-void PliroHTTPRequest::noteActivity() {
-    lastActivity_ = foundation::Clock::current().now();
-}
-
-void PliroHTTPRequest::scheduleTimeoutCheck(double delay) {
-    if (timeoutTimer_) timeoutTimer_->invalidate();
-    std::weak_ptr<PliroHTTPRequest> weak = std::static_pointer_cast<PliroHTTPRequest>(shared_from_this());
-    timeoutTimer_ = foundation::Timer::scheduled(delay, false, [weak](foundation::Timer &) {
-        auto self = weak.lock();
-        if (!self || self->completed_) return;
-        // Activity since the check was set moves the deadline.
-        const double idle = foundation::Clock::current().now() - self->lastActivity_;
-        const double left = self->timeoutInterval_ - idle;
-        if (left > 1e-6) {
-            self->scheduleTimeoutCheck(left);
-            return;
-        }
-        self->cancelRequest();
-    });
-}
-
-void PliroHTTPRequest::complete(QNetworkReply *reply) {
+void PliroHTTPRequest::complete(QNetworkReply *reply, foundation::BoundedReader::Ending ending) {
     if (completed_) return;
     completed_ = true;
     runningOperation_.clear();
-    if (timeoutTimer_) {
-        timeoutTimer_->invalidate();
-        timeoutTimer_.reset();
-    }
-    // The rest of the answer; an oversized one is dropped unread with the reply.
-    if (!oversized_ && !cancelling_ && !takeArrivedAnswer(*reply)) {
-        oversized_ = true;
-        answer_ = QByteArray();
-    }
-    const QByteArray answer = std::exchange(answer_, QByteArray());
-    auto response = oversized_ ? PliroHTTPResponse::responseWithOversizedAnswer(*reply)
-                               : PliroHTTPResponse::responseWithRequestOperation(*reply, answer, parsesJSON_);
-    // Dropping the connections releases the completion's hold on this request.
+    const QByteArray answer = reader_->takeBody();
+    reader_.reset();
+    // An oversized answer was dropped unread with the reply; a time-out or a
+    // cancel leaves the reply aborted, which reads as no answer (code 0).
+    auto response = ending == foundation::BoundedReader::Ending::TooLarge
+                        ? PliroHTTPResponse::responseWithOversizedAnswer(*reply)
+                        : PliroHTTPResponse::responseWithRequestOperation(*reply, answer, parsesJSON_);
     auto keepAlive = shared_from_this();
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
     reply->deleteLater();
 
     foundation::NotificationCenter::defaultCenter().post(PliroHTTPRequestDidCompleteNotification);

@@ -10,6 +10,7 @@
 // followed only within the same origin (so the token never reaches another
 // host), and the default certificate trust applies.
 
+#include "BoundedReader.h"
 #include "Object.h"
 #include "PliroCallback.h"
 #include "TextUtils.h"
@@ -27,9 +28,6 @@
 #include <vector>
 
 class QNetworkAccessManager;
-namespace foundation {
-class Timer;
-}
 
 class PliroHTTPRequest;
 using PliroHTTPRequestRef = std::shared_ptr<PliroHTTPRequest>;
@@ -41,11 +39,10 @@ public:
     using ProgressBlock = std::function<void(double fraction)>;
 
     static constexpr double kDefaultTimeoutInterval = 60.0;
+    // However steadily bytes still come: a dripping answer ends like a silent one.
+    static constexpr double kDefaultDeadlineInterval = 120.0;
     // Far above the largest real page: a longer answer is refused unread.
     static constexpr qint64 kDefaultMaximumAnswerSize = 16 * 1024 * 1024;
-    // What the network layer holds of an answer before this request takes it:
-    // without a limit it buffers all that arrives, however much and however fast.
-    static constexpr qint64 kReadBufferSize = 1024 * 1024;
 
     static PliroHTTPRequestRef requestWithURL(const QUrl &url);
     explicit PliroHTTPRequest(QUrl url);
@@ -77,6 +74,10 @@ public:
     // measured on foundation::Clock, so tests advance a virtual clock.
     double timeoutInterval() const { return timeoutInterval_; }
     void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
+    // Seconds, on the same clock, after which the request fails with code 0 however
+    // much is still arriving; counted from the start, or from the end of an upload.
+    double deadlineInterval() const { return deadlineInterval_; }
+    void setDeadlineInterval(double seconds) { deadlineInterval_ = seconds; }
 
     // Builds and sends the request; called once. Posts
     // "PliroHTTPRequestDidSendNotification".
@@ -111,12 +112,7 @@ public:
     QString description() const override;
 
 private:
-    void complete(QNetworkReply *reply);
-    // Moves what arrived into the answer; false once the answer passes the bound.
-    bool takeArrivedAnswer(QNetworkReply &reply);
-    void noteActivity();
-    void refuseOversizedAnswer();
-    void scheduleTimeoutCheck(double delay);
+    void complete(QNetworkReply *reply, foundation::BoundedReader::Ending ending);
 
     QUrl url_;
     QString method_ = QStringLiteral("GET");
@@ -128,16 +124,13 @@ private:
     ProgressBlock downloadProgressBlock_;
     PliroCallbackRef responseCallback_;
     double timeoutInterval_ = kDefaultTimeoutInterval;
+    double deadlineInterval_ = kDefaultDeadlineInterval;
 
     QPointer<QNetworkReply> runningOperation_;
-    QByteArray answer_;
-    std::shared_ptr<foundation::Timer> timeoutTimer_;
-    double lastActivity_ = 0;
+    foundation::BoundedReaderRef reader_;
     bool urgent_ = false;
     bool started_ = false;
     bool completed_ = false;
-    bool cancelling_ = false;
-    bool oversized_ = false;
 };
 
 // Notification names.

@@ -1,6 +1,7 @@
 #include "PliroInstanceChannel.h"
 
 #include "Log.h"
+#include "PrivateFiles.h"
 #include "ServiceSettings.h"
 #include "Timer.h"
 
@@ -112,10 +113,8 @@ QString PliroInstanceChannel::socketPath() const {
 
 bool PliroInstanceChannel::tryTakeInstance(int waitMs) {
     if (holdsInstance()) return true;
-    QDir().mkpath(folder_);
-    lock_ = std::make_unique<QLockFile>(lockPath());
-    // A long-running instance must never look stale; a dead holder still does.
-    lock_->setStaleLockTime(0);
+    foundation::PrivateFiles::makeFolder(folder_);
+    lock_ = std::make_unique<foundation::PrivateLockFile>(lockPath());
     if (lock_->tryLock(waitMs)) return true;
     lock_.reset();
     return false;

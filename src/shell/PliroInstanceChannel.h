@@ -10,7 +10,8 @@
 // connection, bad UTF-8 or 5 s of silence close the connection, and nothing of
 // it is dispatched. Records are never logged. Main thread only.
 
-#include <QLockFile>
+#include "PrivateLockFile.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -64,7 +65,7 @@ private:
 
     QString folder_;
     QString name_;
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<foundation::PrivateLockFile> lock_;
     QPointer<QLocalServer> server_;
     Receiver receiver_;
 };

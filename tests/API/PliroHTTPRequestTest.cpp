@@ -2,6 +2,7 @@
 #include "PliroAPI.h"
 
 #include "Clock.h"
+#include "NetworkReadFaults.h"
 #include "NotificationCenter.h"
 #include "PliroHTTPResponse.h"
 #include "PliroJSONAnswer.h"
@@ -10,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
 
 using namespace servicetest;
 using foundation::Box;
@@ -390,6 +392,64 @@ TEST_F(HTTPRequestTest, AnAnswerBeyondTheSizeBoundIsRefusedUnreadWithOrWithoutIt
         EXPECT_EQ(error->domain(), PliroRequestError::kDomain);
         EXPECT_EQ(error->code(), 200);
         EXPECT_TRUE(error->errorString().contains(QStringLiteral("too large"))) << s(error->errorString());
+    }
+}
+
+// Each fault of the shared table on a service call: it ends by the answer bound
+// or by the overall deadline (a drip is never silent for the idle time-out), no
+// more than a small multiple of the bound is held meanwhile, though the main
+// thread is busy for a while, and the next call works.
+TEST_F(HTTPRequestTest, EveryNetworkReadFaultEndsByItsBoundOrItsDeadlineAndTheNextCallWorks) {
+    struct Guard {
+        std::shared_ptr<foundation::VirtualClock> clock = foundation::VirtualClock::installNew();
+        ~Guard() {
+            PliroHTTPRequest::setMaximumAnswerSize(PliroHTTPRequest::kDefaultMaximumAnswerSize);
+            foundation::Clock::install(nullptr);
+        }
+    } guard;
+    const qint64 bound = 1024 * 1024;
+    PliroHTTPRequest::setMaximumAnswerSize(bound);
+    for (const auto &fault : testsupport::networkReadFaults()) {
+        SCOPED_TRACE(fault.name);
+        sandbox::Answer answer = fault.answer(bound);
+        answer.path = "get_uid.json";
+        server.setNextAnswers(answer);
+        server.clearRequests();
+        foundation::BoundedReader::resetPeakHeldBytes();
+        const testsupport::ResidentPeak resident;
+
+        auto delivery = std::make_shared<Delivery>();
+        auto request = makeRequest("/2/account/get_uid.json", delivery);
+        request->startRequest();
+        ASSERT_TRUE(waitFor([&] { return !server.requestsTo("get_uid.json").empty(); }));
+        // Busy elsewhere: the network layer reads only so far ahead meanwhile.
+        QThread::msleep(300);
+        const auto ended = [&] { return delivery->count() > 0; };
+        if (fault.ending == testsupport::NetworkReadFault::PastDeadline) {
+            ASSERT_TRUE(testsupport::advanceThroughADrip(
+                *guard.clock, request->deadlineInterval() - 1, 10,
+                [](const std::function<bool()> &done) { return waitFor(done); }, ended));
+            spin();
+            EXPECT_FALSE(ended()) << "ended before its deadline";
+            guard.clock->advance(2);
+        }
+        ASSERT_TRUE(waitFor(ended));
+        EXPECT_LE(foundation::BoundedReader::peakHeldBytes(), testsupport::heldAnswerLimit(bound));
+        EXPECT_LE(resident.growth(), testsupport::ResidentPeak::limitFor(bound));
+        const auto error = delivery->lastAs<PliroRequestError>();
+        ASSERT_TRUE(error);
+        if (fault.ending == testsupport::NetworkReadFault::TooLarge) {
+            EXPECT_EQ(error->code(), 200);
+            EXPECT_TRUE(error->errorString().contains(QStringLiteral("too large")))
+                << s(error->errorString());
+        } else {
+            EXPECT_EQ(error->code(), 0);
+        }
+        EXPECT_FALSE(request->isRunning());
+
+        const QString tok = token();
+        const auto next = run("/2/account/get_uid.json", [&](PliroHTTPRequest &r) { r.setOAuth2Token(tok); });
+        EXPECT_FALSE(next->lastAs<PliroRequestError>());
     }
 }
 

@@ -469,6 +469,22 @@ TEST_F(ProgramRoad, ADayWithTheProgram) {
     q.advance(1.0);
     q.png(qMain, "30-answered");
 
+    // What the running program keeps in the runtime folder (the instance's lock
+    // file; its socket is the socket's own kind) is the person's alone too.
+    int runtimeFiles = 0;
+    QDirIterator runtime(desk.path("runtime"),
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (runtime.hasNext()) {
+        const QString path = runtime.next();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        if (S_ISSOCK(st.st_mode) || S_ISLNK(st.st_mode)) continue;
+        EXPECT_EQ(st.st_mode & 07777, S_ISDIR(st.st_mode) ? 0700u : 0600u) << path.toStdString();
+        runtimeFiles += S_ISREG(st.st_mode) ? 1 : 0;
+    }
+    EXPECT_GE(runtimeFiles, 1); // the lock file
+
     q.key(mainWindow(q), "Ctrl+Q");
     EXPECT_TRUE(q.waitForExit());
 

@@ -13,6 +13,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace shelltest;
@@ -163,6 +165,34 @@ TEST(InstanceLock, OnlyOneHolderAndAGoneHolderIsTakenOver) {
     QString error;
     EXPECT_EQ(PliroInstanceChannel::handOver(dir.filePath("nobody.socket"), {"activate"}, &error), 1);
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Whatever the umask, the lock file is the person's alone from its creation,
+// also one an older run left readable; it goes with its holder.
+TEST(InstanceLock, TheLockFileIsPrivateUnderAnyUmask) {
+    QTemporaryDir dir;
+    const auto modeOf = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+    };
+    const mode_t mask = ::umask(022);
+    {
+        PliroInstanceChannel channel(dir.path(), "mode-test");
+        ASSERT_TRUE(channel.tryTakeInstance());
+        EXPECT_EQ(modeOf(channel.lockPath()), 0600u);
+        channel.releaseInstance();
+        EXPECT_FALSE(QFile::exists(channel.lockPath()));
+
+        // Left by a run that kept the umask's mode and then died.
+        QFile left(channel.lockPath());
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("12345\n");
+        left.close();
+        ASSERT_EQ(modeOf(channel.lockPath()), 0644u);
+        ASSERT_TRUE(channel.tryTakeInstance());
+        EXPECT_EQ(modeOf(channel.lockPath()), 0600u);
+    }
+    ::umask(mask);
 }
 
 TEST(InstanceRecords, OnlyTheSchemesArgumentsElseActivate) {

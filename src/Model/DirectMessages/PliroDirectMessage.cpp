@@ -16,17 +16,16 @@ PliroDirectMessage::~PliroDirectMessage() = default;
 
 bool PliroDirectMessage::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
-    // The message ID is signed: one beyond that range reads as no ID.
     const auto id = R::identifierForKey(d, "id");
-    if (!id || *id > uint64_t(INT64_MAX)) {
+    if (!id) {
         foundation::log(QStringLiteral("A direct message without a readable ID was left out."));
         return false;
     }
     messageID_ = int64_t(*id);
     date_ = R::timeForKey(d, "created_at", 0);
     text_ = R::stringForKey(d, "text", QLatin1String(""));
-    senderID_ = uint64_t(R::longlongForKey(d, "sender_id", 0));
-    recipientID_ = uint64_t(R::longlongForKey(d, "recipient_id", 0));
+    senderID_ = R::identifierForKey(d, "sender_id").value_or(0);
+    recipientID_ = R::identifierForKey(d, "recipient_id").value_or(0);
     const PliroJSONValue sender = d.value("sender");
     if (!sender.isUndefined()) sender_ = PliroModel::objectWithJSONObject<PliroUser>(sender, weakAccount());
     const PliroJSONValue recipient = d.value("recipient");

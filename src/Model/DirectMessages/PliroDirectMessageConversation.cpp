@@ -1,6 +1,7 @@
 #include "PliroDirectMessageConversation.h"
 
 #include "ClassRegistry.h"
+#include "Log.h"
 #include "NotificationCenter.h"
 #include "PliroDirectMessage.h"
 #include "PliroUser.h"
@@ -21,6 +22,11 @@ PliroDirectMessageConversation::~PliroDirectMessageConversation() = default;
 bool PliroDirectMessageConversation::updateWithJSONDictionary(const PliroJSONObject &d) {
     if (!PliroModel::updateWithJSONDictionary(d)) return false;
     correspondent_ = PliroModel::objectWithJSONObject<PliroUser>(d.value("user"), weakAccount());
+    // Conversations are kept by their correspondent's id: without one it is no conversation.
+    if (!correspondent_ || correspondent_->userID() == 0) {
+        foundation::log(QStringLiteral("A conversation without a readable correspondent ID was left out."));
+        return false;
+    }
     addMessage(PliroModel::objectWithJSONObject<PliroDirectMessage>(d.toValue(), weakAccount()));
     return true;
 }

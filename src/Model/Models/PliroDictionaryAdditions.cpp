@@ -404,34 +404,44 @@ std::optional<uint64_t> PliroDictionaryAdditions::identifierForKey(const PliroJS
     return identifierValue(dictionary.value(QLatin1StringView(key)));
 }
 
-std::optional<uint64_t> PliroDictionaryAdditions::identifierValue(const PliroJSONValue &value) {
-    constexpr double two64 = 18446744073709551616.0;
+namespace {
+template <class Value> std::optional<uint64_t> identifierOf(const Value &value) {
+    // The service's ids are signed 64-bit: the text and the number form read alike.
+    constexpr uint64_t largest = uint64_t(INT64_MAX);
     switch (value.type()) {
     case QJsonValue::Double: {
         const qint64 exact = value.toInteger(0);
         if (exact > 0) return uint64_t(exact);
-        if (exact < 0) return std::nullopt;
-        // Zero, a fraction, or a whole number above the signed range (a double).
+        // Zero, negative, a fraction, or a number past the signed range (read as a
+        // double, rounded): none names an item. Whole doubles below 2^63 are exact
+        // integers already taken above, unless they came as "1e3" and the like.
         const double d = value.toDouble();
-        if (!(d >= 1.0 && d < two64) || d != std::trunc(d)) return std::nullopt;
+        if (!(d >= 1.0 && d < 9223372036854775808.0) || d != std::trunc(d)) return std::nullopt;
         return uint64_t(d);
     }
     case QJsonValue::String: {
         const QString text = value.toString();
-        if (text.isEmpty() || text.size() > 20) return std::nullopt;
+        if (text.isEmpty() || text.size() > 19) return std::nullopt;
         uint64_t id = 0;
         for (const QChar c : text) {
             if (c < u'0' || c > u'9') return std::nullopt;
-            const unsigned digit = unsigned(c.unicode() - u'0');
-            if (id > (UINT64_MAX - digit) / 10) return std::nullopt;
-            id = id * 10 + digit;
+            id = id * 10 + unsigned(c.unicode() - u'0'); // 19 digits stay below 2^64
         }
-        if (id == 0) return std::nullopt;
+        if (id == 0 || id > largest) return std::nullopt;
         return id;
     }
     default:
         return std::nullopt;
     }
+}
+} // namespace
+
+std::optional<uint64_t> PliroDictionaryAdditions::identifierValue(const PliroJSONValue &value) {
+    return identifierOf(value);
+}
+
+std::optional<uint64_t> PliroDictionaryAdditions::identifierValue(const QJsonValue &value) {
+    return identifierOf(value);
 }
 
 std::optional<int64_t> PliroDictionaryAdditions::parseServiceTime(QStringView text) {

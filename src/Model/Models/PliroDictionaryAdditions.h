@@ -88,10 +88,12 @@ public:
     static int64_t longlongValue(const QJsonValue &value, int64_t defaultValue);
     static int64_t longlongValue(const PliroJSONValue &value, int64_t defaultValue);
 
-    // An item's ID: a whole JSON number, or a text of decimal digits only, from 1 to
-    // 2^64 - 1. Anything else (missing, null, 0, negative, a fraction, other text,
-    // a number beyond 64 bits, which JSON hands over rounded) gives nothing: such
-    // an ID would stand for no item, or for all bits set.
+    // An item's ID, the one reader of every model's ids and cursors: a whole JSON
+    // number, or a text of decimal digits only, from 1 to 2^63 - 1 (the service's
+    // ids are signed). Anything else (missing, null, 0, negative, a fraction, other
+    // text, anything beyond the signed range in either form) gives nothing: such an
+    // ID would stand for no item, or become a since_id that no new item passes.
     static std::optional<uint64_t> identifierForKey(const PliroJSONObject &dictionary, const char *key);
     static std::optional<uint64_t> identifierValue(const PliroJSONValue &value);
+    static std::optional<uint64_t> identifierValue(const QJsonValue &value);
 };

@@ -1,5 +1,6 @@
 #include "PliroUserMentionSuggestion.h"
 
+#include "Log.h"
 #include "PliroDictionaryAdditions.h"
 
 using R = PliroDictionaryAdditions;
@@ -12,8 +13,11 @@ PliroUserMentionSuggestion::suggestionsWithJSONArray(const QJsonArray &records) 
         if (!record.isObject()) continue;
         const QJsonObject d = record.toObject();
         auto suggestion = std::make_shared<PliroUserMentionSuggestion>();
-        suggestion->userID_ = uint64_t(R::longlongForKey(d, "uid", 0));
-        if (suggestion->userID_ == 0) continue;
+        suggestion->userID_ = R::identifierValue(d.value(QStringLiteral("uid"))).value_or(0);
+        if (suggestion->userID_ == 0) {
+            foundation::log(QStringLiteral("A mention suggestion without a readable ID was left out."));
+            continue;
+        }
         suggestion->screenName_ = R::stringForKey(d, "nickname", empty);
         suggestion->remark_ = R::stringForKey(d, "remark", empty);
         out.push_back(std::move(suggestion));

@@ -71,7 +71,9 @@ void PliroUserUserList::_usersResponse(const foundation::ObjectRef &result,
     const auto array = std::dynamic_pointer_cast<foundation::ObjectArray>(result);
     if (!array) return;
     const QJsonObject meta = pliroServerMetaData(*array).value_or(QJsonObject());
-    const auto next = uint64_t(PliroDictionaryAdditions::longlongForKey(meta, "next_cursor", 0));
+    // 0 ends the list; an unreadable cursor is taken as no cursor.
+    const uint64_t next =
+        PliroDictionaryAdditions::identifierValue(meta.value(QStringLiteral("next_cursor"))).value_or(0);
     const int64_t total = PliroDictionaryAdditions::longlongForKey(meta, "total_number", 0);
     // A refresh of a list that already holds users restarts at the first page;
     // its cursor would send the next older load back to the second page and

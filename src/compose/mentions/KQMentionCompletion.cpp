@@ -9,6 +9,7 @@
 #include "PliroCallback.h"
 #include "QtGeometry.h"
 #include "RegularExpression.h"
+#include "TextUtils.h"
 
 #include <QJsonObject>
 #include <QTextCursor>
@@ -110,9 +111,22 @@ void KQMentionCompletion::textViewDidChangeSelection() {
     if (!found) cancelAutocomplete();
 }
 
+namespace {
+// A name past the one-line bound names nobody one could mention, and would put
+// a text of any length into the composer.
+bool isOfferable(const PliroAutocompleteResultItem &item) {
+    return item.autocompleteText().size() <= foundation::kMaximumLineLength;
+}
+
+LocalAutocompleteDB::Results offerable(LocalAutocompleteDB::Results items) {
+    std::erase_if(items, [](const auto &item) { return !item || !isOfferable(*item); });
+    return items;
+}
+} // namespace
+
 void KQMentionCompletion::autocompletingText(const QString &word, const Rect &rect) {
     auto db = LocalAutocompleteDB::sharedAutocompleteDB();
-    items_ = db->resultsForPartialText(word, 1).value_or(LocalAutocompleteDB::Results());
+    items_ = offerable(db->resultsForPartialText(word, 1).value_or(LocalAutocompleteDB::Results()));
     updateAutoCompleteItems();
     sizeAndPositionAutocompleteWindowWithTextOrigin(rect.origin);
     autoCompletingText_ = word;
@@ -139,9 +153,9 @@ void KQMentionCompletion::autocompleteSuggestionsResponse(const foundation::Obje
     const QString word = answer.value(QStringLiteral("keyword")).toString();
     if (word != autoCompletingText_) return;
     auto db = LocalAutocompleteDB::sharedAutocompleteDB();
-    items_ = db->resultsForPartialTextServerMentionSuggestionJSONArray(
-                   word, answer.value(QStringLiteral("response")))
-                 .value_or(LocalAutocompleteDB::Results());
+    items_ = offerable(db->resultsForPartialTextServerMentionSuggestionJSONArray(
+                             word, answer.value(QStringLiteral("response")))
+                           .value_or(LocalAutocompleteDB::Results()));
     updateAutoCompleteItems();
     Point origin;
     if (!listShown_) {
@@ -203,7 +217,7 @@ void KQMentionCompletion::cancelAutocomplete() {
 
 void KQMentionCompletion::completeWithItem(const PliroAutocompleteResultItemRef &item) {
     auto window = window_.lock();
-    if (window && item) {
+    if (window && item && isOfferable(*item)) {
         const auto &textView = window->textView();
         const QString text = textView->rawText();
         const qsizetype caret = qsizetype(textView->selectedRange().location);

@@ -285,12 +285,12 @@ void KQComposeWindow::compositionDidChange(const std::shared_ptr<PMComposition> 
         wantsAlso = true;
     } else if (auto repost = composition->retweetingStatus()) {
         auto status = std::dynamic_pointer_cast<PliroStatus>(repost);
-        if (status && status->quotedBaseStatus()) {
-            const auto author = status->user();
+        const auto author = status ? status->user() : nullptr;
+        const QString name = author ? author->screenName() : QString();
+        // A name past the one-line bound would quote nobody: no quotation then.
+        if (status && status->quotedBaseStatus() && name.size() <= foundation::kMaximumLineLength) {
             const QString quotation =
-                QStringLiteral(" //@%1:%2")
-                    .arg(author ? foundation::boundedLine(author->screenName()) : QString(),
-                         PUIAttributedText::boundedForDisplay(status->text()));
+                QStringLiteral(" //@%1:%2").arg(name, PUIAttributedText::boundedForDisplay(status->text()));
             if (auto c = controller()) c->setInitialText(quotation);
         }
         setComposeButtonTitle(foundation::localized("composer_repost_key"));

@@ -22,6 +22,7 @@
 #include "PliroTimelineStream.h"
 #include "PliroUploadImage.h"
 #include "PliroUser.h"
+#include "TextUtils.h"
 
 #include <QFile>
 #include <cmath>
@@ -233,9 +234,11 @@ void KQComposeWindowController::setDocument(const std::shared_ptr<toolkit::Docum
     // A composition that comes with its own text (a quick reply) keeps it: the
     // prefix would replace what was typed.
     auto comment = std::dynamic_pointer_cast<PliroComment>(c->replyToStatus());
-    if (comment && c->text().isEmpty()) {
-        const auto author = comment->user();
-        const QString prefix = QStringLiteral("回复@%1:").arg(author ? author->screenName() : QString());
+    const auto author = comment ? comment->user() : nullptr;
+    const QString name = author ? author->screenName() : QString();
+    // A name past the one-line bound names nobody: no prefix then.
+    if (comment && c->text().isEmpty() && name.size() <= foundation::kMaximumLineLength) {
+        const QString prefix = QStringLiteral("回复@%1:").arg(name);
         setInitialText(prefix, foundation::Range(prefix.size(), 0));
     }
     scheduleUserPickerIfNeeded();

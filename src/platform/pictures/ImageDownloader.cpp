@@ -1,12 +1,11 @@
 #include "ImageDownloader.h"
 
-#include "Clock.h"
+#include "BoundedReader.h"
 #include "Dispatch.h"
 #include "ImageCache.h"
 #include "ImageDecoder.h"
 #include "NotificationCenter.h"
 #include "PrivateFiles.h"
-#include "Scheduler.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -17,7 +16,6 @@
 #include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QThread>
 
 #include <condition_variable>
@@ -51,13 +49,9 @@ struct Entry {
     std::vector<Callback> callbacks;
     bool finished = false; // no request joins it any more
     // Worker thread only.
-    QPointer<QNetworkReply> reply;
-    QByteArray data;
+    foundation::BoundedReaderRef reader; // while the request is on the wire
     bool aborted = false;
     bool badRedirect = false;
-    bool tooLarge = false;
-    bool pastDeadline = false;
-    uint64_t deadline = 0; // the scheduler's entry while the request is on the wire
 };
 
 using EntryRef = std::shared_ptr<Entry>;
@@ -90,14 +84,18 @@ bool machineIsOffline() {
     return true;
 }
 
-ErrorRef errorForReply(QNetworkReply *reply, const Entry &entry) {
+using Ending = foundation::BoundedReader::Ending;
+
+ErrorRef errorForReply(QNetworkReply *reply, const Entry &entry, Ending ending) {
     if (entry.badRedirect)
         return makeError(ImageDownloader::kErrorBadURL,
                          QStringLiteral("redirect to a URL that is not http or https"));
-    if (entry.tooLarge)
+    if (ending == Ending::TooLarge)
         return makeError(ImageDownloader::kErrorTooLarge, QStringLiteral("picture too large to download"));
-    if (entry.pastDeadline)
+    if (ending == Ending::PastDeadline)
         return makeError(ImageDownloader::kErrorTimedOut, QStringLiteral("download took too long"));
+    if (ending == Ending::IdleTimedOut)
+        return makeError(ImageDownloader::kErrorTimedOut, QStringLiteral("download stalled"));
     const QNetworkReply::NetworkError code = reply->error();
     const QString text = reply->errorString();
     const bool offline = !isLoopbackHost(entry.url.host()) && machineIsOffline();
@@ -149,6 +147,7 @@ struct ImageDownloader::State : std::enable_shared_from_this<ImageDownloader::St
     std::atomic<int> timeoutMs{15000};
     std::atomic<int> deadlineMs{int(kDefaultDownloadDeadline * 1000)};
     std::atomic<uint64_t> started{0};
+    std::atomic<qint64> maxBytes{kMaxDownloadBytes};
     std::unique_ptr<QThread> thread;
 
     // Worker thread only.
@@ -195,7 +194,8 @@ struct ImageDownloader::State : std::enable_shared_from_this<ImageDownloader::St
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::UserVerifiedRedirectPolicy);
         request.setMaximumRedirectsAllowed(5);
-        request.setTransferTimeout(timeoutMs.load());
+        // Both time-outs run in the reader, on the program's clock.
+        request.setTransferTimeout(0);
         request.setRawHeader("Accept", "image/*,*/*;q=0.8");
         if (entry->options & LowPriority) request.setPriority(QNetworkRequest::LowPriority);
         if (entry->options & UseURLCache) {
@@ -205,39 +205,27 @@ struct ImageDownloader::State : std::enable_shared_from_this<ImageDownloader::St
             request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         }
         QNetworkReply *reply = network->get(request);
-        entry->reply = reply;
-        armDeadline(entry);
+        using Reader = foundation::BoundedReader;
+        Reader::Handlers handlers;
+        handlers.downloadProgress = [this, entry](qint64 received, qint64 total) {
+            for (const Callback &c : callbacksOf(entry))
+                if (c.progress) c.progress(received, total);
+        };
+        if (entry->options & ProgressiveDownload) handlers.arrived = [this, entry] { deliverPartial(entry); };
+        handlers.ended = [this, entry, reply](Reader::Ending ending) { finished(entry, reply, ending); };
+        entry->reader =
+            Reader::start(reply, {maxBytes.load(), timeoutMs.load() / 1000.0, deadlineMs.load() / 1000.0},
+                          std::move(handlers));
 
         QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, entry](const QUrl &target) {
             // A picture may move between http and https hosts, never to another scheme.
             if (isHttp(entry->url.resolved(target))) {
                 emit reply->redirectAllowed();
-            } else {
+            } else if (entry->reader) {
                 entry->badRedirect = true;
-                reply->abort();
+                entry->reader->cancel();
             }
         });
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                         [this, entry](qint64 received, qint64 total) {
-                             if (total > kMaxDownloadBytes && !entry->tooLarge && entry->reply) {
-                                 entry->tooLarge = true;
-                                 entry->reply->abort();
-                                 return;
-                             }
-                             for (const Callback &c : callbacksOf(entry))
-                                 if (c.progress) c.progress(received, total);
-                         });
-        QObject::connect(reply, &QIODevice::readyRead, reply, [this, entry, reply] {
-            entry->data += reply->readAll();
-            if (entry->data.size() > kMaxDownloadBytes) {
-                entry->tooLarge = true;
-                reply->abort();
-                return;
-            }
-            if (entry->options & ProgressiveDownload) deliverPartial(entry);
-        });
-        QObject::connect(reply, &QNetworkReply::finished, reply,
-                         [this, entry, reply] { finished(entry, reply); });
     }
 
     std::vector<Callback> callbacksOf(const EntryRef &entry) {
@@ -246,7 +234,9 @@ struct ImageDownloader::State : std::enable_shared_from_this<ImageDownloader::St
     }
 
     void deliverPartial(const EntryRef &entry) {
-        QBuffer buffer(&entry->data);
+        if (!entry->reader) return;
+        QByteArray data = entry->reader->body();
+        QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         const QSize size = reader.size();
@@ -260,36 +250,13 @@ struct ImageDownloader::State : std::enable_shared_from_this<ImageDownloader::St
             if (c.completed) c.completed(partial, {}, nullptr, false);
     }
 
-    // The idle time-out restarts with every byte, so a server that trickles
-    // would hold a slot for ever: every request also has a total deadline, on
-    // the program's clock.
-    void armDeadline(const EntryRef &entry) {
-        std::weak_ptr<State> weakState = weak_from_this();
-        std::weak_ptr<Entry> weakEntry = entry;
-        entry->deadline = foundation::Scheduler::shared().add(
-            foundation::Clock::current().now() + deadlineMs.load() / 1000.0,
-            [weakState, weakEntry](const foundation::Scheduler::Firing &) {
-                auto state = weakState.lock();
-                if (!state) return;
-                state->onWorker([weakEntry] {
-                    auto late = weakEntry.lock();
-                    if (!late || !late->reply || late->pastDeadline) return;
-                    late->pastDeadline = true;
-                    late->reply->abort();
-                });
-            });
-    }
-
-    void finished(const EntryRef &entry, QNetworkReply *reply) {
+    void finished(const EntryRef &entry, QNetworkReply *reply, Ending ending) {
         --active;
-        foundation::Scheduler::shared().remove(entry->deadline);
-        entry->deadline = 0;
         reply->deleteLater();
-        entry->reply = nullptr;
+        QByteArray data = entry->reader ? entry->reader->takeBody() : QByteArray();
+        entry->reader.reset();
         if (!entry->aborted) {
-            // A reply we aborted is closed: reading it would only earn a warning.
-            if (reply->isOpen()) entry->data += reply->readAll();
-            ErrorRef error = errorForReply(reply, *entry);
+            ErrorRef error = errorForReply(reply, *entry, ending);
             const bool fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
             std::vector<Callback> callbacks;
             {
@@ -300,7 +267,6 @@ struct ImageDownloader::State : std::enable_shared_from_this<ImageDownloader::St
             }
             // The table forgets the URL before its completions run.
             removeEntry(entry->key, entry->id);
-            QByteArray data = std::move(entry->data);
             const bool unchanged = !error && fromCache && (entry->options & IgnoreCachedResponse);
             foundation::dispatch::globalAsync([callbacks = std::move(callbacks), data, error, unchanged] {
                 QImage image;
@@ -564,7 +530,7 @@ OperationRef ImageDownloader::downloadImage(const QUrl &url, unsigned options, P
         State *raw = state.get();
         raw->onWorker([abandoned] {
             abandoned->aborted = true;
-            if (abandoned->reply) abandoned->reply->abort();
+            if (abandoned->reader) abandoned->reader->cancel();
         });
         state->removeEntry(key, entryId);
     });
@@ -620,6 +586,14 @@ double ImageDownloader::downloadDeadline() const {
 
 void ImageDownloader::setDownloadDeadline(double seconds) {
     state_->deadlineMs.store(int(std::clamp(seconds, 0.1, 3600.0) * 1000));
+}
+
+qint64 ImageDownloader::maximumDownloadBytes() const {
+    return state_->maxBytes.load();
+}
+
+void ImageDownloader::setMaximumDownloadBytes(qint64 bytes) {
+    state_->maxBytes.store(bytes > 0 ? bytes : kMaxDownloadBytes);
 }
 
 uint64_t ImageDownloader::startedDownloadCount() const {

@@ -84,6 +84,10 @@ public:
     double downloadDeadline() const;
     void setDownloadDeadline(double seconds);
 
+    // Bytes beyond which a download is refused (kMaxDownloadBytes; tests lower it).
+    qint64 maximumDownloadBytes() const;
+    void setMaximumDownloadBytes(qint64 bytes);
+
     // The number of network requests started since creation (tests, benchmarks).
     uint64_t startedDownloadCount() const;
 

@@ -49,7 +49,7 @@ const char *kFullStatus = R"({
     "pic_urls": [{"thumbnail_pic": "http://p.example/thumbnail/a.jpg"},
                  {"thumbnail_pic": "http://p.example/thumbnail/b.jpg", "original_pic": "http://o.example/b"}],
     "user": {"id": 1642909335, "screen_name": "someone", "create_at": "Tue May 31 17:46:55 +0800 2011"},
-    "retweeted_status": {"id": "18446744073709551615", "text": "inner", "user": {"id": 7, "screen_name": "inner"}}
+    "retweeted_status": {"id": "9223372036854775807", "text": "inner", "user": {"id": 7, "screen_name": "inner"}}
 })";
 
 } // namespace

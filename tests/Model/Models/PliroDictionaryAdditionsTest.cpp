@@ -3,6 +3,9 @@
 #include "PliroArrayAdditions.h"
 #include "PliroJSONDocument.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -156,7 +159,8 @@ TEST(PliroArrayAdditions, FirstObjectAndBinarySearch) {
 }
 
 // IDs as pages carry them, read by the answer's own parser: only a whole number
-// from 1 to 2^64 - 1, or a text of digits, is an ID.
+// from 1 to 2^63 - 1 (the service's ids are signed), as a number or a text of
+// digits alike, is an ID.
 TEST(PliroDictionaryAdditions, IdentifierReader) {
     struct Case {
         const char *value;
@@ -166,24 +170,30 @@ TEST(PliroDictionaryAdditions, IdentifierReader) {
         {"4711", 4711u},
         {"\"4711\"", 4711u},
         {"9223372036854775807", uint64_t(INT64_MAX)},
-        {"10000000000000000000", 10000000000000000000u}, // above the signed range
-        {"\"18446744073709551615\"", UINT64_MAX},
+        {"\"9223372036854775807\"", uint64_t(INT64_MAX)},
         {"1e3", 1000u},
+        {"9223372036854775808", std::nullopt}, // 2^63
+        {"\"9223372036854775808\"", std::nullopt},
+        {"10000000000000000000", std::nullopt},
+        {"18446744073709551615", std::nullopt}, // all bits set
+        {"\"18446744073709551615\"", std::nullopt},
+        {"18446744073709551616", std::nullopt}, // 2^64
+        {"99999999999999999999", std::nullopt},
+        {"\"18446744073709551616\"", std::nullopt},
         {"null", std::nullopt},
         {"missing", std::nullopt},
         {"0", std::nullopt},
         {"\"0\"", std::nullopt},
-        {"-5", std::nullopt},
+        {"-1", std::nullopt},
+        {"\"-1\"", std::nullopt},
         {"1.5", std::nullopt},
-        {"18446744073709551616", std::nullopt}, // 2^64
-        {"99999999999999999999", std::nullopt},
-        {"\"18446744073709551616\"", std::nullopt},
         {"\"not a number\"", std::nullopt},
         {"\"12abc\"", std::nullopt},
         {"\" 12\"", std::nullopt},
         {"\"\"", std::nullopt},
         {"true", std::nullopt},
         {"{}", std::nullopt},
+        {"[]", std::nullopt},
     };
     for (const auto &c : cases) {
         const QByteArray text =
@@ -191,5 +201,9 @@ TEST(PliroDictionaryAdditions, IdentifierReader) {
         const auto document = PliroJSONDocument::fromJson(text);
         ASSERT_TRUE(document) << c.value;
         EXPECT_EQ(R::identifierForKey(document->root().toObject(), "id"), c.expected) << c.value;
+        // The readers of plain JSON (lists, cursors, suggestions) read alike.
+        EXPECT_EQ(R::identifierValue(QJsonDocument::fromJson(text).object().value(QStringLiteral("id"))),
+                  c.expected)
+            << c.value;
     }
 }

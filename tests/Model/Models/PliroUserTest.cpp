@@ -157,7 +157,7 @@ TEST(PliroUser, LatestStatusIsKeptWithoutTheMember) {
 }
 
 TEST(PliroUser, FullArchiveRoundTrip) {
-    auto u = user(R"({"id": "18446744073709551615", "screen_name": "s", "name": "n", "gender": "m",
+    auto u = user(R"({"id": "9223372036854775807", "screen_name": "s", "name": "n", "gender": "m",
                       "followers_count": 10, "following": true, "verified_type": 3, "verified_reason": "why",
                       "status": {"id": 1}})");
     u->setCreateAt(1400000000);

@@ -8,6 +8,7 @@
 #include "Label.h"
 #include "PMComposeWeightedLength.h"
 #include "TableView.h"
+#include "TextUtils.h"
 
 #include "WindowInput.h"
 
@@ -171,6 +172,24 @@ TEST_F(MentionCompletionTest, ConfirmingReplacesTheWholeWordAndRecounts) {
     EXPECT_TRUE(composition->isDirty());
     EXPECT_FALSE(completion->isActive());
     EXPECT_FALSE(window->textView()->isAutoCompleting());
+}
+
+// A name past the one-line bound, from the local database or the service, is
+// offered as no suggestion: taking it would fill the composer with its 64 KB.
+TEST_F(MentionCompletionTest, ANamePastTheLineBoundIsNotOffered) {
+    const QString longest = QStringLiteral("wa") + QString(foundation::kMaximumLineLength - 2, u'w');
+    const QString tooLong = QStringLiteral("wb") + QString(65534, u'w');
+    addLocalUsers({longest, tooLong});
+    const std::string served = "wc" + std::string(65534, 'w');
+    server->setNextAnswers(composetest::answer(
+        10, "at_users.json", 0, 0, std::string(R"([{"uid":77,"nickname":")") + served + R"("}])"));
+    type(QStringLiteral("@w"));
+    waitForAnswers(1);
+    EXPECT_EQ(shown(), QStringList{longest});
+    windowinput::keyInto(*window, Qt::Key_Return);
+    advance(0.3); // the row's flash
+    EXPECT_EQ(window->textView()->rawText(), QStringLiteral("@%1 ").arg(longest));
+    EXPECT_LE(window->textView()->rawText().size(), foundation::kMaximumLineLength + 2);
 }
 
 TEST_F(MentionCompletionTest, EveryCancelTrigger) {

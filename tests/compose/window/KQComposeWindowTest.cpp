@@ -22,6 +22,7 @@
 #include "PliroComment.h"
 #include "PliroStatus.h"
 #include "PliroUser.h"
+#include "TextUtils.h"
 #include "UITestSupport.h"
 #include "WindowInput.h"
 
@@ -310,6 +311,40 @@ TEST_F(ComposeWindowTest, AHugeQuotationOpensBoundedWithAnEllipsis) {
     EXPECT_EQ(window->textToPost(), QStringLiteral(" //@ben:") +
                                         QString(PUIAttributedText::kMaximumDisplayedLength, u'x') +
                                         QChar(0x2026));
+}
+
+// A screen name is written into the text only within the one-line bound: past
+// it (64 KB from the service) it names nobody, and neither a repost's quotation
+// nor a reply's prefix carries it.
+TEST_F(ComposeWindowTest, AScreenNamePastTheLineBoundIsNotWrittenIntoARepostOrAReply) {
+    const QString longest(foundation::kMaximumLineLength, u'w');
+    const QString tooLong(65536, u'w');
+    for (const QString &name : {longest, tooLong}) {
+        const bool fits = name.size() <= foundation::kMaximumLineLength;
+        SCOPED_TRACE(name.size());
+        auto author = std::make_shared<PliroUser>();
+        author->setScreenName(name);
+        auto status = std::make_shared<PliroStatus>();
+        status->setUser(author);
+        status->setText(QStringLiteral("first words"));
+        status->setRetweetedStatus(std::make_shared<PliroStatus>());
+        status->setTreatRetweetedStatusAsQuoted(true);
+        open([&](PMComposition &c) {
+            c.setType(2);
+            c.setRetweetingStatus(status);
+        });
+        EXPECT_EQ(window->textToPost(), fits ? QStringLiteral(" //@%1:first words").arg(name) : QString());
+        composition->close();
+
+        auto comment = std::make_shared<PliroComment>();
+        comment->setUser(author);
+        open([&](PMComposition &c) {
+            c.setType(1);
+            c.setReplyToStatus(comment);
+        });
+        EXPECT_EQ(window->textToPost(), fits ? QStringLiteral("回复@%1:").arg(name) : QString());
+        composition->close();
+    }
 }
 
 TEST_F(ComposeWindowTest, RepostOfARepostOpensWithTheQuotation) {

@@ -1,6 +1,7 @@
 #include "ImageDownloader.h"
 #include "Clock.h"
 #include "ImageCache.h"
+#include "NetworkReadFaults.h"
 #include "NotificationCenter.h"
 #include "PictureTestSupport.h"
 #include "Server.h"
@@ -323,31 +324,70 @@ TEST_F(ImageDownloaderTest, CancellingTheOnlyRequestStopsItAndEmptiesTheTable) {
     EXPECT_EQ(o.done(), 0);
 }
 
-TEST_F(ImageDownloaderTest, ATricklingServerMeetsTheTotalDeadline) {
+// Each fault of the shared table on a picture, of every kind the program asks
+// for (an avatar or thumbnail, a large picture's prefetch, the viewer's
+// progressive picture): it ends by the picture bound or by the overall deadline
+// (a drip is never silent for the idle time-out), no more than a small multiple
+// of the bound is held meanwhile, though the downloader's thread is busy for a
+// while, and the next picture then comes.
+TEST_F(ImageDownloaderTest, EveryNetworkReadFaultEndsByItsBoundOrItsDeadlineAndTheNextPictureComes) {
     struct VirtualTime {
         std::shared_ptr<foundation::VirtualClock> clock = foundation::VirtualClock::installNew();
         ~VirtualTime() { foundation::Clock::install(nullptr); }
     } time;
-    auto &clock = time.clock;
-    TricklingServer trickle("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100000\r\n\r\n");
-    // Bytes come far more often than the idle time-out, so only the deadline can end it.
-    downloader->setDownloadTimeout(5);
-    Outcome o;
-    std::atomic<qint64> received{0};
-    downloader->downloadImage(
-        trickle.url(), 0, [&](qint64 bytes, qint64) { received = bytes; }, into(o));
-    ASSERT_TRUE(picturetest::waitUntil([&] { return received.load() >= 10; }));
-    clock->advance(downloader->downloadDeadline() - 1);
-    const qint64 before = received.load();
-    ASSERT_TRUE(picturetest::waitUntil([&] { return received.load() > before; }));
-    EXPECT_EQ(o.done(), 0);
-    clock->advance(2);
-    ASSERT_TRUE(picturetest::waitUntil([&] { return o.done() == 1; }));
-    ASSERT_TRUE(o.error);
-    EXPECT_EQ(o.error->code(), ImageDownloader::kErrorTimedOut);
-    EXPECT_TRUE(o.finished);
-    EXPECT_TRUE(o.data.isEmpty());
-    ASSERT_TRUE(picturetest::waitUntil([&] { return !downloader->downloading(); }));
+    const struct Kind {
+        const char *name;
+        unsigned options;
+    } kinds[] = {
+        {"avatar or thumbnail", 0},
+        {"prefetch", ImageDownloader::LowPriority},
+        {"viewer", ImageDownloader::ProgressiveDownload},
+    };
+    // Lowered, so that the memory a read takes shows beside the stand-in's own.
+    const qint64 bound = 1024 * 1024;
+    downloader->setMaximumDownloadBytes(bound);
+    for (const Kind &kind : kinds) {
+        for (const auto &fault : testsupport::networkReadFaults()) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + fault.name);
+            sandbox::Answer answer = fault.answer(bound);
+            answer.path = "/faulty.png";
+            server->setNextAnswers(answer);
+            foundation::BoundedReader::resetPeakHeldBytes();
+            const testsupport::ResidentPeak resident;
+            Outcome o;
+            std::atomic<bool> stalled{false};
+            downloader->downloadImage(
+                url("/pictures/faulty.png"), kind.options,
+                [&](qint64, qint64) {
+                    // Busy for a while: the network layer reads only so far ahead meanwhile.
+                    if (!stalled.exchange(true)) QThread::msleep(300);
+                },
+                into(o));
+            const auto ended = [&] { return o.done() == 1; };
+            if (fault.ending == testsupport::NetworkReadFault::PastDeadline) {
+                ASSERT_TRUE(testsupport::advanceThroughADrip(
+                    *time.clock, downloader->downloadDeadline() - 1, 10,
+                    [](const std::function<bool()> &done) { return picturetest::waitUntil(done); }, ended));
+                EXPECT_TRUE(foundation::dispatch::drainForTests());
+                EXPECT_FALSE(ended()) << "ended before its deadline";
+                time.clock->advance(2);
+            }
+            ASSERT_TRUE(picturetest::waitUntil(ended));
+            EXPECT_LE(foundation::BoundedReader::peakHeldBytes(), testsupport::heldAnswerLimit(bound));
+            EXPECT_LE(resident.growth(), testsupport::ResidentPeak::limitFor(bound));
+            ASSERT_TRUE(o.error);
+            EXPECT_EQ(o.error->code(), fault.ending == testsupport::NetworkReadFault::TooLarge
+                                           ? ImageDownloader::kErrorTooLarge
+                                           : ImageDownloader::kErrorTimedOut);
+            EXPECT_TRUE(o.data.isEmpty());
+            ASSERT_TRUE(picturetest::waitUntil([&] { return !downloader->downloading(); }));
+
+            Outcome next;
+            downloader->downloadImage(url(kAvatar), kind.options, nullptr, into(next));
+            ASSERT_TRUE(picturetest::waitUntil([&] { return next.done() >= 1 && next.finished; }));
+            EXPECT_FALSE(next.image.isNull());
+        }
+    }
 }
 
 TEST_F(ImageDownloaderTest, ADownloadWeAbortEndsWithoutAQtWarning) {

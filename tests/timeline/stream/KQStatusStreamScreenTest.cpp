@@ -5,16 +5,18 @@
 
 #include "CatalogueTestSupport.h"
 #include "KeyedArchiver.h"
+#include "NetworkReadFaults.h"
 #include "PMTimelineStatusesUnreadBar.h"
 #include "PUITableViewEndCell.h"
-#include "PopupMenus.h"
 #include "Pliro.h"
 #include "PliroBaseStatus.h"
 #include "PliroConcreteStatusesStream.h"
 #include "PliroExpandedURL.h"
+#include "PliroHTTPRequest.h"
 #include "PliroShortURLManager.h"
 #include "PliroTimelineStream.h"
 #include "PliroUser.h"
+#include "PopupMenus.h"
 #include "StreamScreenHost.h"
 #include "TextField.h"
 #include "UserDefaults.h"
@@ -425,7 +427,8 @@ TEST_F(StreamScreen, TheReadingPositionIsSavedSecondsAfterAScrollWhileTheScreenS
     EXPECT_EQ(position.value(KQStatusStreamViewController::kPossibleRowKey).toLongLong(), anchor->row);
 }
 
-// Items whose ID reads as nothing (null, a text, beyond 64 bits) or that a page
+// Items whose ID reads as nothing (null, 0, negative, a fraction, a text of no
+// digits, anything past the signed 64-bit range, as a number or a text) or that a page
 // holds twice are no rows, and the next newer page still asks from the newest
 // real status, so a status posted meanwhile arrives.
 TEST_F(StreamScreen, ItemsWithoutAReadableIDOrTwiceInAPageAreNoRowsAndNewStatusesStillArrive) {
@@ -437,10 +440,14 @@ TEST_F(StreamScreen, ItemsWithoutAReadableIDOrTwiceInAPageAreNoRowsAndNewStatuse
     };
     sandbox::Answer page;
     page.path = "statuses/friends_timeline.json";
-    page.body = R"({"statuses":[)" + item("null", "a null id") + "," +
-                item(R"("not-a-number")", "a text id") + "," +
-                item("18446744073709551616", "an id beyond 64 bits") + "," + item("902", "twice") + "," +
-                item("902", "twice again") + "," + item("901", "plain") + R"(],"total_number":6})";
+    std::string odd;
+    for (const char *id :
+         {"null", R"("")", R"("0")", "0", "-1", "1.5", "true", "{}", "[]", R"("not-a-number")",
+          R"("18446744073709551615")", "18446744073709551615", "10000000000000000000", "9223372036854775808",
+          R"("9223372036854775808")", "18446744073709551616"})
+        odd += item(id, std::string("the id ") + (id[0] == '"' ? "text" : "value")) + ",";
+    page.body = R"({"statuses":[)" + odd + item("902", "twice") + "," + item("902", "twice again") + "," +
+                item("901", "plain") + R"(],"total_number":19})";
     server.setNextAnswers(page);
 
     StreamWindow w(420, 640);
@@ -465,6 +472,42 @@ TEST_F(StreamScreen, ItemsWithoutAReadableIDOrTwiceInAPageAreNoRowsAndNewStatuse
     advance(0.1);
     w.settle();
     EXPECT_EQ(screen->statusAtIndexPath(IndexPath(0, 0))->text(), "posted after the odd page");
+    uitest::saveTestPicture(w.host()->renderImage());
+}
+
+// A home poll answered a byte at a time, for ever: the request is never silent
+// for its idle time-out, so only its deadline ends it; the stream is then free,
+// and the next refresh (as the heartbeat makes it) brings a status posted meanwhile.
+TEST_F(StreamScreen, ADrippingPollEndsByItsDeadlineAndTheNextRefreshBringsANewStatus) {
+    StreamWindow w(420, 640);
+    auto screen = timelineScreen(account);
+    open(w, screen);
+    auto stream = screen->concreteStatusStream();
+    sandbox::Answer drip;
+    drip.path = "statuses/friends_timeline.json";
+    drip.status = 200;
+    drip.body = R"({"statuses":[)";
+    drip.dripMs = 20;
+    server.setNextAnswers(drip);
+    server.clearRequests();
+    foundation::BoundedReader::resetPeakHeldBytes();
+    screen->refresh();
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo("statuses/friends_timeline.json").empty(); }));
+    ASSERT_TRUE(stream->isLoadingNewer());
+    const auto ended = [&] { return !stream->isLoadingNewer(); };
+    ASSERT_TRUE(testsupport::advanceThroughADrip(
+        *clock, PliroHTTPRequest::kDefaultDeadlineInterval - 1, 10,
+        [](const std::function<bool()> &done) { return waitFor(done); }, ended));
+    // Heartbeats meanwhile find the stream still waiting.
+    EXPECT_FALSE(ended());
+    clock->advance(2);
+    ASSERT_TRUE(waitFor(ended));
+    advance(0.1);
+
+    postAndRefresh(w, "posted while the poll dripped");
+    advance(0.1);
+    w.settle();
+    EXPECT_EQ(screen->statusAtIndexPath(IndexPath(0, 0))->text(), "posted while the poll dripped");
     uitest::saveTestPicture(w.host()->renderImage());
 }
 
