@@ -14,6 +14,7 @@
 #include "HostView.h"
 #include "PMUserAvatarView.h"
 #include "PUIToastView.h"
+#include "Pliro.h"
 #include "PliroAPI.h"
 #include "PliroAccount.h"
 #include "PliroHTTPRequest.h"
@@ -96,6 +97,9 @@ protected:
         const QByteArray settings = QByteArray::fromStdString(server->settingsJson().dump());
         foundation::ServiceSettings::overrideForTests(QJsonDocument::fromJson(settings).object());
         clock = foundation::VirtualClock::installNew();
+        // The root object a case makes (with its heartbeat and pruning timers and its
+        // accounts) is the case's own: none left by an earlier one runs on this clock.
+        Pliro::resetSharedForTests();
 
         demo = server->demoUserId();
         account = std::make_shared<PliroAccount>();
@@ -118,6 +122,7 @@ protected:
     }
     void TearDown() override {
         host.reset();
+        Pliro::resetSharedForTests();
         foundation::dispatch::drainForTests(5);
         PliroHTTPRequest::sharedNetworkManager().clearConnectionCache();
         foundation::Clock::install(nullptr);
