@@ -11,6 +11,8 @@
 
 #include "Clock.h"
 #include "Dispatch.h"
+#include "Document.h"
+#include "DocumentController.h"
 #include "HostView.h"
 #include "PMUserAvatarView.h"
 #include "PUIToastView.h"
@@ -30,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace peopletest {
 
@@ -121,6 +124,9 @@ protected:
         host->prepareForComposition();
     }
     void TearDown() override {
+        // A composition a case opened (Direct Message, Reply) closes with it.
+        for (const auto &d : std::vector(toolkit::DocumentController::sharedDocumentController().documents()))
+            d->close();
         host.reset();
         Pliro::resetSharedForTests();
         foundation::dispatch::drainForTests(5);
