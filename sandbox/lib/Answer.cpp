@@ -46,7 +46,9 @@ nlohmann::json AppliedAnswer::toJson() const {
             {"path", path},
             {"query", query},
             {"authorization", authorization},
-            {"answer", answer.toJson()}};
+            {"answer", answer.toJson()},
+            {"delayOver", delayOver},
+            {"clientLeft", clientLeft}};
 }
 
 } // namespace sandbox

@@ -37,6 +37,8 @@ struct AppliedAnswer {
     std::string query;         // raw
     std::string authorization; // the request's Authorization header, to tell two callers apart
     Answer answer;
+    bool delayOver = false;  // a delayed answer's wait has passed
+    bool clientLeft = false; // and the client had closed the connection by then
     nlohmann::json toJson() const;
 };
 

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -72,9 +73,11 @@ std::string queryEscape(const std::string &text) {
 }
 
 // Closes the connection a request arrived on, before any answer is written.
-void dropConnection(const httplib::Request &req) {
+// The socket of the connection a request came on, or -1.
+int connectionSocket(const httplib::Request &req) {
     DIR *dir = opendir("/proc/self/fd");
-    if (!dir) return;
+    if (!dir) return -1;
+    int found = -1;
     while (dirent *entry = readdir(dir)) {
         const int fd = atoi(entry->d_name);
         if (fd <= 2) continue;
@@ -88,13 +91,29 @@ void dropConnection(const httplib::Request &req) {
         length = sizeof peer;
         if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0) continue;
         if (ntohs(local.sin_port) == req.local_port && ntohs(peer.sin_port) == req.remote_port) {
-            linger hard{1, 0}; // a reset, not an orderly end
-            setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-            shutdown(fd, SHUT_RDWR);
+            found = fd;
             break;
         }
     }
     closedir(dir);
+    return found;
+}
+
+void dropConnection(const httplib::Request &req) {
+    const int fd = connectionSocket(req);
+    if (fd < 0) return;
+    linger hard{1, 0}; // a reset, not an orderly end
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    shutdown(fd, SHUT_RDWR);
+}
+
+// Whether the client has closed the connection of a request whose answer is still to go.
+bool clientHasLeft(const httplib::Request &req) {
+    const int fd = connectionSocket(req);
+    if (fd < 0) return true;
+    char byte = 0;
+    const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 std::string signInPage(const std::string &message, const std::string &username, const std::string &state) {
@@ -252,12 +271,14 @@ struct Server::Impl {
             return;
         }
         std::optional<Answer> rule;
+        size_t appliedIndex = 0;
         {
             std::lock_guard lock(mutex);
             log.push_back(r);
             for (auto it = answers.begin(); it != answers.end(); ++it) {
                 if (it->path.empty() || endsWith(r.path, it->path)) {
                     rule = *it;
+                    appliedIndex = applied.size();
                     applied.push_back(
                         {r.method, r.path, r.query, r.header("Authorization").value_or(""), *it});
                     if (--it->count <= 0) answers.erase(it);
@@ -265,7 +286,15 @@ struct Server::Impl {
                 }
             }
         }
-        if (rule && rule->delayMs > 0) pause(rule->delayMs);
+        if (rule && rule->delayMs > 0) {
+            pause(rule->delayMs);
+            const bool left = clientHasLeft(req);
+            std::lock_guard lock(mutex);
+            if (appliedIndex < applied.size() && applied[appliedIndex].path == r.path) {
+                applied[appliedIndex].delayOver = true;
+                applied[appliedIndex].clientLeft = left;
+            }
+        }
         if (rule && rule->drop) {
             dropConnection(req);
             return;

@@ -54,6 +54,18 @@ sandbox::Answer answerWith(const std::string &path, int status, std::string body
     return a;
 }
 
+// Well-formed JSON, so only the bound can refuse it; letters in no order, so the
+// network layer's own check of compressed answers lets it through.
+std::string answerOf(size_t textBytes) {
+    std::string text(textBytes, 'x');
+    uint32_t state = 12345;
+    for (char &c : text) {
+        state = state * 1664525u + 1013904223u;
+        c = char('a' + (state >> 24) % 26);
+    }
+    return R"({"statuses":[{"id":1,"text":")" + text + R"("}]})";
+}
+
 } // namespace
 
 TEST_F(HTTPRequestTest, ParametersGoIntoTheQueryForGetAndIntoAFormBodyForPost) {
@@ -347,17 +359,6 @@ TEST_F(HTTPRequestTest, AnAnswerBeyondTheSizeBoundIsRefusedUnreadWithOrWithoutIt
         ~BoundGuard() { PliroHTTPRequest::setMaximumAnswerSize(PliroHTTPRequest::kDefaultMaximumAnswerSize); }
     } guard;
     PliroHTTPRequest::setMaximumAnswerSize(1024 * 1024);
-    // Well-formed JSON, so only the bound can refuse it; letters in no order, so
-    // the network layer's own check of compressed answers lets it through.
-    const auto answerOf = [](size_t textBytes) {
-        std::string text(textBytes, 'x');
-        uint32_t state = 12345;
-        for (char &c : text) {
-            state = state * 1664525u + 1013904223u;
-            c = char('a' + (state >> 24) % 26);
-        }
-        return R"({"statuses":[{"id":1,"text":")" + text + R"("}]})";
-    };
     enum Road { Length, Chunks, Endless };
     struct Case {
         const char *name;
@@ -451,6 +452,18 @@ TEST_F(HTTPRequestTest, EveryNetworkReadFaultEndsByItsBoundOrItsDeadlineAndTheNe
         const auto next = run("/2/account/get_uid.json", [&](PliroHTTPRequest &r) { r.setOAuth2Token(tok); });
         EXPECT_FALSE(next->lastAs<PliroRequestError>());
     }
+}
+
+// The bound the program runs with, set by nobody: an answer of 17 MB is refused.
+TEST_F(HTTPRequestTest, TheProgramsOwnBoundRefusesASeventeenMegabyteAnswer) {
+    sandbox::Answer big = answerWith("get_uid.json", 200, answerOf(17u << 20), "application/json");
+    big.uncompressed = true;
+    server.setNextAnswers(big);
+    const auto delivery = run("/2/account/get_uid.json");
+    const auto error = delivery->lastAs<PliroRequestError>();
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(delivery->lastAs<PliroJSONAnswer>());
+    EXPECT_TRUE(error->errorString().contains(QStringLiteral("too large"))) << s(error->errorString());
 }
 
 TEST(PliroHTTPResponse, ContentTypesCompareByMediaTypeOnly) {

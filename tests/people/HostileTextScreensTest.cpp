@@ -40,8 +40,10 @@
 #include "TextUtils.h"
 #include "UserNotificationCenter.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QToolTip>
 
 using namespace messagestest;
 using foundation::kMaximumDisplayedLength;
@@ -356,6 +358,65 @@ TEST_F(HostileTextScreensTest, EveryPlaceAServiceTextShowsIsBounded) {
         advance(1);
     }
     (void)screenName;
+}
+
+// A screen name of one 64 KB line of wide letters: its quoted 64 units alone are wider
+// than the screen allows, so what quotes it is cut to the screen's width where it shows,
+// the follow button's tip by the window and the user menu's lines by the menu.
+TEST_F(HostileTextScreensTest, AWideNameIsCutToTheScreenInTheTipAndTheMenu) {
+    server->modify([&](sandbox::Store &st) { st.users[hostile.user].screenName = std::string(65536, 'M'); });
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int widest = std::max(200, screen.width() * 3 / 4);
+    auto s = openUserScreen();
+    ASSERT_TRUE(servicetest::waitFor([&] { return s->didLoadFollowStatus(); }));
+    compose();
+
+    windowinput::hover(*s->followButton());
+    advance(s->followButton()->toolTipDelay() + 0.1);
+    QWidget *tip = shownToolTip();
+    ASSERT_TRUE(tip);
+    const QString shown = QToolTip::text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("MMMM"))) << shown.left(40).toStdString();
+    EXPECT_LE(QFontMetrics(QToolTip::font()).horizontalAdvance(shown), widest)
+        << shown.size() << " characters";
+    EXPECT_LE(tip->width(), screen.width());
+    savePicture(tip->grab().toImage(), "wide-tooltip");
+    windowinput::hideToolTips();
+
+    click(*s->tabBar()->tabViews()[3]);
+    settle();
+    auto profile = std::dynamic_pointer_cast<KQUserProfileViewController>(s->subViewController());
+    ASSERT_TRUE(profile && profile->headerView());
+    std::shared_ptr<PMUserProfileActionButton> button;
+    for (const auto &v : profile->headerView()->subviews())
+        if (auto b = std::dynamic_pointer_cast<PMUserProfileActionButton>(v)) button = b;
+    ASSERT_TRUE(button);
+    const auto expectWithinTheScreen = [&](QMenu &menu, const char *picture) {
+        const QFontMetrics metrics(menu.font());
+        for (const QString &line : lines(menu))
+            EXPECT_LE(metrics.horizontalAdvance(line), widest) << line.left(40).toStdString();
+        EXPECT_LE(menu.sizeHint().width(), screen.width());
+        savePicture(menu.grab().toImage(), picture);
+    };
+    bool opened = false, asked = false;
+    whenMenuOpens([&](QMenu &menu) {
+        // The title line changes once the follow state is in, the menu open.
+        opened =
+            servicetest::waitFor([&] { return lines(menu).value(0).startsWith(QStringLiteral("@MMMM")); });
+        expectWithinTheScreen(menu, "wide-menu");
+        // Mute asks for how long, in a menu whose first line quotes the name.
+        whenMenuOpens([&](QMenu &durations) {
+            asked =
+                lines(durations).value(0).startsWith(QStringLiteral("How long would you like to mute @MMMM"));
+            expectWithinTheScreen(durations, "wide-duration-menu");
+            QTest::keyClick(&durations, Qt::Key_Escape);
+        });
+        choose(menu, QStringLiteral("Mute"));
+    });
+    compose();
+    windowinput::clickHostAt(window->hostView(), at(*button));
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(servicetest::waitFor([&] { return asked; })) << "no duration menu";
 }
 
 // New mentions and comments become desktop notifications through their streams:

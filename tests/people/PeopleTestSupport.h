@@ -11,9 +11,12 @@
 
 #include "Clock.h"
 #include "Dispatch.h"
+#include "Document.h"
+#include "DocumentController.h"
 #include "HostView.h"
 #include "PMUserAvatarView.h"
 #include "PUIToastView.h"
+#include "Pliro.h"
 #include "PliroAPI.h"
 #include "PliroAccount.h"
 #include "PliroHTTPRequest.h"
@@ -29,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace peopletest {
 
@@ -96,6 +100,9 @@ protected:
         const QByteArray settings = QByteArray::fromStdString(server->settingsJson().dump());
         foundation::ServiceSettings::overrideForTests(QJsonDocument::fromJson(settings).object());
         clock = foundation::VirtualClock::installNew();
+        // The root object a case makes (with its heartbeat and pruning timers and its
+        // accounts) is the case's own: none left by an earlier one runs on this clock.
+        Pliro::resetSharedForTests();
 
         demo = server->demoUserId();
         account = std::make_shared<PliroAccount>();
@@ -117,7 +124,11 @@ protected:
         host->prepareForComposition();
     }
     void TearDown() override {
+        // A composition a case opened (Direct Message, Reply) closes with it.
+        for (const auto &d : std::vector(toolkit::DocumentController::sharedDocumentController().documents()))
+            d->close();
         host.reset();
+        Pliro::resetSharedForTests();
         foundation::dispatch::drainForTests(5);
         PliroHTTPRequest::sharedNetworkManager().clearConnectionCache();
         foundation::Clock::install(nullptr);

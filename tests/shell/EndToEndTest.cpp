@@ -1,11 +1,17 @@
 #include "ShellTestSupport.h"
 
+#include "Dispatch.h"
+#include "ImageCache.h"
 #include "KQLoginWindow.h"
+#include "KQWebImageManager.h"
 #include "PliroApplicationMain.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -249,6 +255,17 @@ TEST_F(LostAccounts, TheSignInWindowSaysWhereTheDamagedCopiesAreKept) {
 
 TEST_F(ShellLive, ALaterStartShowsTheMainWindowAtOnce) {
     addAccount(uid);
+    // A picture a week old and more, and no trimming yet: the start sweeps it away.
+    foundation::UserDefaults::standard().removeObject(PliroForMacAppDelegate::kDiskImageLastCleanKey);
+    const QString stale = KQWebImageManager::sharedManager()->imageCache()->diskCachePath() + "/stale";
+    QDir().mkpath(QFileInfo(stale).path());
+    {
+        QFile f(stale);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush();
+        f.setFileTime(QDateTime::fromSecsSinceEpoch(1000), QFileDevice::FileModificationTime);
+    }
     delegate->applicationWillFinishLaunching({"pliromac://user?name=a"});
     delegate->applicationDidFinishLaunching();
     ASSERT_TRUE(delegate->window());
@@ -257,8 +274,11 @@ TEST_F(ShellLive, ALaterStartShowsTheMainWindowAtOnce) {
     EXPECT_TRUE(PMSchemeManager::sharedManager().isActivated());
     // The warm-up and the trimming wait a second.
     EXPECT_EQ(delegate->warmUps, 0);
+    EXPECT_TRUE(QFile::exists(stale));
     clock->advance(1.0);
     EXPECT_EQ(delegate->warmUps, 1);
+    foundation::dispatch::drainForTests();
+    EXPECT_FALSE(QFile::exists(stale)) << "the start's sweep of the picture cache";
 }
 
 } // namespace

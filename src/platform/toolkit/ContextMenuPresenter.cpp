@@ -6,6 +6,7 @@
 #include "TextUtils.h"
 #include "View.h"
 
+#include <QAction>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
@@ -25,16 +26,21 @@ bool ContextMenuPresenter::globalPosition(View &view, foundation::Point point, i
     return true;
 }
 
-void ContextMenuPresenter::boundLines(QMenu &menu) {
+QString ContextMenuPresenter::boundedLine(const QMenu &menu, const QString &text) {
     QScreen *screen = menu.screen() ? menu.screen() : QGuiApplication::primaryScreen();
     // Room for the check mark, the shortcut and the menu's margins beside the text.
     const int widest = screen ? std::max(200, screen->availableGeometry().width() * 3 / 4) : 800;
     const QFontMetrics metrics(menu.font());
+    QString line = foundation::boundedLine(text);
+    if (metrics.horizontalAdvance(line) > widest) line = metrics.elidedText(line, Qt::ElideRight, widest);
+    return line;
+}
+
+void ContextMenuPresenter::boundLines(QMenu &menu) {
     for (QAction *action : menu.actions()) {
         if (action->isSeparator()) continue;
         const QString text = action->text();
-        QString line = foundation::boundedLine(text);
-        if (metrics.horizontalAdvance(line) > widest) line = metrics.elidedText(line, Qt::ElideRight, widest);
+        const QString line = boundedLine(menu, text);
         if (line != text) action->setText(line);
         if (QMenu *sub = action->menu(); sub && sub != &menu) boundLines(*sub);
     }

@@ -4,6 +4,8 @@
 
 #include "Geometry.h"
 
+#include <QString>
+
 #include <memory>
 
 class QAction;
@@ -23,6 +25,8 @@ public:
     // line may quote a service text, and the menu is as wide as its widest line.
     // Menus are bounded so before they show.
     static void boundLines(QMenu &menu);
+    // One line so bounded for `menu`: for a line set while the menu may be open.
+    static QString boundedLine(const QMenu &menu, const QString &text);
     // The menu's position on screen for a point of a view (Qt's global coordinates).
     static bool globalPosition(View &view, foundation::Point point, int &x, int &y);
 };

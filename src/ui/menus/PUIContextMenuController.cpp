@@ -181,7 +181,7 @@ void PUIContextMenuController::addTitleItemWithTitle(const QString &title, bool 
 void PUIContextMenuController::setTitle(const QString &title) {
     if (title == title_ && title.isNull() == title_.isNull()) return;
     title_ = title;
-    if (titleMenuItem_) titleMenuItem_->setText(foundation::boundedLine(title));
+    if (titleMenuItem_) titleMenuItem_->setText(toolkit::ContextMenuPresenter::boundedLine(*menu_, title));
 }
 
 void PUIContextMenuController::replaceActionItem(const PUIActionItemRef &item,
@@ -212,7 +212,7 @@ void PUIContextMenuController::actionItemDidChange(const std::weak_ptr<PUIAction
     if (!item) return;
     if (QAction *line = menuItemForActionItem(item)) {
         // Lines change while the menu is open: each is bounded as it is set.
-        line->setText(foundation::boundedLine(item->title()));
+        line->setText(toolkit::ContextMenuPresenter::boundedLine(*menu_, item->title()));
         line->setEnabled(item->enabled());
     }
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 using namespace accounttest;
 using namespace servicetest;
@@ -289,6 +290,15 @@ TEST_F(PliroRootTest, ARemovedAccountSendsNothingAndHearsNoAnswer) {
     root->removeAccount(account);
     EXPECT_TRUE(PliroAccountRemoval::isRemoved(account.get()));
     EXPECT_FALSE(PliroAccountRemoval::isRemoved(other.get()));
+    // The request on its way is cancelled at once (no clock has moved, so no time-out
+    // did it): by the end of its delay the stand-in finds its client gone.
+    const auto slowAnswer = [&]() -> std::optional<sandbox::AppliedAnswer> {
+        for (const auto &a : server.appliedAnswers())
+            if (a.path.ends_with("users/show.json")) return a;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitFor([&] { return slowAnswer() && slowAnswer()->delayOver; }));
+    EXPECT_TRUE(slowAnswer()->clientLeft) << "the removed account's running request went on";
     auto later = std::make_shared<Delivery>();
     account->authenticatedRequest(recordingCallback(later))->userWithUsername(QStringLiteral("Alice_Chen"));
     account->timelineStream()->loadNewer();
@@ -336,6 +346,8 @@ TEST_F(PliroRootTest, ReorderMovesOneAccountAnnouncesWithoutObjectAndWritesNothi
 // A change of what the accounts file keeps reaches it seconds later, in one write
 // for the changes made meanwhile; an account outside the set writes nothing.
 TEST_F(PliroRootTest, ChangesTheAccountsFileKeepsAreSavedSecondsLater) {
+    // A crash or a power cut loses no more than two seconds of changes.
+    constexpr double kPromised = 2.0;
     const auto root = Pliro::sharedPliro();
     auto account = std::make_shared<PliroAccount>()->initWithUserID(101, QStringLiteral("t"));
     account->setApiRoot(QStringLiteral("http://127.0.0.1:1/2/")); // nobody answers
@@ -368,7 +380,7 @@ TEST_F(PliroRootTest, ChangesTheAccountsFileKeepsAreSavedSecondsLater) {
         const QByteArray before = readFile(path);
         c.change(*account);
         EXPECT_TRUE(root->needsSave());
-        clock->advance(Pliro::kChangeSaveDelay - 0.1);
+        clock->advance(kPromised - 0.1);
         EXPECT_EQ(readFile(path), before);
         clock->advance(0.2);
         EXPECT_FALSE(root->needsSave());
@@ -381,7 +393,7 @@ TEST_F(PliroRootTest, ChangesTheAccountsFileKeepsAreSavedSecondsLater) {
     account->addFilterWithKeyword(QStringLiteral("hail"), 0);
     clock->advance(1.0);
     account->removeSavedSearchWithKeyword(QStringLiteral("snow"));
-    clock->advance(Pliro::kChangeSaveDelay - 0.9);
+    clock->advance(kPromised - 0.9);
     auto again = restored();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->keywordFilters().size(), 2u);

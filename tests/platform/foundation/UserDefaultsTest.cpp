@@ -24,7 +24,7 @@ using namespace foundation;
 namespace {
 
 class Pref : public Object, public Coding {
-  public:
+public:
     QString className() const override { return QStringLiteral("UserDefaultsTestPref"); }
     void encodeWithCoder(KeyedArchiver &coder) const override {
         coder.encodeString(name, QStringLiteral("name"));
@@ -137,7 +137,7 @@ TEST(UserDefaults, NewFileIsPrivateAndWrittenShortlyAfterAChange) {
         d.setBool(true, "second");
         dispatch::drainForTests();
         EXPECT_FALSE(QFile::exists(path)); // not before the delay
-        clock->advance(UserDefaults::kSaveDelay);
+        clock->advance(1.0);               // a second after the change, as promised
         dispatch::drainForTests();
         ASSERT_TRUE(QFile::exists(path));
         struct stat st {};

@@ -241,6 +241,16 @@ TEST_F(PreferencesTest, AuthorizationSheetAgainstTheStandIn) {
         pane->model()
             ->data(pane->model()->index(0, PMAccountTableModel::SuperpowerColumn), Qt::DecorationRole)
             .isNull());
+    // The question's Escape is its Cancel: the authorization stays.
+    QTest::mouseClick(pane->superpowerButton(), Qt::LeftButton);
+    QPointer<QMessageBox> asked = pane->shownAlert();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->text(), QStringLiteral("Deauthorize Superpower?"));
+    QTest::keyClick(asked->windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!asked || !asked->isVisible());
+    EXPECT_TRUE(account->superpowerAuthorized());
+    EXPECT_EQ(pane->superpowerButton()->text(), QStringLiteral("Superpower Enabled"));
     // Deauthorizing after the confirmation.
     pane->superpowerButtonPressed();
     QMessageBox *confirm = pane->shownAlert();

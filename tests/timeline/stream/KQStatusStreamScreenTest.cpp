@@ -417,7 +417,13 @@ TEST_F(StreamScreen, TheReadingPositionIsSavedSecondsAfterAScrollWhileTheScreenS
     w.settle();
     advance(1.0);
     EXPECT_TRUE(foundation::UserDefaults::standard().dictionaryForKey(name).isEmpty());
-    advance(KQStatusStreamViewController::kReadingPositionSaveDelay);
+    // Saved no later than two seconds after the scroll.
+    double waited = 1.2;
+    while (foundation::UserDefaults::standard().dictionaryForKey(name).isEmpty() && waited < 30) {
+        advance(0.1);
+        waited += 0.1;
+    }
+    EXPECT_LE(waited, 2.0 + 0.35);
     const auto anchor = PUITableViewAdditions::indexPathForVisibleRow(*w.table());
     ASSERT_TRUE(anchor);
     EXPECT_GT(anchor->row, 0);
