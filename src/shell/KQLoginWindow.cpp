@@ -4,6 +4,7 @@
 #include "PliroForMacApp.h"
 #include "PliroForMacAppDelegate.h"
 #include "ServiceSettings.h"
+#include "Window.h"
 #include "ui_KQLoginWindow.h"
 
 #include <QBoxLayout>
@@ -107,9 +108,7 @@ KQLoginWindow::~KQLoginWindow() {
 
 void KQLoginWindow::showWindow() {
     if (!window_) return;
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    toolkit::Window::bringToFront(window_, true);
 }
 
 void KQLoginWindow::close() {

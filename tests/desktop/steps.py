@@ -696,6 +696,28 @@ class Steps:
         self.t.wait("the Preferences window to close after Ctrl+W", lambda: prefs["id"] not in self.t.ids())
         self.t.runs_on("after Ctrl+W in Preferences")
 
+    # --- 14
+    def minimized_comes_back(self):
+        """The yellow light minimizes the main window; a second start, and one with a user URL,
+        each bring it back unminimized and active."""
+        launcher = self.d.env["PLIRO_DESKTOP_LAUNCHER"]
+        for what, args in (("a second start", []), ("a user URL", ["pliromac://user?name=" + HANDED_USER])):
+            main = self.main_window()
+            self.activate_main()
+            self.x.click(main, *YELLOW_LIGHT)
+            self.t.wait("the main window to be minimized by the yellow light", lambda: self.hidden(main["id"]))
+            self.d.screenshot("14a-minimized-before-%s" % what.replace(" ", "-"))
+            second = subprocess.run([launcher, *args], env=self.d.env, timeout=DEADLINE, capture_output=True)
+            if second.returncode != 0:
+                raise StepFailed("%s exited %d" % (what, second.returncode))
+            self.t.wait("the main window to come back after %s" % what,
+                        lambda: not self.hidden(main["id"]) and main["id"] in self.t.ids())
+            self.t.wait("the main window to be active after %s" % what, lambda: self.x.active() == main["id"])
+            self.settle()
+
+    def hidden(self, wid):
+        return "_NET_WM_STATE_HIDDEN" in run(["xprop", "-id", str(wid), "_NET_WM_STATE"], self.d.env, check=False)
+
     def lit_toolbar_items(self, picture):
         """The x ranges of the lit (chosen or hovered) items of a Preferences window's toolbar: runs
         of a pixel row just below the items' top edge that stand out from the toolbar's grey."""
@@ -725,6 +747,8 @@ LONG_NAME = "LongName" * 8192
 COLUMN_WIDTH = 0
 ANSWER = "see you at 8 & bring a+b=c 100% 好的 \U0001F600"
 HANDED_USER = "NightOwl"
+# The main window's minimize button, the second of the side bar's top strip.
+YELLOW_LIGHT = (24 + 9, STRIP // 2)
 # A pixel row of the Preferences toolbar across its items, above their icons.
 TOOLBAR_ITEM_ROW = 6
 
@@ -753,6 +777,7 @@ def run_all(t, only):
         ("long-name-user", s.long_name_user),
         ("close-edited-compose", s.close_edited_compose),
         ("preferences-by-keys", s.preferences_by_keys),
+        ("minimized-window-comes-back", s.minimized_comes_back),
     ]
     for number, (name, body) in enumerate(plan, 1):
         if only and number not in only and number != 1:

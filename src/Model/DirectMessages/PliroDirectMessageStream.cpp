@@ -67,7 +67,8 @@ void PliroDirectMessageStream::loadOlderResponse(const foundation::ObjectRef &re
 void PliroDirectMessageStream::messagesResponse(const foundation::ObjectRef &result,
                                                 const foundation::ObjectRef &) {
     auto keep = shared_from_this(); // observers may drop the last other reference
-    if (!std::dynamic_pointer_cast<PliroRequestError>(result)) {
+    loadError_ = std::dynamic_pointer_cast<PliroRequestError>(result);
+    if (!loadError_) {
         if (auto array = std::dynamic_pointer_cast<foundation::ObjectArray>(result)) {
             addMessages(array->as<PliroDirectMessage>());
             messagesLoaded_ = true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 class PliroAccount;
+class PliroRequestError;
 class PliroDirectMessage;
 
 using PliroDirectMessageList = std::vector<std::shared_ptr<PliroDirectMessage>>;
@@ -50,6 +51,8 @@ public:
     bool isAtEnd() const { return false; }
     // True from the first successful answer on.
     bool messagesLoaded() const { return messagesLoaded_; }
+    // The error of the last answer, none after a success.
+    const std::shared_ptr<PliroRequestError> &loadError() const { return loadError_; }
 
     PliroCallbackRef loadNewerResponseCallback();
     PliroCallbackRef loaderOlderResponseCallback();
@@ -84,4 +87,5 @@ private:
     bool loadingNewer_ = false;
     bool loadingOlder_ = false;
     bool messagesLoaded_ = false;
+    std::shared_ptr<PliroRequestError> loadError_;
 };

@@ -7,9 +7,12 @@
 #include "PMListCell.h"
 #include "PMListViewController.h"
 #include "PMScopeAccessDeniedCell.h"
+#include "PUITableViewAdditions.h"
+#include "PUITableViewEndCell.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
 #include "PliroList.h"
+#include "PliroRequestError.h"
 #include "PliroUser.h"
 #include "TableView.h"
 
@@ -23,6 +26,8 @@ const foundation::ClassRegistration<PMListsViewController> reg("PMListsViewContr
 const QString kAccountIDKey = QStringLiteral("account_id");
 const QString kListCellIdentifier = QStringLiteral("PMListCell");
 const QString kDeniedCellIdentifier = QStringLiteral("PMScopeAccessDeniedCell");
+const QString kEndCellIdentifier = QStringLiteral("PUITableViewEndCell");
+constexpr qint64 kEndSection = 1;
 
 } // namespace
 
@@ -64,23 +69,51 @@ void PMListsViewController::listsDidUpdate(const foundation::Notification &notif
     auto table = tableView();
     if (!table) return;
     table->finishedLoadingNewer();
-    // A failed load changed nothing to show.
-    if (notification.userInfo.contains(QStringLiteral("error"))) return;
+    const auto error =
+        foundation::fromVariantAs<PliroRequestError>(notification.userInfo.value(QStringLiteral("error")));
+    if (account_ && notification.object.get() == static_cast<foundation::Object *>(account_.get()))
+        loadError_ = error;
+    // A failed load changed no list: only the end row shows its error.
+    if (error) {
+        PUITableViewAdditions::appendNewRows(*table);
+        return;
+    }
     table->reloadDataMaintainingVisibleIndexPath(IndexPath(0, 0), 0);
 }
 
+std::shared_ptr<PliroRequestError> PMListsViewController::loadingError() const {
+    return account_ && !account_->listsLoaded() && !account_->isLoadingLists() ? loadError_ : nullptr;
+}
+
+qint64 PMListsViewController::numberOfSectionsInTableView(toolkit::TableView &) {
+    return showsDeniedRow() ? 1 : 2;
+}
+
 qint64 PMListsViewController::numberOfRowsInSection(toolkit::TableView &, qint64 section) {
+    if (section == kEndSection) return showsDeniedRow() ? 0 : 1;
     if (section != 0) return 0;
     if (showsDeniedRow()) return 1;
     return qint64(lists().size());
 }
 
-double PMListsViewController::heightForRow(toolkit::TableView &, const IndexPath &) {
+double PMListsViewController::heightForRow(toolkit::TableView &, const IndexPath &indexPath) {
+    if (indexPath.section == kEndSection) return loadingError() ? kErrorEndRowHeight : kEndRowHeight;
     return showsDeniedRow() ? kDeniedRowHeight : kListRowHeight;
 }
 
 std::shared_ptr<toolkit::TableViewCell> PMListsViewController::cellForRow(toolkit::TableView &tableView,
                                                                           const IndexPath &indexPath) {
+    if (indexPath.section == kEndSection) {
+        auto end =
+            std::dynamic_pointer_cast<PUITableViewEndCell>(tableView.dequeueReusableCell(kEndCellIdentifier));
+        if (!end) end = std::make_shared<PUITableViewEndCell>(0, kEndCellIdentifier);
+        const auto error = loadingError();
+        const bool loading = account_ && !error && (account_->isLoadingLists() || !account_->listsLoaded());
+        end->setLoading(loading);
+        end->setIsEnded(!loading && !error);
+        end->setError(error);
+        return end;
+    }
     if (showsDeniedRow()) {
         auto cell = tableView.dequeueReusableCell(kDeniedCellIdentifier);
         if (!cell) cell = PMScopeAccessDeniedCell::create(kDeniedCellIdentifier);
@@ -99,7 +132,15 @@ std::shared_ptr<toolkit::TableViewCell> PMListsViewController::cellForRow(toolki
 }
 
 void PMListsViewController::didClickRow(toolkit::TableView &, const IndexPath &indexPath,
-                                        const toolkit::Event &) {
+                                        const toolkit::Event &event) {
+    if (indexPath.section == kEndSection) {
+        // A failed first load is asked again by a double click on its error.
+        if (event.clickCount() == 2 && loadingError()) {
+            account_->updateLists();
+            if (auto table = tableView()) table->reloadData();
+        }
+        return;
+    }
     if (showsDeniedRow() || indexPath.section != 0 || !account_) return;
     const auto &all = lists();
     if (indexPath.row < 0 || size_t(indexPath.row) >= all.size()) return;

@@ -3,6 +3,8 @@
 // The account's lists, the friend circle first, each opening its timeline in
 // the column; a single notice row when the service refuses them. Pulling the
 // table down loads them again; every finished load (by any screen) reloads.
+// Under the lists an end row turns while they load, shows the end mark once
+// they are in and the error of a first load that failed (a double click retries).
 
 #include "NotificationCenter.h"
 #include "PMSearchableTableViewController.h"
@@ -13,11 +15,14 @@
 
 class PliroAccount;
 class PliroList;
+class PliroRequestError;
 
 class PMListsViewController : public PMSearchableTableViewController, public PUIAccountViewController {
 public:
     static constexpr double kListRowHeight = 52;
     static constexpr double kDeniedRowHeight = 120;
+    static constexpr double kEndRowHeight = 40;
+    static constexpr double kErrorEndRowHeight = 80;
 
     PMListsViewController() = default;
     PMListsViewController(const PMListsViewController &other);
@@ -37,6 +42,10 @@ public:
     void viewDidLoad() override;
     void listsDidUpdate(const foundation::Notification &notification);
 
+    // The error of the last load while no lists were ever loaded, else none.
+    std::shared_ptr<PliroRequestError> loadingError() const;
+
+    qint64 numberOfSectionsInTableView(toolkit::TableView &tableView) override;
     qint64 numberOfRowsInSection(toolkit::TableView &tableView, qint64 section) override;
     double heightForRow(toolkit::TableView &tableView, const toolkit::IndexPath &indexPath) override;
     std::shared_ptr<toolkit::TableViewCell> cellForRow(toolkit::TableView &tableView,
@@ -54,4 +63,5 @@ public:
 private:
     std::shared_ptr<PliroAccount> account_;
     foundation::ObserverToken listsToken_;
+    std::shared_ptr<PliroRequestError> loadError_;
 };

@@ -144,6 +144,8 @@ void PMUserStreamViewController::userListDidAddUserNotification(const foundation
             PUITableViewAdditions::pushNewRowsWithCount(*tableView(), count);
         else if (findMode())
             tableView()->reloadData();
+        else // an empty page: the end row turns from the spinner to the end mark
+            PUITableViewAdditions::appendNewRows(*tableView());
         std::weak_ptr<PMUserStreamViewController> weakSelf =
             std::static_pointer_cast<PMUserStreamViewController>(shared_from_this());
         foundation::dispatch::after(kIdleDelay, [weakSelf] {

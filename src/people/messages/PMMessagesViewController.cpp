@@ -8,12 +8,14 @@
 #include "PMMessagesSuperpowerGuideViewController.h"
 #include "PUIColumnContainer.h"
 #include "PUITableViewAdditions.h"
+#include "PUITableViewEndCell.h"
 #include "Pliro.h"
 #include "PliroAPI.h"
 #include "PliroAccount.h"
 #include "PliroDirectMessageConversation.h"
 #include "PliroDirectMessagesConversationManager.h"
 #include "PliroReceivedDirectMessageStream.h"
+#include "PliroRequestError.h"
 #include "PliroSentDirectMessageStream.h"
 #include "PliroUser.h"
 #include "TableView.h"
@@ -25,6 +27,8 @@ namespace {
 const foundation::ClassRegistration<PMMessagesViewController> reg("PMMessagesViewController");
 const QString kAccountIDKey = QStringLiteral("account_id");
 const QString kConversationCellIdentifier = QStringLiteral("PMConversationCell");
+const QString kEndCellIdentifier = QStringLiteral("PUITableViewEndCell");
+constexpr qint64 kEndSection = 1;
 } // namespace
 
 PMMessagesViewController::PMMessagesViewController() {
@@ -79,11 +83,51 @@ void PMMessagesViewController::viewDidLoad() {
 }
 
 qint64 PMMessagesViewController::numberOfRowsInSection(toolkit::TableView &, qint64 section) {
+    if (section == kEndSection) return 1;
     return section == 0 ? qint64(conversations().size()) : 0;
+}
+
+std::shared_ptr<PliroRequestError> PMMessagesViewController::loadingError() const {
+    const auto m = manager();
+    if (!m || m->conversationsLoaded() || m->isLoading()) return nullptr;
+    if (auto e = m->receivedStream() ? m->receivedStream()->loadError() : nullptr) return e;
+    return m->sentStream() ? m->sentStream()->loadError() : nullptr;
+}
+
+double PMMessagesViewController::heightForRow(toolkit::TableView &, const IndexPath &indexPath) {
+    if (indexPath.section == kEndSection) return loadingError() ? kErrorEndRowHeight : kEndRowHeight;
+    return kRowHeight;
+}
+
+void PMMessagesViewController::updateEndRow() {
+    if (!isViewLoaded() || guideViewController_) return;
+    auto table = tableView();
+    const IndexPath end(kEndSection, 0);
+    auto cell = table->isValid(end) ? table->cellForRow(end) : nullptr;
+    if (cell && table->rectForRow(end).height() == heightForRow(*table, end)) {
+        // Filled again by the data source: the same cell takes the state.
+        cellForRow(*table, end);
+        return;
+    }
+    PUITableViewAdditions::appendNewRows(*table);
 }
 
 std::shared_ptr<toolkit::TableViewCell> PMMessagesViewController::cellForRow(toolkit::TableView &tableView,
                                                                              const IndexPath &indexPath) {
+    if (indexPath.section == kEndSection) {
+        auto end = std::dynamic_pointer_cast<PUITableViewEndCell>(tableView.cellForRow(indexPath));
+        if (!end)
+            end = std::dynamic_pointer_cast<PUITableViewEndCell>(
+                tableView.dequeueReusableCell(kEndCellIdentifier));
+        if (!end) end = std::make_shared<PUITableViewEndCell>(0, kEndCellIdentifier);
+        const auto m = manager();
+        const auto error = loadingError();
+        const bool loaded = m && m->conversationsLoaded();
+        end->setError(error);
+        end->setLoading(!error && !loaded);
+        end->setIsEnded(!error && loaded);
+        return end;
+    }
     auto cell = std::dynamic_pointer_cast<PMConversationCell>(
         tableView.dequeueReusableCell(kConversationCellIdentifier));
     if (!cell) cell = PMConversationCell::create(kConversationCellIdentifier);
@@ -95,7 +139,14 @@ std::shared_ptr<toolkit::TableViewCell> PMMessagesViewController::cellForRow(too
 }
 
 void PMMessagesViewController::didClickRow(toolkit::TableView &tableView, const IndexPath &indexPath,
-                                           const toolkit::Event &) {
+                                           const toolkit::Event &event) {
+    if (indexPath.section == kEndSection) {
+        if (event.clickCount() == 2 && loadingError() && account_) {
+            account_->refreshDirectMessages();
+            updateEndRow();
+        }
+        return;
+    }
     tableView.deselectRow(indexPath, true);
     const auto &list = conversations();
     if (indexPath.section != 0 || indexPath.row < 0 || size_t(indexPath.row) >= list.size()) return;
@@ -175,7 +226,9 @@ void PMMessagesViewController::conversationsDidFinishLoading(const foundation::N
     if (pendingReload_) {
         pendingReload_ = false;
         reloadData();
+        return;
     }
+    updateEndRow(); // an empty first load ends the list too
 }
 
 void PMMessagesViewController::conversationStreamFinishedLoading(const foundation::Notification &n) {
@@ -183,6 +236,7 @@ void PMMessagesViewController::conversationStreamFinishedLoading(const foundatio
     if (!m || !n.object) return;
     if (n.object != m->receivedStream() && n.object != m->sentStream()) return;
     stopPullIndicatorIfIdle();
+    if (loadingError()) updateEndRow();
 }
 
 void PMMessagesViewController::stopPullIndicatorIfIdle() {

@@ -7,6 +7,9 @@
 // between the two faces at once (and a lost one closes an open conversation).
 // The list changes once per finished load of the account's conversation
 // manager, keeping the topmost visible conversation where it was on screen.
+// Under the conversations an end row turns until the first load is in, then
+// shows the end mark, or the error of a first load that failed (a double click
+// asks again).
 
 #include "NotificationCenter.h"
 #include "PMSearchableTableViewController.h"
@@ -18,12 +21,15 @@
 class PliroAccount;
 class PliroDirectMessageConversation;
 class PliroDirectMessagesConversationManager;
+class PliroRequestError;
 class PMConversationCell;
 class PMMessagesSuperpowerGuideViewController;
 
 class PMMessagesViewController : public PMSearchableTableViewController, public PUIAccountViewController {
 public:
     static constexpr double kRowHeight = 70;
+    static constexpr double kEndRowHeight = 40;
+    static constexpr double kErrorEndRowHeight = 80;
 
     PMMessagesViewController();
     PMMessagesViewController(const PMMessagesViewController &other);
@@ -42,9 +48,12 @@ public:
     bool supportsSearching() const override { return false; }
     void viewDidLoad() override;
 
-    qint64 numberOfSectionsInTableView(toolkit::TableView &) override { return 1; }
+    // The error of a first load that failed (either stream's), else none.
+    std::shared_ptr<PliroRequestError> loadingError() const;
+
+    qint64 numberOfSectionsInTableView(toolkit::TableView &) override { return 2; }
     qint64 numberOfRowsInSection(toolkit::TableView &tableView, qint64 section) override;
-    double heightForRow(toolkit::TableView &, const toolkit::IndexPath &) override { return kRowHeight; }
+    double heightForRow(toolkit::TableView &, const toolkit::IndexPath &indexPath) override;
     std::shared_ptr<toolkit::TableViewCell> cellForRow(toolkit::TableView &tableView,
                                                        const toolkit::IndexPath &indexPath) override;
     void didClickRow(toolkit::TableView &tableView, const toolkit::IndexPath &indexPath,
@@ -74,6 +83,8 @@ private:
     // This account's manager (null while not authorized).
     std::shared_ptr<PliroDirectMessagesConversationManager> manager() const;
     void stopPullIndicatorIfIdle();
+    // The end row's state now, reloading when its height changes.
+    void updateEndRow();
 
     std::shared_ptr<PliroAccount> account_;
     std::shared_ptr<PMMessagesSuperpowerGuideViewController> guideViewController_;

@@ -29,6 +29,7 @@ void PMTrendTitleCell::setLoading(bool loading) {
         spinner->setAutoresizingMask(toolkit::FlexibleLeftMargin | toolkit::FlexibleRightMargin |
                                      toolkit::FlexibleTopMargin | toolkit::FlexibleBottomMargin);
         spinner->startAnimating();
+        setNeedsLayout();
     } else if (indicatorView_) {
         indicatorView_->stopAnimating();
         indicatorView_->removeFromSuperview();
@@ -82,6 +83,25 @@ void PMTrendTitleCell::mouseEntered(const toolkit::Event &e) {
 void PMTrendTitleCell::mouseExited(const toolkit::Event &e) {
     PMGroupedTextCell::mouseExited(e);
     updateRemoveButtonForPointer();
+}
+
+void PMTrendTitleCell::layoutSubviews() {
+    PMGroupedTextCell::layoutSubviews();
+    // A row is filled before the table gives it its frame: margins kept from a
+    // zero size would leave the spinner at the corner.
+    if (indicatorView_) {
+        const Rect b = bounds();
+        indicatorView_->setCenter(foundation::Point(std::round(b.midX()), std::round(b.midY())));
+    }
+}
+
+void PMTrendTitleCell::viewDidMoveToWindow() {
+    PMGroupedTextCell::viewDidMoveToWindow();
+    // A row that leaves the window hears no exit: its button starts hidden again, and
+    // the pointer's next entry shows it.
+    if (!removeButton_) return;
+    removeButton_->setTransform(toolkit::Transform::scale(kHiddenScale, kHiddenScale));
+    removeButton_->setAlpha(0);
 }
 
 void PMTrendTitleCell::updateRemoveButtonForPointer() {

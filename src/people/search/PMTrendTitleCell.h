@@ -37,6 +37,8 @@ public:
 
     void mouseEntered(const toolkit::Event &e) override;
     void mouseExited(const toolkit::Event &e) override;
+    void layoutSubviews() override;
+    void viewDidMoveToWindow() override;
     void remove();
     foundation::EdgeInsets textEdgeInsets() const override;
     int32_t lineBreakMode() const override { return kDefaultLineBreakMode; }

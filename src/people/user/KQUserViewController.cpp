@@ -23,7 +23,6 @@
 #include "PMPictureViewerController.h"
 #include "PMUserFollowersViewController.h"
 #include "PMUserFollowingViewController.h"
-#include "PUIToastView.h"
 #include "Pliro.h"
 #include "PliroAPI+UserMethods.h"
 #include "PliroAPI.h"
@@ -217,26 +216,13 @@ void KQUserViewController::loadUser() {
 }
 
 void KQUserViewController::userResponse(const ObjectRef &result, const ObjectRef &) {
-    if (auto error = std::dynamic_pointer_cast<PliroRequestError>(result)) {
-        showLoadFailure(error->message());
-        return;
-    }
+    // A user that cannot be loaded leaves the spinner turning and reports nothing;
+    // opening the screen again asks again.
     auto user = std::dynamic_pointer_cast<PliroUser>(result);
-    if (!user) {
-        showLoadFailure(QString());
-        return;
-    }
+    if (!user) return;
     user_ = user;
     if (auto db = LocalAutocompleteDB::sharedAutocompleteDB()) db->addUser(user);
     userDidLoad();
-}
-
-void KQUserViewController::showLoadFailure(const QString &message) {
-    if (spinner_) {
-        spinner_->stopAnimating();
-        spinner_->setHidden(true);
-    }
-    if (toolBar_ && !message.isEmpty()) PUIToastView::showToast(message, toolBar_->bounds(), toolBar_);
 }
 
 void KQUserViewController::userDidLoad() {

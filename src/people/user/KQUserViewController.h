@@ -140,7 +140,6 @@ protected:
     std::shared_ptr<KQUserViewController> sharedUser() {
         return std::static_pointer_cast<KQUserViewController>(shared_from_this());
     }
-    void showLoadFailure(const QString &message);
     // The current tab, when it is a stream screen, saves its reading position.
     void saveCurrentTabPosition() const;
 

@@ -22,6 +22,8 @@ public:
     void setHidesWhenStopped(bool h);
     int phase() const { return phase_; }
     void drawRect(const foundation::Rect &dirty) override;
+    // Its natural size: sized to fit, a spinner made without a frame is drawn.
+    foundation::Size sizeThatFits(foundation::Size) const override { return foundation::Size(16, 16); }
 
 private:
     Style style_;

@@ -183,6 +183,12 @@ void TableView::contentOffsetDidChange(Point old) {
 
 void TableView::layoutSubviews() {
     ScrollView::layoutSubviews();
+    if (measuredWidth_ < 0 && dataSource()) {
+        // A table nobody has reloaded yet asks its data at its first layout, so that a
+        // screen waiting for its first page still shows its rows (a loading row).
+        reloadData();
+        return;
+    }
     if (measuredWidth_ != frame().width() && measuredWidth_ >= 0) {
         // Heights may depend on the width: measure again, keeping the top row's place.
         const auto rows = indexPathsForVisibleRows();

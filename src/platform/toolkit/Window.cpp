@@ -199,18 +199,24 @@ Rect Window::screenVisibleFrame() const {
     return s ? QtGeometry::screenFromQt(QRectF(s->availableGeometry())) : Rect();
 }
 
+void Window::bringToFront(QWidget *widget, bool activate) {
+    if (!widget) return;
+    // Shown and raised is not enough for a minimized window: it stays in the window
+    // manager's list until its state is cleared (maximized or full screen stay so).
+    if (widget->isMinimized()) widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+    widget->show();
+    widget->raise();
+    if (activate) widget->activateWindow();
+}
+
 void Window::orderFront() {
-    widget_->show();
-    widget_->raise();
+    bringToFront(widget_.get(), false);
 }
 
 void Window::makeKeyAndOrderFront() {
-    orderFront();
-    if (canBecomeKey_) {
-        widget_->activateWindow();
-        // Platforms without a window manager (offscreen) report activation late or not at all.
-        if (QGuiApplication::platformName() == QLatin1String("offscreen")) setKey(true);
-    }
+    bringToFront(widget_.get(), canBecomeKey_);
+    // Platforms without a window manager (offscreen) report activation late or not at all.
+    if (canBecomeKey_ && QGuiApplication::platformName() == QLatin1String("offscreen")) setKey(true);
 }
 
 void Window::orderOut() {

@@ -102,8 +102,11 @@ public:
     foundation::Rect screenFrame() const;
     foundation::Rect screenVisibleFrame() const;
 
+    // Both bring a minimized window back; only the second makes it key.
     void orderFront();
     void makeKeyAndOrderFront();
+    // The same for a top-level widget that is no toolkit window (Preferences, About).
+    static void bringToFront(QWidget *widget, bool activate);
     void orderOut();
     bool isVisible() const;
     bool isKeyWindow() const { return key_; }

@@ -1,6 +1,7 @@
 #include "PMAboutWindowController.h"
 
 #include "LocalizedStrings.h"
+#include "Window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,6 +74,13 @@ PMAboutWindowController::PMAboutWindowController(const QString &shortVersion, co
     close->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(close, &QAction::triggered, window_.get(), [w = window_.get()] { w->close(); });
     window_->addAction(close);
+    // Escape closes it, as every other small window of the program.
+    auto *cancel = new QAction(window_.get());
+    cancel->setObjectName(QStringLiteral("cancelOperation"));
+    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancel->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(cancel, &QAction::triggered, window_.get(), [w = window_.get()] { w->close(); });
+    window_->addAction(cancel);
 }
 
 QRect PMAboutWindowController::placeInside(const QRect &area, QSize size, const QMargins &frame,
@@ -108,7 +116,5 @@ void PMAboutWindowController::showWindow() {
         }
         shown_ = true;
     }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    toolkit::Window::bringToFront(window_.get(), true);
 }

@@ -1,6 +1,7 @@
 #include "PMPreferencesWindowController.h"
 
 #include "PMPreferencePane.h"
+#include "Window.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -113,7 +114,5 @@ void PMPreferencesWindowController::selectPaneAtIndex(int index) {
 
 void PMPreferencesWindowController::showWindow() {
     if (!window_->isVisible()) window_->resize(window_->sizeHint().expandedTo(QSize(560, 380)));
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    toolkit::Window::bringToFront(window_.get(), true);
 }

@@ -218,6 +218,15 @@ void KQStatusListViewController::setUpStatusCell(KQStatusCell &cell,
         quoted ? PliroBaseStatusStatusListAdditions::attributedText(*quoted) : nullptr);
 }
 
+void KQStatusListViewController::refreshTimeTexts() {
+    auto table = tableView();
+    if (!table) return;
+    for (const auto &c : table->visibleCells())
+        if (auto cell = std::dynamic_pointer_cast<KQStatusCell>(c))
+            if (auto status = cell->status())
+                cell->setTimeText(KQDateFormatter::shared().stringForTime(status->createdAt()));
+}
+
 bool KQStatusListViewController::shouldSelectRow(toolkit::TableView &, const IndexPath &,
                                                  const toolkit::Event *e) {
     return !(e && e->type() == toolkit::EventType::RightMouseDown);

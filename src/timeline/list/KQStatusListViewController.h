@@ -129,6 +129,8 @@ public:
 
     // --- other operations
     virtual void setUpStatusCell(KQStatusCell &cell, const std::shared_ptr<PliroBaseStatus> &status);
+    // The relative times of the rows shown, from the clock now.
+    void refreshTimeTexts();
     virtual void scrollToTop();
     void relayout() override;
     void reloadListWithNewsOfCount(uint64_t count);

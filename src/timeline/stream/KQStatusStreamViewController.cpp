@@ -184,6 +184,7 @@ std::shared_ptr<toolkit::TableViewCell> KQStatusStreamViewController::loadingCel
 
 void KQStatusStreamViewController::willDisplayCell(toolkit::TableView &, toolkit::TableViewCell &cell,
                                                    const IndexPath &p) {
+    if (tilingBeforeRestore_) return;
     if (p.section == loadingSection()) {
         if (statusStream_ && !statusStream_->isStreamEnded() && statusStream_->hasData())
             statusStream_->loadOlder();
@@ -519,7 +520,11 @@ void KQStatusStreamViewController::reloadAndTryToRestoreScrollPosition() {
 // --- screen ----------------------------------------------------------------------------------------------
 
 void KQStatusStreamViewController::viewDidLoad() {
+    // The list's first reload tiles the rows at the top before the saved position is
+    // restored: they were never in view, and raise nothing.
+    tilingBeforeRestore_ = statusStream_ && statusStream_->hasData();
     KQStatusListViewController::viewDidLoad();
+    tilingBeforeRestore_ = false;
     observeStreams();
     if (statusStream_ && statusStream_->hasData()) reloadAndTryToRestoreScrollPosition();
     // enablesAvatarDerepeater is kept for the archive: no table de-repeats avatars.

@@ -93,9 +93,13 @@ public:
     // --- loading
     void loadNewer() override;
     void loadOlder() override;
-    // PMAutomaticRefreshing: refresh is the column's heartbeat and refresh command.
+    // PMAutomaticRefreshing: refresh is the column's heartbeat and refresh command. The
+    // rows' times follow it in every column, whether or not newer rows come.
     bool supportsAutoRefreshing() const override { return !disablesAutomaticRefreshing_; }
-    void refresh() override { loadNewer(); }
+    void refresh() override {
+        refreshTimeTexts();
+        loadNewer();
+    }
     void pullToRefreshViewShouldRefresh(KQPullDownView &view) override;
 
     // --- unread bar
@@ -241,6 +245,7 @@ private:
     std::shared_ptr<PUITableViewPinchPreviewController> pinchPreviewController_;
     std::vector<foundation::ObserverToken> observers_;
     uint64_t pendingNewerCount_ = 0; // arrived on top, not yet pushed into the table
+    bool tilingBeforeRestore_ = false;
     bool postingUnreadChange_ = false;
     std::shared_ptr<foundation::Timer> positionSave_; // a copy starts without one
 };

@@ -294,6 +294,44 @@ TEST_F(KQSearchesViewControllerTest, SavedSearchesComeFirstAndTheirHoverButtonRe
     EXPECT_EQ(column->pushes, QStringList{"screen:PMSearchStatusesStreamViewController"});
 }
 
+// A saved search's row opens its results; the column takes the screen's view away
+// with the pointer still over the row and puts it back when the results close. The
+// remove button then shows only once the pointer comes over the row again.
+TEST_F(KQSearchesViewControllerTest, ComingBackToTheScreenShowsTheRemoveButtonOnlyUnderThePointer) {
+    account->saveSearchWithKeyword("dogs");
+    auto s = showSearches();
+    auto row = cellAt(*s, 0, 0);
+    ASSERT_TRUE(row && row->removeButton());
+    auto hover = [&](QPoint p) {
+        moveTo(p);
+        foundation::dispatch::drainForTests(1);
+        servicetest::spin();
+        advance(0.25);
+    };
+    hover(at(*row));
+    ASSERT_DOUBLE_EQ(row->removeButton()->alpha(), 0.3);
+
+    auto v = s->view();
+    auto parent = v->superview();
+    s->viewWillDisappear(false);
+    v->removeFromSuperview();
+    s->viewDidDisappear(false);
+    advance(1);
+    s->viewWillAppear(false);
+    parent->addSubview(v);
+    s->viewDidAppear(false);
+    compose();
+    advance(0.25);
+    auto back = cellAt(*s, 0, 0);
+    ASSERT_TRUE(back && back->removeButton());
+    EXPECT_EQ(back->removeButton()->alpha(), 0);
+    EXPECT_FALSE(back->removeButton()->transform() == toolkit::Transform::identity());
+    savePicture(screenPicture(), "back");
+
+    hover(at(*back) + QPoint(4, 0));
+    EXPECT_DOUBLE_EQ(back->removeButton()->alpha(), 0.3);
+}
+
 TEST_F(KQSearchesViewControllerTest, TheFieldTakesTheKeyboardAndTheScreenSwallowsFourKeys) {
     auto s = showSearches();
     s->searchField()->setText("abc");

@@ -244,20 +244,38 @@ TEST_F(KQUserViewControllerTest, ArchivesKeepTheTabAndNeedTheAccount) {
     EXPECT_FALSE(foundation::KeyedUnarchiver::unarchiveObject(data));
 }
 
-TEST_F(KQUserViewControllerTest, AUserThatCannotBeLoadedStopsTheSpinnerAndSaysWhy) {
-    auto s = KQUserViewController::initWithUsername(QStringLiteral("nobody_by_that_name"));
-    s->setAccount(account);
-    column->show(s);
-    compose();
-    EXPECT_TRUE(s->spinner()->isAnimating());
-    ASSERT_TRUE(servicetest::waitFor([&] { return !s->spinner()->isAnimating(); }));
-    EXPECT_TRUE(s->spinner()->isHidden());
-    EXPECT_TRUE(s->tabBar()->isHidden());
-    EXPECT_FALSE(s->subViewController());
-    QStringList shown;
-    collectToasts(*window->rootView(), shown);
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_FALSE(shown[0].isEmpty());
+TEST_F(KQUserViewControllerTest, AUserThatCannotBeLoadedKeepsTheSpinnerTurningAndReportsNothing) {
+    const struct {
+        const char *name;
+        bool refused; // else a user the service does not know
+    } cases[] = {{"system error 10001", true}, {"no such user", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused) server->setNextAnswers(refusal("users/show.json", 10001));
+        const size_t asked = server->requestsTo("users/show.json").size();
+        auto s = KQUserViewController::initWithUsername(c.refused ? QStringLiteral("Alice_Chen")
+                                                                  : QStringLiteral("nobody_by_that_name"));
+        s->setAccount(account);
+        column->show(s);
+        compose();
+        ASSERT_TRUE(
+            servicetest::waitFor([&] { return server->requestsTo("users/show.json").size() > asked; }));
+        // A second ask, answered after the screen's own.
+        if (c.refused) server->setNextAnswers(refusal("users/show.json", 10001));
+        auto after = std::make_shared<servicetest::Delivery>();
+        account->userWithUsername(s->username(), servicetest::recordingCallback(after));
+        ASSERT_TRUE(servicetest::waitFor([&] { return after->count() == 1; }));
+        advance(1);
+        compose();
+        EXPECT_TRUE(s->spinner()->isAnimating());
+        EXPECT_FALSE(s->spinner()->isHidden());
+        EXPECT_TRUE(s->tabBar()->isHidden());
+        EXPECT_FALSE(s->subViewController());
+        QStringList shown;
+        collectToasts(*window->rootView(), shown);
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(QStringLiteral(" | ")).toStdString();
+        if (c.refused) uitest::saveTestPicture(screenPicture());
+    }
 }
 
 TEST_F(KQUserViewControllerTest, AVerifiedUsersScreenWithItsFollowBarAndProfile) {

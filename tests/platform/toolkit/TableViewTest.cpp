@@ -101,6 +101,21 @@ TEST_F(TableViewTest, OnlyVisibleRowsHaveCellsAndScrollingReusesThem) {
     EXPECT_GT(std::static_pointer_cast<CountingCell>(cells.front())->reuses, 0);
 }
 
+// A table shown before anybody reloads it (a screen waiting for its first page)
+// asks its data at its first layout, at the top.
+TEST_F(TableViewTest, ATableNeverReloadedLoadsItsRowsAtItsFirstLayout) {
+    source->rows = {0, 1};
+    EXPECT_TRUE(table->visibleCells().empty());
+    table->layoutIfNeeded();
+    ASSERT_EQ(table->visibleCells().size(), 1u);
+    EXPECT_EQ(table->indexPathsForVisibleRows().front(), IndexPath(1, 0));
+    // Later layouts keep what the table shows.
+    const auto cell = table->visibleCells().front();
+    table->setNeedsLayout();
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->visibleCells().front(), cell);
+}
+
 TEST_F(TableViewTest, HeadersTakeTheirViewsHeightAndRowsFollowThem) {
     source->rows = {2, 3};
     source->headerHeights = {12, 15};

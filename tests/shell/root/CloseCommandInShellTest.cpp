@@ -202,6 +202,16 @@ TEST_F(CloseCommand, ThePreferencesWindowsPanesFollowTheKeysAndCtrlWClosesItAndT
     ASSERT_TRUE(about->window()->isVisible());
     ctrlKey(about->window(), Qt::Key_W);
     EXPECT_FALSE(about->window()->isVisible());
+    // Escape closes it as every other small window.
+    aboutItem->trigger();
+    ASSERT_TRUE(about->window()->isVisible());
+    if (QApplication::activeWindow() != about->window()) {
+        about->window()->activateWindow();
+        QCoreApplication::processEvents();
+    }
+    QTest::keyClick(about->window()->windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(about->window()->isVisible());
 }
 
 TEST_F(CloseCommand, SatelliteViewerPlayerAndMainWindowsCloseByTheirOwnRoads) {

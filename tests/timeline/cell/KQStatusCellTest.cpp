@@ -461,6 +461,9 @@ public:
 };
 
 TEST_F(StatusCellScreen, AnOvertakenDrawingNeverReachesTheLayer) {
+    // The host's table loads at its first layout, and a reload draws its rows on the
+    // main thread for a moment: that comes first.
+    rows->settle();
     PUIAsyncDrawingView::setAsyncDrawingEnabled(true);
     auto s = timed(kShort, 0, 1);
     auto cell = CountingCell::make();

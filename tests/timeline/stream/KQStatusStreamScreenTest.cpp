@@ -4,6 +4,7 @@
 // reading position across a restart and injected errors.
 
 #include "CatalogueTestSupport.h"
+#include "KQDateFormatter.h"
 #include "KeyedArchiver.h"
 #include "NetworkReadFaults.h"
 #include "PMTimelineStatusesUnreadBar.h"
@@ -514,6 +515,78 @@ TEST_F(StreamScreen, ADrippingPollEndsByItsDeadlineAndTheNextRefreshBringsANewSt
     advance(0.1);
     w.settle();
     EXPECT_EQ(screen->statusAtIndexPath(IndexPath(0, 0))->text(), "posted while the poll dripped");
+    uitest::saveTestPicture(w.host()->renderImage());
+}
+
+// Two screens of one stream, as a column and a satellite window: the column's
+// screen went away with its reading position saved, newer statuses came through
+// the satellite (reading further down), and the column's row is chosen again. The
+// new screen opens at the saved row; the rows above it were never in view and stay
+// unread.
+TEST_F(StreamScreen, ANewScreenOfTheStreamLeavesTheRowsAboveItsSavedRowUnread) {
+    StreamWindow satellite(420, 640);
+    auto other = timelineScreen(account);
+    open(satellite, other);
+    auto stream = other->concreteStatusStream();
+    {
+        StreamWindow w(420, 640);
+        auto screen = timelineScreen(account);
+        open(w, screen);
+        w.column->removeTop(); // saves the position: the newest row at the top
+    }
+    satellite.table()->scrollToRow(IndexPath(0, 6), toolkit::TableView::ScrollPosition::Top, false);
+    satellite.settle();
+    const uint64_t viewed = stream->viewedMostRecentID();
+    ASSERT_EQ(viewed, stream->newestStatusID());
+
+    const size_t before = stream->statuses()->size();
+    server.addStatus(server.demoUserId(), "a first mention meanwhile");
+    server.addStatus(server.demoUserId(), "a second mention meanwhile");
+    other->refresh();
+    ASSERT_TRUE(
+        waitFor([&] { return stream->statuses()->size() >= before + 2 && !stream->isLoadingNewer(); }));
+    advance(0.1);
+    satellite.settle();
+    ASSERT_EQ(stream->viewedMostRecentID(), viewed) << "the satellite reads further down";
+
+    StreamWindow w(420, 640);
+    auto again = timelineScreen(account);
+    w.show(again);
+    advance(0.1);
+    w.settle();
+    const auto first = PUITableViewAdditions::indexPathForVisibleRow(*w.table());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, IndexPath(0, 2));
+    EXPECT_EQ(again->statusAtIndexPath(*first)->sid(), viewed);
+    EXPECT_EQ(stream->viewedMostRecentID(), viewed);
+    ASSERT_NE(again->unreadBar(), nullptr);
+    EXPECT_EQ(again->unreadBar()->unreadCount(), 2);
+    advance(0.3);
+    w.settle();
+    uitest::saveTestPicture(w.host()->renderImage());
+}
+
+// The column's heartbeat refreshes the rows' relative times, also when no newer
+// status comes (a second column's list that does not change).
+TEST_F(StreamScreen, TheHeartbeatRefreshesTheRowsTimesWithoutNewStatuses) {
+    StreamWindow w(420, 640);
+    auto screen = timelineScreen(account);
+    open(w, screen);
+    // The stand-in's statuses are of its own day: the row's status is made three
+    // days older than the clock, as three days of reading would make it.
+    auto cell = cellAt(w, 0);
+    ASSERT_TRUE(cell && cell->status());
+    const QString before = cell->timeText();
+    cell->status()->setCreatedAt(int64_t(clock->now()) - 3 * 86400);
+    const QString expected = KQDateFormatter::shared().stringForTime(cell->status()->createdAt());
+    ASSERT_EQ(expected, QStringLiteral("3 days"));
+    ASSERT_NE(expected, before);
+    auto stream = screen->concreteStatusStream();
+    screen->refresh();
+    ASSERT_TRUE(waitFor([&] { return !stream->isLoadingNewer(); }));
+    advance(0.1);
+    w.settle();
+    EXPECT_EQ(cellAt(w, 0)->timeText(), expected);
     uitest::saveTestPicture(w.host()->renderImage());
 }
 
