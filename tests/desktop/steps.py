@@ -714,6 +714,57 @@ class Steps:
         return runs
 
 
+    # --- 14
+    def lists_by_keys(self):
+        """Followers, a user screen and its follow button, a row's video link and a conversation,
+        by X keys alone."""
+        main = self.main_window()
+        self.activate_main()
+        asked = len(self.d.requests("statuses/user_timeline.json"))
+        before = self.t.ids()
+        self.press("ctrl+8")  # the account's followers, in a window of their own
+        followers = self.t.new_window(before, "the followers' window", lambda w: w["h"] >= 400)
+        self.t.requests_with("friendships/followers.json", 1)
+        self.d.wait_still((followers["x"], followers["y"], followers["w"], followers["h"]), "the followers")
+        self.press("j", "j", "Return")  # the second follower's screen, in the same window
+        self.t.wait("the second follower's screen to ask for the user's statuses",
+                    lambda: len(self.d.requests("statuses/user_timeline.json")) > asked)
+        area = (followers["x"], followers["y"], followers["w"], followers["h"])
+        self.d.wait_still(area, "the user screen")
+        # The list has the keys; the follow button, bottom left, is the window's next stop.
+        button = (followers["x"], followers["y"] + followers["h"] - 30, 120, 30)
+        self.press("Tab")
+        shown = self.d.grab(button, "14a-follow-button")
+        destroyed = len(self.d.requests("friendships/destroy.json"))
+        before = self.t.ids()
+        self.press("space")
+        alert = self.t.new_window(before, "the unfollow sheet, by Space on the follow button", is_alert)
+        self.press("Escape")
+        self.t.wait("the sheet to close after Escape", lambda: alert["id"] not in self.t.ids())
+        self.d.wait_still(area, "the user screen after the sheet")
+        if len(self.d.requests("friendships/destroy.json")) != destroyed:
+            raise StepFailed("Escape in the unfollow sheet sent friendships/destroy")
+        if self.d.differs(shown, self.d.grab(button, "14b-follow-button-after")) > 0.02:
+            raise StepFailed("the follow button does not read as before the sheet")
+        # Home's first row links a video only: its row's menu lists it last.
+        self.activate_main()
+        before = self.t.ids()
+        self.press("ctrl+1")
+        self.settle()  # the list takes the keys once it has slid in
+        self.press("j", "Menu")
+        self.t.new_window(before, "the row's menu", lambda w: w["w"] < 400)
+        self.press("Up", "Return")
+        self.t.new_window(before, "the video window, from the row's menu", lambda w: w["w"] >= 400)
+        self.activate_main()
+        column = (main["x"] + SIDE_BAR, main["y"], main["w"] - SIDE_BAR, main["h"])
+        self.press("ctrl+4")
+        self.d.wait_still(column, "the conversation list")
+        listed = self.d.grab(column, "14c-conversations")
+        self.press("j", "Return")
+        self.d.wait_still(column, "the conversation")
+        if self.d.differs(listed, self.d.grab(column, "14d-conversation")) < 0.05:
+            raise StepFailed("j and Return in the conversation list opened nothing")
+
 # In one row only of the demo's Comments: the commented status "Trying out a new keyboard".
 FIND_WORD = "keyboard"
 # The matching row ends above this line of the column (toolbar, find bar and one row).
@@ -727,6 +778,7 @@ ANSWER = "see you at 8 & bring a+b=c 100% 好的 \U0001F600"
 HANDED_USER = "NightOwl"
 # A pixel row of the Preferences toolbar across its items, above their icons.
 TOOLBAR_ITEM_ROW = 6
+
 
 
 def correspondent():
@@ -753,6 +805,7 @@ def run_all(t, only):
         ("long-name-user", s.long_name_user),
         ("close-edited-compose", s.close_edited_compose),
         ("preferences-by-keys", s.preferences_by_keys),
+        ("lists-by-keys", s.lists_by_keys),
     ]
     for number, (name, body) in enumerate(plan, 1):
         if only and number not in only and number != 1:

@@ -41,6 +41,8 @@ public:
 
     bool supportsSearching() const override { return false; }
     void viewDidLoad() override;
+    // The guide's rows take the keys while the guide stands in for the list.
+    bool becomeFirstResponder() override;
 
     qint64 numberOfSectionsInTableView(toolkit::TableView &) override { return 1; }
     qint64 numberOfRowsInSection(toolkit::TableView &tableView, qint64 section) override;
