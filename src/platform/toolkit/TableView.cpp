@@ -356,7 +356,8 @@ bool TableView::performKeyAction(const Event &e) {
         return showMenuForSelectedRow(e);
     if (c == u'\r' && mods == 0) return activateSelectedRow(e);
     if (c == Event::UpArrowFunctionKey && mods == Event::CommandKeyMask) {
-        if (const auto first = firstRow()) selectRow(*first, animatesSelection_, ScrollPosition::Top);
+        if (numberOfSections() > 0 && numberOfRowsInSection(0) > 0)
+            selectRow(IndexPath(0, 0), animatesSelection_, ScrollPosition::Top);
         return true;
     }
     if ((c == u'j' || c == u'k') && mods == 0) {
