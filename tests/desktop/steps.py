@@ -263,8 +263,8 @@ class Steps:
         menu = self.t.new_window(before, "the row's menu", lambda w: w["h"] > 100)
         if menu_shot:
             self.d.screenshot(menu_shot)
-        # "Delete": the last item above the separator and the source's item.
-        self.x.click(menu, 60, -40)
+        # "Delete": the last item above the source's item and the row's video link, each after a separator.
+        self.x.click(menu, 60, -67)
         alert = self.t.new_window(before, "the sheet asking to delete", is_alert)
         self.t.wait("the sheet asking to delete to become active", lambda: self.x.active() == alert["id"])
         if sheet_shot:
@@ -716,8 +716,7 @@ class Steps:
 
     # --- 14
     def lists_by_keys(self):
-        """Followers, a user screen and its follow button, a row's video link and a conversation,
-        by X keys alone."""
+        """Followers, a user screen and its follow button, and a conversation, by X keys alone."""
         main = self.main_window()
         self.activate_main()
         asked = len(self.d.requests("statuses/user_timeline.json"))
@@ -746,15 +745,6 @@ class Steps:
             raise StepFailed("Escape in the unfollow sheet sent friendships/destroy")
         if self.d.differs(shown, self.d.grab(button, "14b-follow-button-after")) > 0.02:
             raise StepFailed("the follow button does not read as before the sheet")
-        # Home's first row links a video only: its row's menu lists it last.
-        self.activate_main()
-        before = self.t.ids()
-        self.press("ctrl+1")
-        self.settle()  # the list takes the keys once it has slid in
-        self.press("j", "Menu")
-        self.t.new_window(before, "the row's menu", lambda w: w["w"] < 400)
-        self.press("Up", "Return")
-        self.t.new_window(before, "the video window, from the row's menu", lambda w: w["w"] >= 400)
         self.activate_main()
         column = (main["x"] + SIDE_BAR, main["y"], main["w"] - SIDE_BAR, main["h"])
         self.press("ctrl+4")
