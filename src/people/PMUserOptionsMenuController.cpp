@@ -5,6 +5,7 @@
 #include "HostView.h"
 #include "KQEventHandler.h"
 #include "LocalizedStrings.h"
+#include "NotificationCenter.h"
 #include "PMComposeViewAdditions.h"
 #include "PUIToastView.h"
 #include "PliroAPI.h"
@@ -21,6 +22,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMenu>
+
+const QString PMUserOptionsMenuControllerDidChangeFollowingNotification =
+    QStringLiteral("PMUserOptionsMenuControllerDidChangeFollowingNotification");
 
 using foundation::localized;
 
@@ -158,6 +162,9 @@ void PMUserOptionsMenuController::followActionResponse(const foundation::ObjectR
                                                        const foundation::ObjectRef &) {
     if (std::dynamic_pointer_cast<PliroRequestError>(result)) return;
     user_->setFollowing(true);
+    iFollowThem_ = true;
+    foundation::NotificationCenter::defaultCenter().post(
+        PMUserOptionsMenuControllerDidChangeFollowingNotification, user_);
     showToast(localized("Followed"));
 }
 
@@ -165,6 +172,9 @@ void PMUserOptionsMenuController::unfollowActionResponse(const foundation::Objec
                                                          const foundation::ObjectRef &) {
     if (std::dynamic_pointer_cast<PliroRequestError>(result)) return;
     user_->setFollowing(false);
+    iFollowThem_ = false;
+    foundation::NotificationCenter::defaultCenter().post(
+        PMUserOptionsMenuControllerDidChangeFollowingNotification, user_);
     showToast(localized("Unfollowed"));
 }
 

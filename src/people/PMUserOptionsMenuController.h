@@ -15,6 +15,10 @@
 
 #include <memory>
 
+// Posted when a follow or unfollow from the menu went through; the object is the user
+// (its following flag already changed), so that screens showing the user follow at once.
+extern const QString PMUserOptionsMenuControllerDidChangeFollowingNotification;
+
 class PliroAccount;
 class PliroUser;
 class QAction;

@@ -12,7 +12,7 @@ PMUserProfileActionButton::~PMUserProfileActionButton() {
     if (userOptionsMenu_) userOptionsMenu_->setTargetView(nullptr);
 }
 
-void PMUserProfileActionButton::mouseDown(const toolkit::Event &e) {
+void PMUserProfileActionButton::showOptionsMenu(const toolkit::Event *press) {
     auto controller = std::make_shared<PMUserOptionsMenuController>();
     userOptionsMenu_ = controller;
     controller->setAccount(account_);
@@ -21,8 +21,20 @@ void PMUserProfileActionButton::mouseDown(const toolkit::Event &e) {
     controller->setTargetView(self);
     controller->reloadData();
 
-    toolkit::Button::mouseDown(e);
+    if (press)
+        toolkit::Button::mouseDown(*press);
+    else
+        setHighlighted(true);
     // The menu takes the rest of the press, so the release never reaches the button.
     toolkit::ContextMenuPresenter::popUpMenu(controller->menu(), *this, foundation::Point(0, 0));
     setHighlighted(false);
+}
+
+void PMUserProfileActionButton::mouseDown(const toolkit::Event &e) {
+    showOptionsMenu(&e);
+}
+
+void PMUserProfileActionButton::performKeyboardPress() {
+    auto keep = sharedView();
+    showOptionsMenu(nullptr);
 }

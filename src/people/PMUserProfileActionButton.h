@@ -26,8 +26,11 @@ public:
 
     // Builds the menu, highlights the button and shows the menu under it until it closes.
     void mouseDown(const toolkit::Event &e) override;
+    // Space or Return on the focused button: the same menu.
+    void performKeyboardPress() override;
 
 private:
+    void showOptionsMenu(const toolkit::Event *press);
     std::shared_ptr<PMUserOptionsMenuController> userOptionsMenu_;
     std::shared_ptr<PliroAccount> account_;
     std::shared_ptr<PliroUser> user_;

@@ -263,8 +263,8 @@ class Steps:
         menu = self.t.new_window(before, "the row's menu", lambda w: w["h"] > 100)
         if menu_shot:
             self.d.screenshot(menu_shot)
-        # "Delete": the last item above the separator and the source's item.
-        self.x.click(menu, 60, -40)
+        # "Delete": the last item above the source's item and the row's video link, each after a separator.
+        self.x.click(menu, 60, -67)
         alert = self.t.new_window(before, "the sheet asking to delete", is_alert)
         self.t.wait("the sheet asking to delete to become active", lambda: self.x.active() == alert["id"])
         if sheet_shot:
@@ -736,6 +736,47 @@ class Steps:
         return runs
 
 
+    # --- 14
+    def lists_by_keys(self):
+        """Followers, a user screen and its follow button, and a conversation, by X keys alone."""
+        main = self.main_window()
+        self.activate_main()
+        asked = len(self.d.requests("statuses/user_timeline.json"))
+        before = self.t.ids()
+        self.press("ctrl+8")  # the account's followers, in a window of their own
+        followers = self.t.new_window(before, "the followers' window", lambda w: w["h"] >= 400)
+        self.t.requests_with("friendships/followers.json", 1)
+        self.d.wait_still((followers["x"], followers["y"], followers["w"], followers["h"]), "the followers")
+        self.press("j", "j", "Return")  # the second follower's screen, in the same window
+        self.t.wait("the second follower's screen to ask for the user's statuses",
+                    lambda: len(self.d.requests("statuses/user_timeline.json")) > asked)
+        area = (followers["x"], followers["y"], followers["w"], followers["h"])
+        self.d.wait_still(area, "the user screen")
+        # The list has the keys; the follow button, bottom left, is the window's next stop.
+        button = (followers["x"], followers["y"] + followers["h"] - 30, 120, 30)
+        self.press("Tab")
+        shown = self.d.grab(button, "14a-follow-button")
+        destroyed = len(self.d.requests("friendships/destroy.json"))
+        before = self.t.ids()
+        self.press("space")
+        alert = self.t.new_window(before, "the unfollow sheet, by Space on the follow button", is_alert)
+        self.press("Escape")
+        self.t.wait("the sheet to close after Escape", lambda: alert["id"] not in self.t.ids())
+        self.d.wait_still(area, "the user screen after the sheet")
+        if len(self.d.requests("friendships/destroy.json")) != destroyed:
+            raise StepFailed("Escape in the unfollow sheet sent friendships/destroy")
+        if self.d.differs(shown, self.d.grab(button, "14b-follow-button-after")) > 0.02:
+            raise StepFailed("the follow button does not read as before the sheet")
+        self.activate_main()
+        column = (main["x"] + SIDE_BAR, main["y"], main["w"] - SIDE_BAR, main["h"])
+        self.press("ctrl+4")
+        self.d.wait_still(column, "the conversation list")
+        listed = self.d.grab(column, "14c-conversations")
+        self.press("j", "Return")
+        self.d.wait_still(column, "the conversation")
+        if self.d.differs(listed, self.d.grab(column, "14d-conversation")) < 0.05:
+            raise StepFailed("j and Return in the conversation list opened nothing")
+
 # In one row only of the demo's Comments: the commented status "Trying out a new keyboard".
 FIND_WORD = "keyboard"
 # The matching row ends above this line of the column (toolbar, find bar and one row).
@@ -751,6 +792,7 @@ HANDED_USER = "NightOwl"
 YELLOW_LIGHT = (24 + 9, STRIP // 2)
 # A pixel row of the Preferences toolbar across its items, above their icons.
 TOOLBAR_ITEM_ROW = 6
+
 
 
 def correspondent():
@@ -778,6 +820,7 @@ def run_all(t, only):
         ("close-edited-compose", s.close_edited_compose),
         ("preferences-by-keys", s.preferences_by_keys),
         ("minimized-window-comes-back", s.minimized_comes_back),
+        ("lists-by-keys", s.lists_by_keys),
     ]
     for number, (name, body) in enumerate(plan, 1):
         if only and number not in only and number != 1:

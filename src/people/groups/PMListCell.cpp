@@ -87,7 +87,7 @@ void PMListCell::drawRect(const Rect &) {
     auto *ctx = toolkit::DrawingContext::current();
     if (!ctx) return;
     const Rect b = bounds();
-    const bool tracking = flags_.isTracking;
+    const bool tracking = flags_.isTracking || isSelected(); // a row chosen by keys looks pressed
     PUIDrawCellBackground(*ctx, tracking ? 8 : 0, flags_.isMouseInside, b);
     if (!list_) return;
     drawLine(*ctx, foundation::boundedLine(list_->name()), Rect(10, 22, b.width() - 20, 20), 15,

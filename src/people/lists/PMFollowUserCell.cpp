@@ -19,6 +19,7 @@ void PMFollowUserCell::setUp() {
     PMUserCell::setUp();
     followButton_ = std::make_shared<PMUserListFollowButton>();
     followButton_->addAction([this](toolkit::Control &) { followButtonPressed(); });
+    followButton_->setTakesKeyFocus(true); // the row's one control: Tab reaches it
     addSubview(followButton_);
 }
 

@@ -109,7 +109,7 @@ void PMUserCell::drawRect(const Rect &) {
     if (!ctx) return;
     const Rect b = bounds();
     const double W = b.width(), H = b.height();
-    const bool pressed = cellFlags_.isTracking;
+    const bool pressed = cellFlags_.isTracking || isSelected(); // a row chosen by keys looks pressed
     PUIDrawCellBackground(*ctx, pressed ? 8 : 0, cellFlags_.isMouseInside, b);
     if (!user_) return;
     const double N = W - 80 - accessoryViewWidth() - 15;

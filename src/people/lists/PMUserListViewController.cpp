@@ -5,6 +5,7 @@
 #include "KeyedArchiver.h"
 #include "LocalizedStrings.h"
 #include "PMUserListFollowButton.h"
+#include "PMUserOptionsMenuController.h"
 #include "PUITableViewEndCell.h"
 #include "Pliro.h"
 #include "PliroAPI+UserMethods.h"
@@ -161,6 +162,26 @@ void PMUserListViewController::followActionResponse(const ObjectRef &result, con
     if (!call || !std::dynamic_pointer_cast<PliroRequestError>(result)) return;
     call->user->setFollowing(call->before);
     updateCellForUser(call->user);
+}
+
+void PMUserListViewController::viewDidLoad() {
+    PMSearchableTableViewController::viewDidLoad();
+    std::weak_ptr<PMUserListViewController> weak = sharedList();
+    menuFollow_.token = foundation::NotificationCenter::defaultCenter().addObserver(
+        PMUserOptionsMenuControllerDidChangeFollowingNotification, nullptr,
+        [weak](const foundation::Notification &n) {
+            auto self = weak.lock();
+            if (auto user = std::dynamic_pointer_cast<PliroUser>(n.object); self && user)
+                self->menuDidChangeFollowing(user);
+        });
+}
+
+void PMUserListViewController::menuDidChangeFollowing(const std::shared_ptr<PliroUser> &changed) {
+    for (const auto &user : users()) {
+        if (!user || user->userID() != changed->userID()) continue;
+        user->setFollowing(changed->following());
+        updateCellForUser(user);
+    }
 }
 
 std::shared_ptr<PMUserCell>

@@ -6,6 +6,7 @@
 // unfollows after a sheet hanging from the row, and a refused call puts the
 // row back. Subclasses give the users and whether the list has ended.
 
+#include "NotificationCenter.h"
 #include "PMFollowUserCell.h"
 #include "PMSearchableTableViewController.h"
 #include "PUIAccountViewController.h"
@@ -59,6 +60,7 @@ public:
     void updateCellForUser(const std::shared_ptr<PliroUser> &user);
 
     void filterItemsWithQuery(const QString &query) override;
+    void viewDidLoad() override;
 
     std::shared_ptr<toolkit::ViewController> copy() const override;
     void encodeWithCoder(foundation::KeyedArchiver &coder) const override;
@@ -72,6 +74,15 @@ protected:
     }
 
 private:
+    // A follow state changed from a user's options menu: the row of that user shows it.
+    void menuDidChangeFollowing(const std::shared_ptr<PliroUser> &user);
+    struct Observer { // a copy of the screen observes afresh when its view loads
+        foundation::ObserverToken token;
+        Observer() = default;
+        Observer(const Observer &) {}
+        Observer &operator=(const Observer &) { return *this; }
+    };
     std::shared_ptr<PliroAccount> account_;
     PliroUserList::Users filteredUsers_;
+    Observer menuFollow_;
 };

@@ -161,7 +161,8 @@ void PMMessageCell::drawRect(const Rect &dirty) {
     const double W = b.width();
     ctx->clearRect(b);
     ctx->save();
-    PUIFillRectWithHexColor(*ctx, 0xEFEFEF, 1, dirty);
+    // A message chosen by keys sits on a light tint of the selection colour.
+    PUIFillRectWithHexColor(*ctx, isSelected() ? 0xD6E4F8 : 0xEFEFEF, 1, dirty);
 
     const bool own = mine();
     const Size measured = PliroDirectMessageMessageAdditions::textSize(

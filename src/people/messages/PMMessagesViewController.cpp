@@ -1,6 +1,7 @@
 #include "PMMessagesViewController.h"
 
 #include "ClassRegistry.h"
+#include "HostView.h"
 #include "KeyedArchiver.h"
 #include "LocalizedStrings.h"
 #include "PMConversationCell.h"
@@ -172,14 +173,29 @@ bool PMMessagesViewController::respondsToUserNotificationType(int64_t type) {
     return true;
 }
 
+bool PMMessagesViewController::becomeFirstResponder() {
+    auto *host = isViewLoaded() ? view()->hostView() : nullptr;
+    if (host && guideViewController_ && guideViewController_->isViewLoaded() &&
+        host->makeFirstResponder(guideViewController_))
+        return true;
+    return PMSearchableTableViewController::becomeFirstResponder();
+}
+
 void PMMessagesViewController::reloadData() {
     if (!isViewLoaded()) return;
     auto table = tableView();
     if (account_ && account_->superpowerAuthorized()) {
         if (guideViewController_) {
+            auto *host = view()->hostView();
+            const auto first = host ? host->firstResponder() : nullptr;
+            const bool guideHadKeys =
+                guideViewController_->isViewLoaded() &&
+                (first == guideViewController_->tableView() || first == guideViewController_);
             if (guideViewController_->isViewLoaded()) guideViewController_->view()->removeFromSuperview();
             guideViewController_->setParentViewController({});
             guideViewController_.reset();
+            // The list that replaces the guide takes its keys.
+            if (guideHadKeys) host->makeFirstResponder(table);
         }
         if (topmostConversationCell()) {
             const auto anchor = PUITableViewAdditions::indexPathForVisibleRow(*table);

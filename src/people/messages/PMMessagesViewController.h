@@ -47,6 +47,8 @@ public:
 
     bool supportsSearching() const override { return false; }
     void viewDidLoad() override;
+    // The guide's rows take the keys while the guide stands in for the list.
+    bool becomeFirstResponder() override;
 
     // The error of a first load that failed (either stream's), else none.
     std::shared_ptr<PliroRequestError> loadingError() const;

@@ -1,5 +1,8 @@
 #include "KQUITabBar.h"
 
+#include "Event.h"
+#include "HostView.h"
+
 #include "KQUITabBarItemView.h"
 
 #include <cmath>
@@ -55,4 +58,25 @@ void KQUITabBar::mouseUpInTabAtIndex(int64_t index) {
     if (!tabViews_[size_t(index)]->enabled()) return;
     setSelectedIndex(index);
     if (auto d = delegate()) d->tabBarDidSelectTab(*this, index);
+}
+
+bool KQUITabBar::performKeyAction(const toolkit::Event &e) {
+    const QString &chars = e.charactersIgnoringModifiers();
+    if (chars.isEmpty() || (e.modifierFlags() & toolkit::Event::CommandKeyMask))
+        return PUIView::performKeyAction(e);
+    const char16_t c = chars.at(0).unicode();
+    int step = 0;
+    if (c == toolkit::Event::LeftArrowFunctionKey || c == toolkit::Event::UpArrowFunctionKey) step = -1;
+    if (c == toolkit::Event::RightArrowFunctionKey || c == toolkit::Event::DownArrowFunctionKey) step = 1;
+    if (!step) return PUIView::performKeyAction(e);
+    auto keep = sharedView();
+    const auto n = int64_t(tabViews_.size());
+    for (int64_t i = selectedIndex_ + step; i >= 0 && i < n; i += step)
+        if (tabViews_[size_t(i)]->enabled()) {
+            mouseUpInTabAtIndex(i);
+            // The new tab's screen took the keys; they stay with the bar while it is walked.
+            if (auto *host = hostView()) host->makeFirstResponder(keep);
+            break;
+        }
+    return true;
 }

@@ -26,6 +26,14 @@ public:
     // Ignored for the selected or a disabled item; otherwise selects and tells the delegate.
     void mouseUpInTabAtIndex(int64_t index);
 
+    // Keys: a stop of the window's Tab order; the arrows move to the next enabled tab
+    // (the keys stay with the bar), Space or Return on it changes nothing more.
+    bool canBecomeKeyView() const override { return !tabViews_.empty() && !isHidden(); }
+    bool acceptsFirstResponder() const override { return canBecomeKeyView(); }
+    bool acceptsFirstResponderOnClick() const override { return false; }
+    bool drawsKeyFocusRing() const override { return true; }
+    bool performKeyAction(const toolkit::Event &e) override;
+
     // Item i of n in a bar of width W and height H, in single precision, halves away from zero.
     static foundation::Rect itemFrame(int64_t i, int64_t n, double W, double H);
 

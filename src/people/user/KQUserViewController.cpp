@@ -23,6 +23,8 @@
 #include "PMPictureViewerController.h"
 #include "PMUserFollowersViewController.h"
 #include "PMUserFollowingViewController.h"
+#include "PMUserOptionsMenuController.h"
+#include "PUIToastView.h"
 #include "Pliro.h"
 #include "PliroAPI+UserMethods.h"
 #include "PliroAPI.h"
@@ -112,6 +114,19 @@ void KQUserViewController::viewDidLoad() {
     const Rect b = v->bounds();
     v->setBackgroundColor(QColor(247, 247, 247));
     std::weak_ptr<KQUserViewController> weakSelf = sharedUser();
+
+    // The options menu follows or unfollows without this screen: its button shows the new state at once.
+    menuFollowToken_ = foundation::NotificationCenter::defaultCenter().addObserver(
+        PMUserOptionsMenuControllerDidChangeFollowingNotification, nullptr,
+        [weakSelf](const foundation::Notification &n) {
+            auto self = weakSelf.lock();
+            auto user = std::dynamic_pointer_cast<PliroUser>(n.object);
+            if (!self || !user || !self->user_ || user->userID() != self->user_->userID()) return;
+            if (self->flags_.isProcessingFollowAction) return;
+            self->flags_.didLoadFollowStatus = true;
+            self->iFollowThem_ = user->following();
+            self->updateFollowButton();
+        });
 
     toolBar_ = KQUserToolbarView::create(Rect(0, b.height() - kHeaderHeight, b.width(), kHeaderHeight));
     toolBar_->setAutoresizingMask(toolkit::FlexibleWidth | toolkit::FlexibleBottomMargin);

@@ -8,6 +8,7 @@
 
 #include "KQMasterViewController.h"
 #include "KQUITabBarDelegate.h"
+#include "NotificationCenter.h"
 #include "PMAutomaticRefreshing.h"
 #include "PUIAccountViewController.h"
 
@@ -163,4 +164,5 @@ private:
     int64_t initialTabIndex_ = 0;
     std::shared_ptr<PMFollowButton> followButton_;
     std::vector<std::shared_ptr<PUIViewController>> subViewControllers_;
+    foundation::ObserverToken menuFollowToken_; // a follow or unfollow from the options menu
 };

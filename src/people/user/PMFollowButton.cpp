@@ -31,18 +31,18 @@ void PMFollowButton::setFollowState(int32_t state) {
 
 QString PMFollowButton::backgroundImageName() const {
     if (isTracking()) return QStringLiteral("toolbar-button-highlighted");
-    if (hovering_) return QStringLiteral("toolbar-button-hover");
+    if (hovering()) return QStringLiteral("toolbar-button-hover");
     if (followState_ == 1 || followState_ == 3) return QStringLiteral("toolbar-button-selected");
     return QStringLiteral("toolbar-button-normal");
 }
 
 bool PMFollowButton::whiteTextColor() const {
-    return ((followState_ == 1 || followState_ == 3) && !hovering_) || isTracking();
+    return ((followState_ == 1 || followState_ == 3) && !hovering()) || isTracking();
 }
 
 QString PMFollowButton::label() const {
     if (followState_ == 1 || followState_ == 3) {
-        if (hovering_) return localized("Unfollow");
+        if (hovering()) return localized("Unfollow");
         return followState_ == 3 ? localized("Mutual") : localized("Following");
     }
     if (followState_ == 0) return QString();

@@ -18,7 +18,9 @@ public:
 
     int32_t followState() const { return followState_; }
     void setFollowState(int32_t state);
-    bool hovering() const { return hovering_; }
+    // Under the pointer as the host tracks it now: a hover the host forgot (a sheet
+    // or a menu took the pointer) does not keep "Unfollow".
+    bool hovering() const { return hovering_ && isTrackingPointerInside(); }
 
     virtual QString backgroundImageName() const;
     virtual bool whiteTextColor() const;

@@ -1,5 +1,8 @@
 #include "Control.h"
 
+#include "HostView.h"
+#include "TableViewCell.h"
+
 namespace toolkit {
 
 Control::Control(const foundation::Rect &frame) : View(frame) {}
@@ -93,6 +96,61 @@ void Control::mouseEntered(const Event &e) {
 void Control::mouseExited(const Event &e) {
     stateDidChange();
     View::mouseExited(e);
+}
+
+namespace {
+constexpr uint16_t kReturnKeyCode = 36, kSpaceKeyCode = 49, kEnterKeyCode = 76;
+} // namespace
+
+bool Control::canBecomeKeyView() const {
+    if (!enabled_ || isHidden() || !isUserInteractionEnabled()) return false;
+    if (takesKeyFocus_) return *takesKeyFocus_;
+    for (auto v = superview(); v; v = v->superview())
+        if (dynamic_cast<const TableViewCell *>(v.get())) return false;
+    return true;
+}
+
+bool Control::hasKeyFocus() const {
+    auto *host = hostView();
+    return host && host->firstResponder().get() == this;
+}
+
+bool Control::becomeFirstResponder() {
+    stateDidChange();
+    return true;
+}
+
+bool Control::resignFirstResponder() {
+    stateDidChange();
+    if (auto *host = hostView()) host->setNeedsComposite(); // the ring goes
+    return true;
+}
+
+bool Control::performKeyAction(const Event &e) {
+    const uint64_t mods =
+        e.modifierFlags() & (Event::CommandKeyMask | Event::AlternateKeyMask | Event::ControlKeyMask);
+    if (mods || !enabled_) return false;
+    const uint16_t code = e.keyCode();
+    if (code == kSpaceKeyCode || code == kReturnKeyCode || code == kEnterKeyCode) {
+        if (e.isARepeat()) return true;
+        performKeyboardPress();
+        return true;
+    }
+    const QString &chars = e.charactersIgnoringModifiers();
+    const char16_t c = chars.isEmpty() ? 0 : chars.at(0).unicode();
+    if ((c == Event::LeftArrowFunctionKey || c == Event::UpArrowFunctionKey) && moveKeyboardSelection(-1))
+        return true;
+    if ((c == Event::RightArrowFunctionKey || c == Event::DownArrowFunctionKey) && moveKeyboardSelection(1))
+        return true;
+    return false;
+}
+
+void Control::performKeyboardPress() {
+    auto keep = sharedView();
+    setHighlighted(true);
+    sendActions(MouseDown);
+    setHighlighted(false);
+    sendActions(MouseUpInside);
 }
 
 void Control::windowKeyStateChanged(bool isKey) {

@@ -4,10 +4,16 @@
 // control sends its mouse-up-inside actions. A release that sent an action stays
 // with the control (a button in a table row does not click the row as well).
 // States combine as bits.
+//
+// Keyboard: an enabled control is a stop of its window's Tab order (one inside a
+// table row only when told so: rows are reached through their table); Space,
+// Return and keypad Enter press the control that has the focus. A click does not
+// move the focus: the keys stay where they were (a list keeps its j and k).
 
 #include "View.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace toolkit {
@@ -53,6 +59,23 @@ public:
     virtual void stateDidChange() { setNeedsDisplay(); }
 
     bool acceptsFirstMouse(const Event &e) const override { return acceptsFirstMouse_; }
+
+    // --- Keyboard focus
+    bool canBecomeKeyView() const override;
+    bool acceptsFirstResponder() const override { return canBecomeKeyView(); }
+    bool acceptsFirstResponderOnClick() const override { return false; }
+    bool drawsKeyFocusRing() const override { return true; }
+    // Overrides the default stop rule (all controls but those inside table rows).
+    void setTakesKeyFocus(bool takes) { takesKeyFocus_ = takes; }
+    bool hasKeyFocus() const;
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    bool performKeyAction(const Event &e) override;
+    // What Space or Return does to the focused control: a click's actions (mouse down,
+    // then mouse up inside). Subclasses that act on the pointer's place override it.
+    virtual void performKeyboardPress();
+    // Arrow keys of the focused control (segments, tabs); false passes them on.
+    virtual bool moveKeyboardSelection(int step) { return false; }
     void setAcceptsFirstMouse(bool a) { acceptsFirstMouse_ = a; }
 
     void mouseDown(const Event &e) override;
@@ -76,6 +99,7 @@ private:
     bool highlighted_ = false;
     bool tracking_ = false;
     bool acceptsFirstMouse_ = false;
+    std::optional<bool> takesKeyFocus_;
 };
 
 } // namespace toolkit

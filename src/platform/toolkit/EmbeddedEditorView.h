@@ -31,6 +31,7 @@ public:
     static void placeEditors(HostView &host);
 
     bool acceptsFirstResponder() const override { return true; }
+    bool canBecomeKeyView() const override { return true; }
     void didMoveToSuperview() override;
     bool becomeFirstResponder() override;
 

@@ -12,6 +12,7 @@
 #include "TextRenderer.h"
 #include "TextUtils.h"
 #include "UnhandledKeys.h"
+#include "ViewController.h"
 #include "Window.h"
 #include "WindowButtons.h"
 
@@ -121,6 +122,7 @@ void HostView::composeWindow(QPainter &p, double scale) {
     DrawingContext::setUpYUp(p, height(), scale);
     drawWindowBackground(p, scale);
     if (root_) Compositor::composeView(p, *root_);
+    drawKeyFocus(p);
 }
 
 void HostView::drawWindowBackground(QPainter &p, double scale) {
@@ -170,6 +172,104 @@ void HostView::setInLiveResize(bool live) {
     if (!live && root_) root_->setNeedsDisplay();
 }
 
+// --- Key views
+
+namespace {
+bool shownInTree(const View &v) {
+    for (const View *a = &v; a; a = a->superview().get())
+        if (a->isHidden() || a->alpha() <= 0.01 || !a->isUserInteractionEnabled()) return false;
+    return true;
+}
+
+void collectKeyViews(const std::shared_ptr<View> &v, std::vector<std::shared_ptr<View>> &out) {
+    if (v->isHidden() || v->alpha() <= 0.01 || !v->isUserInteractionEnabled()) return;
+    if (v->canBecomeKeyView()) out.push_back(v);
+    for (const auto &sub : v->subviews())
+        collectKeyViews(sub, out);
+}
+
+// The view a first responder stands for: itself, or a controller's view.
+std::shared_ptr<View> viewOfResponder(const std::shared_ptr<Responder> &r) {
+    if (auto v = std::dynamic_pointer_cast<View>(r)) return v;
+    if (auto c = std::dynamic_pointer_cast<ViewController>(r); c && c->isViewLoaded()) return c->view();
+    return nullptr;
+}
+} // namespace
+
+std::vector<std::shared_ptr<View>> HostView::keyViewLoop() const {
+    std::vector<std::shared_ptr<View>> views;
+    if (!root_) return views;
+    collectKeyViews(root_, views);
+    const Rect shown(0, 0, width(), height());
+    std::vector<std::pair<Rect, std::shared_ptr<View>>> placed;
+    for (auto &v : views) {
+        const Rect r = v->convertRectToView(v->bounds(), nullptr);
+        if (!r.intersection(shown).isEmpty()) placed.emplace_back(r, std::move(v));
+    }
+    // Top edges first (y up); stops whose tops lie within a few points share a line, read left to right.
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto &a, const auto &b) { return a.first.maxY() > b.first.maxY(); });
+    constexpr double kLineTolerance = 6;
+    for (size_t i = 0; i < placed.size();) {
+        size_t j = i + 1;
+        while (j < placed.size() && placed[i].first.maxY() - placed[j].first.maxY() <= kLineTolerance)
+            ++j;
+        std::stable_sort(placed.begin() + qsizetype(i), placed.begin() + qsizetype(j),
+                         [](const auto &a, const auto &b) { return a.first.minX() < b.first.minX(); });
+        i = j;
+    }
+    views.clear();
+    for (auto &p : placed)
+        views.push_back(std::move(p.second));
+    return views;
+}
+
+bool HostView::windowHasOtherTabStops() const {
+    const QWidget *top = QWidget::window();
+    for (const QWidget *w : top->findChildren<QWidget *>()) {
+        if (w == this || isAncestorOf(w) || !w->isVisible() || !w->isEnabled()) continue;
+        if (w->focusPolicy() & Qt::TabFocus) return true;
+    }
+    return false;
+}
+
+bool HostView::selectNextKeyView(bool forward, const std::shared_ptr<View> &from) {
+    const auto loop = keyViewLoop();
+    if (loop.empty()) return false;
+    const auto current = from ? from : viewOfResponder(firstResponder());
+    std::optional<size_t> at;
+    if (current) {
+        for (size_t i = 0; i < loop.size(); ++i)
+            if (loop[i] == current) at = i;
+        // A screen or a container has the keys: Tab goes to its first stop, Shift+Tab before it.
+        if (!at)
+            for (size_t i = 0; i < loop.size(); ++i)
+                if (loop[i]->isDescendantOf(*current)) {
+                    if (forward) return makeFirstResponder(loop[i]);
+                    at = i;
+                    break;
+                }
+    }
+    if (!at) return makeFirstResponder(forward ? loop.front() : loop.back());
+    const bool wraps = forward ? *at + 1 >= loop.size() : *at == 0;
+    if (wraps && windowHasOtherTabStops()) return false;
+    const size_t next = forward ? (*at + 1) % loop.size() : (*at + loop.size() - 1) % loop.size();
+    return makeFirstResponder(loop[next]);
+}
+
+void HostView::drawKeyFocus(QPainter &p) {
+    auto control = std::dynamic_pointer_cast<View>(firstResponder());
+    if (!control || !control->drawsKeyFocusRing() || control->hostView() != this || !shownInTree(*control))
+        return;
+    // A ring in the desktop's highlight colour around the control, apart from any default button's fill.
+    const Rect r = control->convertRectToView(control->bounds(), nullptr).insetBy(-2, -2);
+    p.save();
+    p.setPen(QPen(palette().highlight().color(), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(r.minX(), r.minY(), r.width(), r.height()), 4, 4);
+    p.restore();
+}
+
 // --- Responders
 
 bool HostView::makeFirstResponder(const std::shared_ptr<Responder> &responder) {
@@ -192,6 +292,7 @@ bool HostView::makeFirstResponder(const std::shared_ptr<Responder> &responder) {
     if (!responder->acceptsFirstResponder() || !responder->becomeFirstResponder()) return false;
     // A responder that handed the role on while becoming it (a screen to its table) keeps that choice.
     if (firstResponderChanges_ == change) firstResponder_ = responder;
+    setNeedsComposite(); // the focus ring moves
     return true;
 }
 
@@ -370,7 +471,7 @@ void HostView::dispatchMouse(const std::shared_ptr<Event> &e) {
                     pressedRenderer_ = r;
                     return;
                 }
-            if (hit->acceptsFirstResponder()) makeFirstResponder(hit);
+            if (hit->acceptsFirstResponderOnClick()) makeFirstResponder(hit);
             hit->mouseDown(*e);
             break;
         }
@@ -695,7 +796,7 @@ bool HostView::event(QEvent *qe) {
             keyPressEvent(k);
             if (UnhandledKeys::count() == untaken) return true;
             const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
-            focusNextPrevChild(!back);
+            if (!selectNextKeyView(!back)) focusNextPrevChild(!back);
             return true;
         }
     }

@@ -70,6 +70,13 @@ public:
     // Asks the current first responder to resign, then the new one to become it
     // (it must accept first responder). Null only resigns. False when refused.
     bool makeFirstResponder(const std::shared_ptr<Responder> &responder);
+    // --- Key views: the shown stops of the Tab order (canBecomeKeyView) in reading
+    // order, top to bottom, and left to right along a line.
+    std::vector<std::shared_ptr<View>> keyViewLoop() const;
+    // Makes the stop after (or before) `from` first responder; from the first
+    // responder's place when `from` is null. False when there is no stop to go to
+    // (none, or the window's Qt widgets come next).
+    bool selectNextKeyView(bool forward, const std::shared_ptr<View> &from = nullptr);
     // Counts changes made through makeFirstResponder (request tokens).
     uint64_t firstResponderChangeCount() const { return firstResponderChanges_; }
 
@@ -147,6 +154,9 @@ private:
     // The edges of a frameless resizable window whose 4-point band holds the point.
     Qt::Edges resizeEdgesAt(QPointF widgetPosition) const;
     void drawWindowBackground(QPainter &p, double scale);
+    // A Qt widget of the window outside this host that Tab reaches.
+    bool windowHasOtherTabStops() const;
+    void drawKeyFocus(QPainter &p);
     // The window's background and its view tree, y up, on a painter of that scale.
     void composeWindow(QPainter &p, double scale);
     void updateCursor(const std::vector<std::shared_ptr<View>> &chain, foundation::Point windowLocation);

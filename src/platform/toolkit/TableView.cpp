@@ -360,12 +360,33 @@ bool TableView::performKeyAction(const Event &e) {
     if ((c == Event::MenuFunctionKey && mods == 0) ||
         (c == Event::F10FunctionKey && mods == Event::ShiftKeyMask))
         return showMenuForSelectedRow(e);
+    if (c == u'\r' && mods == 0) return activateSelectedRow(e);
+    if (c == Event::UpArrowFunctionKey && mods == Event::CommandKeyMask) {
+        if (numberOfSections() > 0 && numberOfRowsInSection(0) > 0)
+            selectRow(IndexPath(0, 0), animatesSelection_, ScrollPosition::Top);
+        return true;
+    }
+    if ((c == u'j' || c == u'k') && mods == 0) {
+        if (c == u'j')
+            selectNextRow();
+        else
+            selectPreviousRow();
+        return true;
+    }
     if (c != Event::UpArrowFunctionKey && c != Event::DownArrowFunctionKey) return false;
     if (e.isARepeat() && suppressesKeyRepeat_) return true;
     if (c == Event::UpArrowFunctionKey)
         selectPreviousRow();
     else
         selectNextRow();
+    return true;
+}
+
+bool TableView::activateSelectedRow(const Event &e) {
+    if (!selected_ || !isValid(*selected_)) return false;
+    auto keep = sharedView();
+    scrollToRow(*selected_, ScrollPosition::ToVisible, false);
+    if (auto dl = delegate()) dl->didClickRow(*this, *selected_, e);
     return true;
 }
 

@@ -9,8 +9,10 @@
 // coordinates (the content view's bounds).
 //
 // Selection is one row. Up and down arrows move it (repeated keys are ignored
-// while suppressesKeyRepeat is on); the Menu key and Shift+F10 open the
-// selected row's context menu at the row, as a right click on it does.
+// while suppressesKeyRepeat is on), so do j and k; Command-Up selects the first
+// row. Return and keypad Enter on the selected row do what a click on it does
+// (the delegate's didClickRow, with the key event); the Menu key and Shift+F10
+// open the selected row's context menu at the row, as a right click on it does.
 // Subclasses that handle more keys fall back on performKeyAction of this class.
 
 #include "IndexPath.h"
@@ -82,6 +84,8 @@ public:
     // The context menu of the selected row (its cell's menuForEvent) near the top-left
     // of what shows of the row, scrolled into view first; false when there is none.
     bool showMenuForSelectedRow(const Event &e);
+    // The delegate's didClickRow for the selected row, scrolled into view; false without one.
+    bool activateSelectedRow(const Event &e);
     bool suppressesKeyRepeat() const { return suppressesKeyRepeat_; }
     void setSuppressesKeyRepeat(bool s) { suppressesKeyRepeat_ = s; }
 
@@ -94,6 +98,7 @@ public:
 
     void layoutSubviews() override;
     bool acceptsFirstResponder() const override { return true; }
+    bool canBecomeKeyView() const override { return true; }
     bool performKeyAction(const Event &e) override;
     void mouseDownOnSubview(const Event &e, View &subview) override;
     void mouseUpFromSubview(const Event &e, View &subview) override;

@@ -29,12 +29,16 @@ public:
             if (d) d->textFieldShouldReturn(field_);
             return true;
         case Qt::Key_Tab:
-            if (!d || d->textFieldShouldTabToNext(field_))
-                if (auto *host = field_.hostView()) {
-                    host->makeFirstResponder(nullptr);
-                    host->setFocus(Qt::TabFocusReason);
-                }
+        case Qt::Key_Backtab: {
+            const bool forward = qe->key() == Qt::Key_Tab && !(qe->modifiers() & Qt::ShiftModifier);
+            if (forward && d && !d->textFieldShouldTabToNext(field_)) return true;
+            auto *host = field_.hostView();
+            if (!host) return true;
+            if (host->selectNextKeyView(forward, field_.sharedView())) return true;
+            host->makeFirstResponder(nullptr);
+            host->setFocus(Qt::TabFocusReason);
             return true;
+        }
         default:
             return false;
         }

@@ -205,6 +205,13 @@ public:
     virtual std::shared_ptr<View> hitTest(foundation::Point point);
     virtual bool pointInside(foundation::Point point) const { return bounds().contains(point); }
     virtual bool acceptsFirstMouse(const Event &e) const { return false; }
+    // A stop of the window's Tab order (HostView walks the shown stops in reading
+    // order). Views are none; controls, tables and text fields are.
+    virtual bool canBecomeKeyView() const { return false; }
+    // Whether the host rings the view while it has the keys (controls; a list shows its selection).
+    virtual bool drawsKeyFocusRing() const { return false; }
+    // Whether a press makes the view first responder (when it accepts the role at all).
+    virtual bool acceptsFirstResponderOnClick() const { return acceptsFirstResponder(); }
     // The host tracks the pointer inside this view.
     bool isTrackingPointerInside() const;
     // Location of an event in this view's coordinates.

@@ -5,10 +5,12 @@
 #include "UserDefaults.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QKeySequenceEdit>
+#include <QPalette>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -18,8 +20,8 @@ PMShortcutRecorder::PMShortcutRecorder(const QString &defaultsKey, QWidget *pare
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     editor_ = new QKeySequenceEdit(this);
-    // Only a click arms a recorder: a window opening or a Tab never lands in one.
-    editor_->setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches a recorder without arming it: a click, Space or Return arms it.
+    editor_->setFocusPolicy(Qt::StrongFocus);
     clear_ = new QToolButton(this);
     clear_->setText(QStringLiteral("\u00D7"));
     clear_->setToolTip(foundation::localized("Clear Shortcut"));
@@ -45,14 +47,62 @@ void PMShortcutRecorder::reload() {
 
 PMShortcutRecorder::~PMShortcutRecorder() {
     // Gone while armed: the hot keys hear no focus leave it.
-    if (editor_->hasFocus()) desktop::GlobalHotKeys::shared()->setSuspended(false);
+    if (armed_) desktop::GlobalHotKeys::shared()->setSuspended(false);
+}
+
+void PMShortcutRecorder::setArmed(bool armed) {
+    if (armed == armed_) return;
+    armed_ = armed;
+    // While armed no global hot key runs: the chord pressed is the recorder's.
+    desktop::GlobalHotKeys::shared()->setSuspended(armed);
+    // An armed recorder looks waiting: the selection colour behind the chord.
+    QPalette p = editor_->palette();
+    p.setColor(QPalette::Base,
+               armed ? palette().color(QPalette::Highlight).lighter(170) : palette().color(QPalette::Base));
+    editor_->setPalette(p);
+    editor_->setToolTip(armed ? foundation::localized("Type the shortcut; Escape leaves it as it was")
+                              : QString());
 }
 
 bool PMShortcutRecorder::eventFilter(QObject *watched, QEvent *event) {
-    // While armed no global hot key runs: the chord pressed is the recorder's.
-    if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        desktop::GlobalHotKeys::shared()->setSuspended(event->type() == QEvent::FocusIn);
+    if (watched == editor_ && event->type() == QEvent::FocusIn)
+        setArmed(static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason);
+    if (watched == editor_ && event->type() == QEvent::FocusOut) setArmed(false);
+    if (watched == editor_ && event->type() == QEvent::MouseButtonPress) setArmed(true);
+    if (watched == editor_ &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        const bool plain = !(k->modifiers() & ~Qt::KeypadModifier);
+        if (!armed_) {
+            // Not taken (so not accepted): the window's shortcuts still run.
+            if (event->type() == QEvent::ShortcutOverride) return true;
+            if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+                focusNextPrevChild(k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
+            if (plain &&
+                (k->key() == Qt::Key_Space || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter))
+                setArmed(true);
+            return true; // a recorder not armed records nothing
+        }
+        // Tab alone is no chord a recorder keeps: it leaves, as from any field.
+        if (event->type() == QEvent::KeyPress && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+            !(k->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
+            setArmed(false);
+            focusNextPrevChild(k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+        if (plain && k->key() == Qt::Key_Escape) {
+            if (event->type() == QEvent::KeyPress) {
+                setArmed(false);
+                reload(); // the stored chord stays
+            }
+            event->accept();
+            return true;
+        }
+    }
     if (watched == editor_ && event->type() == QEvent::KeyRelease) {
+        if (!armed_) return true;
         const int key = static_cast<QKeyEvent *>(event)->key();
         const bool modifier = key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt ||
                               key == Qt::Key_Meta || key == Qt::Key_AltGr;

@@ -5,8 +5,10 @@
 // portable text (what the global hot keys read), or removes the key when
 // cleared. A stored text that does not parse shows as empty. Only chords the
 // desktop may safely give up are taken (Ctrl, Alt or Super, or a function key);
-// any other key leaves the stored chord as it was. Only a click arms a recorder; while
-// it is armed every chord is its own (Ctrl+Q included) and no global hot key runs.
+// any other key leaves the stored chord as it was. Tab reaches a recorder without
+// arming it; a click, Space or Return arms it and Escape disarms it, keeping the
+// stored chord. While armed every chord is its own (Ctrl+Q included) and no global
+// hot key runs; it looks armed (the selection colour behind the chord).
 
 #include <QString>
 #include <QWidget>
@@ -30,6 +32,7 @@ public:
     // Stores the last chord of `sequence` (empty removes the key) and tells the change handler.
     void record(const QKeySequence &sequence);
     void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+    bool isArmed() const { return armed_; }
 
 protected:
     // The editor reports a sequence only once it stops waiting for more chords;
@@ -41,4 +44,6 @@ private:
     QKeySequenceEdit *editor_ = nullptr;
     QToolButton *clear_ = nullptr;
     std::function<void()> changed_;
+    bool armed_ = false;
+    void setArmed(bool armed);
 };

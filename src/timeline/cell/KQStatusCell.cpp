@@ -528,6 +528,11 @@ void KQStatusCell::performMenuAction(QAction &item) {
         viewActiveRange(item);
         return;
     }
+    if (name == QLatin1String("openLinkButton:")) {
+        const auto &renderer = item.property("quoted").toBool() ? quotedContent_ : content_;
+        if (renderer) renderer->openLinkButton(item.data().toString());
+        return;
+    }
     if (name == QLatin1String("copy:")) {
         if (auto c = controller()) c->copyStatus(*this);
         return;

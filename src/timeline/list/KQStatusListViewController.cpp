@@ -12,6 +12,7 @@
 #include "LocalizedStrings.h"
 #include "PMStatusGapCell.h"
 #include "PUIAttributedText.h"
+#include "PUIAttributedTextRenderer.h"
 #include "PUITableViewAdditions.h"
 #include "PUITableViewEndCell.h"
 #include "Pliro.h"
@@ -141,13 +142,6 @@ void KQStatusListViewController::viewWillAppear(bool animated) {
         for (const auto &cell : table->visibleCells())
             cell->prepareForDisplay();
     PMSearchableTableViewController::viewWillAppear(animated);
-}
-
-bool KQStatusListViewController::becomeFirstResponder() {
-    auto table = tableView();
-    auto *host = table ? table->hostView() : nullptr;
-    if (host && host->makeFirstResponder(table)) return true;
-    return PMSearchableTableViewController::becomeFirstResponder();
 }
 
 // --- table ------------------------------------------------------------------------------
@@ -283,32 +277,50 @@ void KQStatusListViewController::addMenuItemsForStatus(const std::shared_ptr<Pli
                       foundation::boundedLine(plain->source(), foundation::kMaximumQuotedLength));
         menuItemWithTitle(title, QStringLiteral("viewPliroSourceApp:"), menu);
     }
-    addActiveRangesWithStatus(status, menu);
-    addActiveRangesWithStatus(status ? status->quotedBaseStatus() : nullptr, menu);
+    addActiveRangesWithStatus(status, menu, false);
+    addActiveRangesWithStatus(status ? status->quotedBaseStatus() : nullptr, menu, true);
 }
 
-void KQStatusListViewController::addActiveRangesWithStatus(const std::shared_ptr<PliroBaseStatus> &status,
-                                                           QMenu &menu) {
-    if (!status) return;
-    auto text = PliroBaseStatusStatusListAdditions::attributedText(*status);
-    auto ranges = text ? text->activeRanges() : nullptr;
-    auto string = text ? text->attributedString() : nullptr;
-    if (!ranges || ranges->empty() || !string) return;
-    menu.addSeparator();
-    for (const auto &range : *ranges) {
+namespace {
+// The text's mentions, topics and links, each once.
+void addActiveRanges(const PUIActiveTextRangeList &ranges, const toolkit::AttributedString &string,
+                     QMenu &menu) {
+    using L = KQStatusListViewController;
+    for (const auto &range : ranges) {
         const foundation::Range r = range->rangeValue();
-        const QString raw = string->string().mid(r.location, r.length);
+        const QString raw = string.string().mid(r.location, r.length);
         bool listed = false;
         for (QAction *item : menu.actions())
-            if (item->property(kStatusActionProperty).toString() == QLatin1String("viewActiveRange:") &&
+            if (item->property(L::kStatusActionProperty).toString() == QLatin1String("viewActiveRange:") &&
                 item->data().toString() == raw)
                 listed = true;
         if (listed) continue;
         // Qt reads "&" as a mnemonic: shown doubled, kept raw in the data.
-        auto *item = menuItemWithTitle(QString(raw).replace(QLatin1Char('&'), QStringLiteral("&&")),
-                                       QStringLiteral("viewActiveRange:"), menu);
+        auto *item = L::menuItemWithTitle(QString(raw).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                          QStringLiteral("viewActiveRange:"), menu);
         item->setData(raw);
         item->setProperty("tag", range->rangeFlavor());
+    }
+}
+} // namespace
+
+void KQStatusListViewController::addActiveRangesWithStatus(const std::shared_ptr<PliroBaseStatus> &status,
+                                                           QMenu &menu, bool quoted) {
+    if (!status) return;
+    auto text = PliroBaseStatusStatusListAdditions::attributedText(*status);
+    auto ranges = text ? text->activeRanges() : nullptr;
+    auto string = text ? text->attributedString() : nullptr;
+    if (!string) return;
+    // The link buttons, which no range covers: each opens as its click does.
+    const auto buttons = PUIAttributedTextRenderer::linkButtonsOf(*string);
+    if ((!ranges || ranges->empty()) && buttons.empty()) return;
+    menu.addSeparator();
+    if (ranges) addActiveRanges(*ranges, *string, menu);
+    for (const auto &button : buttons) {
+        auto *item = menuItemWithTitle(QString(button.title).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                       QStringLiteral("openLinkButton:"), menu);
+        item->setData(button.shortURL);
+        item->setProperty("quoted", quoted);
     }
 }
 

@@ -105,7 +105,6 @@ public:
     void pullToRefreshViewShouldRefresh(KQPullDownView &view) override;
     void viewWillAppear(bool animated) override;
     // Hands the first responder to the table; the base's answer when the window refuses.
-    bool becomeFirstResponder() override;
 
     // --- table data source and delegate
     qint64 numberOfSectionsInTableView(toolkit::TableView &tableView) override;
@@ -181,7 +180,8 @@ protected:
     std::shared_ptr<KQStatusListViewController> sharedListSelf();
 
 private:
-    void addActiveRangesWithStatus(const std::shared_ptr<PliroBaseStatus> &status, QMenu &menu);
+    // Its link buttons and active ranges (mentions, topics, links); `quoted` for the quoted status's.
+    void addActiveRangesWithStatus(const std::shared_ptr<PliroBaseStatus> &status, QMenu &menu, bool quoted);
     void selectFirstFilteredRow();
 
     std::shared_ptr<PliroStatusList> statuses_;

@@ -346,7 +346,8 @@ bool KQStatusStreamViewController::validateMenuItem(QAction &item, KQStatusCell 
         return true;
     }
     if (action == QLatin1String("reply:")) return status->canReply();
-    if (action == QLatin1String("viewUserDetails:") || action == QLatin1String("viewActiveRange:"))
+    if (action == QLatin1String("viewUserDetails:") || action == QLatin1String("viewActiveRange:") ||
+        action == QLatin1String("openLinkButton:"))
         return true;
     if (action == QLatin1String("deletePliro:")) return isMine(*status, a.get());
     if (action == QLatin1String("viewPhoto:")) return hasMiddlePicture(*status);

@@ -59,10 +59,15 @@ void PMGroupedCell::drawRect(const Rect &) {
     g = g.insetBy(1, 1);
     PUIClipToTopBottomRoundedRect(*ctx, firstRow_ ? kInnerRadius : 0, lastRow_ ? kInnerRadius : 0, g);
     auto *host = hostView();
-    if (host && canPerformAction_ && host->isTrackingPressInside(*this)) {
+    if (canPerformAction_ && host && host->isTrackingPressInside(*this)) {
         Rect fill = g;
         if (firstRow_ && lastRow_) fill.size.height -= 1;
         ctx->fillRect(fill, white(250.0 / 255));
+    } else if (isSelected()) {
+        // A row chosen by keys: a light tint of the selection colour.
+        Rect fill = g;
+        if (firstRow_ && lastRow_) fill.size.height -= 1;
+        ctx->fillRect(fill, QColor(214, 228, 248));
     } else {
         const double rows = double(std::max<int64_t>(allRows_, 1));
         const double s = 7 / rows;

@@ -1,5 +1,6 @@
 #include "PMGroupedTableViewController.h"
 
+#include "HostView.h"
 #include "PMGroupedHeaderView.h"
 
 using foundation::Rect;
@@ -64,4 +65,11 @@ PMGroupedTableViewController::headerViewForSection(toolkit::TableView &tableView
 void PMGroupedTableViewController::didClickRow(toolkit::TableView &, const toolkit::IndexPath &indexPath,
                                                const toolkit::Event &) {
     if (canPerformActionByRowAtIndexPath(indexPath)) performActionForRowAtIndexPath(indexPath);
+}
+
+bool PMGroupedTableViewController::becomeFirstResponder() {
+    auto table = tableView_;
+    auto *host = table ? table->hostView() : nullptr;
+    if (host && host->makeFirstResponder(table)) return true;
+    return PUIViewController::becomeFirstResponder();
 }

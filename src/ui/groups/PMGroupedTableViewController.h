@@ -37,6 +37,8 @@ public:
     virtual bool canPerformActionByRowAtIndexPath(const toolkit::IndexPath &indexPath) { return true; }
 
     void loadView() override;
+    // The screen hands the role on to its table: arrows, j and k move between rows, Return acts.
+    bool becomeFirstResponder() override;
 
     // Data source and delegate
     qint64 numberOfSectionsInTableView(toolkit::TableView &tableView) override { return 2; }

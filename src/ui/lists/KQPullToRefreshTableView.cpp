@@ -81,21 +81,5 @@ bool KQPullToRefreshTableView::performKeyAction(const Event &e) {
         explicit Animating(toolkit::TableView &t) : table(t) { table.setAnimatesSelection(true); }
         ~Animating() { table.setAnimatesSelection(false); }
     } animating(*this);
-    const QString &chars = e.charactersIgnoringModifiers();
-    if (chars.isEmpty()) return toolkit::TableView::performKeyAction(e);
-    const char16_t c = chars.at(0).unicode();
-    if (c == Event::UpArrowFunctionKey && (e.modifierFlags() & Event::CommandKeyMask)) {
-        if (numberOfSections() > 0 && numberOfRowsInSection(0) > 0)
-            selectRow(IndexPath(0, 0), true, ScrollPosition::Top);
-        return true;
-    }
-    if (c == u'j') {
-        selectNextRow();
-        return true;
-    }
-    if (c == u'k') {
-        selectPreviousRow();
-        return true;
-    }
     return toolkit::TableView::performKeyAction(e);
 }

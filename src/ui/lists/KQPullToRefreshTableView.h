@@ -1,7 +1,7 @@
 #pragma once
 
 // The table of every list screen: a light background, vertical bounce, keyboard
-// selection with j and k (Command-Up goes to the first row), scroll events
+// selection with j and k (the toolkit table's keys, animated here), scroll events
 // offered to gesture recognizers first, and, once a pull-down delegate is set,
 // a KQPullDownView above the first row.
 //

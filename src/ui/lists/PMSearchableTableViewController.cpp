@@ -191,6 +191,13 @@ void PMSearchableTableViewController::viewWillAppear(bool animated) {
     }
 }
 
+bool PMSearchableTableViewController::becomeFirstResponder() {
+    auto table = tableView_;
+    auto *host = table ? table->hostView() : nullptr;
+    if (host && host->makeFirstResponder(table)) return true;
+    return PUIViewController::becomeFirstResponder();
+}
+
 bool PMSearchableTableViewController::performKeyAction(const toolkit::Event &e) {
     const uint64_t flagsOfKey = e.modifierFlags() & toolkit::Event::DeviceIndependentModifierFlagsMask;
     if (flagsOfKey == toolkit::Event::CommandKeyMask && e.keyCode() == 3 && supportsSearching()) {

@@ -72,6 +72,8 @@ public:
     virtual void didExitFindMode() {}
     virtual void didHitReturnButtonInFindMode() {}
     bool performKeyAction(const toolkit::Event &e) override;
+    // The screen hands the role on to its table, which takes the list keys.
+    bool becomeFirstResponder() override;
     bool textFieldShouldTabToNext(toolkit::TextField &field) override { return true; }
     void pullToRefreshViewShouldRefresh(KQPullDownView &view) override {}
     double heightForRow(toolkit::TableView &tableView, const toolkit::IndexPath &indexPath) override {

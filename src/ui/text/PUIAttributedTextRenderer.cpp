@@ -1,5 +1,7 @@
 #include "PUIAttributedTextRenderer.h"
 
+#include <algorithm>
+
 #include "DrawingContext.h"
 #include "Image.h"
 #include "KQEventHandler.h"
@@ -236,6 +238,31 @@ void PUIAttributedTextRenderer::textRendererDidClickTextAttachment(
     if (!attachment || PUITextAttachmentType::attachmentType(*attachment) != PUITextAttachmentType::LinkToken)
         return;
     const QString shortURL = shortURLOf(attachment);
+    auto x = expandedURLOf(shortURL);
+    if (x && x->canPlay())
+        playVideoForExpandedURL(x, shortURL);
+    else
+        KQEventHandler::openURL(shortURL);
+}
+
+std::vector<PUIAttributedTextRenderer::LinkButton>
+PUIAttributedTextRenderer::linkButtonsOf(const toolkit::AttributedString &string) {
+    std::vector<LinkButton> out;
+    for (const auto &[index, a] : string.attachments()) {
+        if (!a || PUITextAttachmentType::attachmentType(*a) != PUITextAttachmentType::LinkToken) continue;
+        const QString shortURL = shortURLOf(a);
+        if (shortURL.isEmpty() ||
+            std::any_of(out.begin(), out.end(), [&](const LinkButton &b) { return b.shortURL == shortURL; }))
+            continue;
+        auto x = expandedURLOf(shortURL);
+        out.push_back({shortURL, x ? x->attachmentTitle() : kUnexpandedTitle});
+    }
+    return out;
+}
+
+void PUIAttributedTextRenderer::openLinkButton(const QString &shortURL) {
+    if (shortURL.isEmpty()) return;
+    lastMouseUpEvent_.reset(); // no pointer to place the player's spinner at
     auto x = expandedURLOf(shortURL);
     if (x && x->canPlay())
         playVideoForExpandedURL(x, shortURL);

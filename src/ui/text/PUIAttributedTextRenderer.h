@@ -72,6 +72,17 @@ public:
 
     void playVideoForExpandedURL(const std::shared_ptr<PliroExpandedURL> &url, const QString &shortURL);
 
+    // The link buttons of a text, in text order: their short links and titles as drawn
+    // now ("视频", "网页链接", ...), each link once. Main thread.
+    struct LinkButton {
+        QString shortURL;
+        QString title;
+    };
+    static std::vector<LinkButton> linkButtonsOf(const toolkit::AttributedString &string);
+    // Opens a link button's link as a click on it does (a playable video in the player,
+    // shown at the middle of the view); for keys and menus.
+    void openLinkButton(const QString &shortURL);
+
     // The toolkit delegate.
     std::vector<std::shared_ptr<toolkit::ActiveRange>>
     activeRangesForTextRenderer(toolkit::TextRenderer &) override;

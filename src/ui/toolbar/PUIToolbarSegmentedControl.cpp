@@ -1,5 +1,8 @@
 #include "PUIToolbarSegmentedControl.h"
 
+#include "Event.h"
+#include "HostView.h"
+
 #include "DrawingContext.h"
 #include "PUIDrawingFunctions.h"
 #include "Path.h"
@@ -150,6 +153,24 @@ void PUIToolbarSegmentedControl::slideKnobTo(int64_t index) {
         [weakSelf, index](bool) {
             if (auto self = weakSelf.lock()) self->knodIndexChangedTo(index);
         });
+}
+
+bool PUIToolbarSegmentedControl::performKeyAction(const toolkit::Event &e) {
+    const QString &chars = e.charactersIgnoringModifiers();
+    if (chars.isEmpty() || (e.modifierFlags() & toolkit::Event::CommandKeyMask))
+        return View::performKeyAction(e);
+    const char16_t c = chars.at(0).unicode();
+    int step = 0;
+    if (c == toolkit::Event::LeftArrowFunctionKey) step = -1;
+    if (c == toolkit::Event::RightArrowFunctionKey) step = 1;
+    if (!step || !knob_ || !segmentWidth()) return View::performKeyAction(e);
+    const int64_t i = knobIndex_ + step;
+    if (i < 0 || i >= titleCount()) return true;
+    auto keep = sharedView();
+    setSelectedSegment(i);
+    knodIndexChangedTo(i);
+    if (auto *host = hostView()) host->makeFirstResponder(keep);
+    return true;
 }
 
 void PUIToolbarSegmentedControl::mouseUp(const toolkit::Event &e) {

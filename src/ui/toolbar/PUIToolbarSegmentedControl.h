@@ -45,6 +45,14 @@ public:
     void setSelectedSegment(int64_t index);
     void knodIndexChangedTo(int64_t index);
 
+    // Keys: a stop of the window's Tab order; the arrows choose the segment beside
+    // the knob's, as a click there does (the keys stay with the control).
+    bool canBecomeKeyView() const override { return titleCount() > 1 && !isHidden(); }
+    bool acceptsFirstResponder() const override { return canBecomeKeyView(); }
+    bool acceptsFirstResponderOnClick() const override { return false; }
+    bool drawsKeyFocusRing() const override { return true; }
+    bool performKeyAction(const toolkit::Event &e) override;
+
     void willMoveToSuperview(const std::shared_ptr<toolkit::View> &newSuperview) override;
     void layoutSubviews() override;
     void mouseUp(const toolkit::Event &e) override;

@@ -155,11 +155,12 @@ TEST_F(PMUserListScreensTest, RowsShowTheirStateAndTheOwnRowHasNoButton) {
         EXPECT_EQ(cell->followButton()->followState(), want);
         if (u->isEqual(mutual.get())) {
             EXPECT_EQ(cell->followButton()->label(), "Mutual");
-            // Hovering reads "Unfollow".
-            cell->followButton()->mouseEntered(toolkit::Event());
+            // Hovering reads "Unfollow", as the host tracks the pointer.
+            windowinput::hover(*cell->followButton());
             EXPECT_EQ(cell->followButton()->label(), "Unfollow");
             EXPECT_EQ(cell->followButton()->backgroundImageName(), "toolbar-button-hover");
-            cell->followButton()->mouseExited(toolkit::Event());
+            windowinput::hover(*cell, foundation::Point(5, 5));
+            EXPECT_EQ(cell->followButton()->label(), "Mutual");
         }
     }
     // The account's own row: no button, full width for the name and bio.

@@ -10,6 +10,8 @@
 #include "KeyedArchiver.h"
 #include "PMFollowButton.h"
 #include "PMUserFollowersViewController.h"
+#include "PMUserOptionsMenuController.h"
+#include "PUIActionItem.h"
 #include "Spinner.h"
 #include "StringDrawing.h"
 
@@ -289,4 +291,52 @@ TEST_F(KQUserViewControllerTest, AVerifiedUsersScreenWithItsFollowBarAndProfile)
     EXPECT_EQ(s->webPageURL(), "http://" + foundation::ServiceSettings::current()->webHost() + "/" +
                                    QString::number(alice->userID()));
     uitest::saveTestPicture(screenPicture());
+}
+
+TEST_F(KQUserViewControllerTest, TabReachesTheFollowButtonSpaceAsksAndEscapeKeepsFollowing) {
+    auto alice = userNamed("Alice_Chen");
+    if (!follows(demo, alice->userID())) {
+        auto delivery = std::make_shared<servicetest::Delivery>();
+        account->authenticatedRequest(servicetest::recordingCallback(delivery))
+            ->followUserID(alice->userID());
+        ASSERT_TRUE(servicetest::waitFor([&] { return follows(demo, alice->userID()); }));
+    }
+    auto s = screenFor(alice);
+    ASSERT_TRUE(servicetest::waitFor([&] { return answered(*s); }));
+    settle();
+    compose();
+    auto button = s->followButton();
+    ASSERT_EQ(button->followState(), 1);
+    auto &host = windowHost();
+    EXPECT_NE(host.firstResponder(), nullptr);
+    for (int i = 0; i < 12 && host.firstResponder() != button; ++i)
+        windowinput::keyInto(*window, Qt::Key_Tab);
+    ASSERT_EQ(host.firstResponder(), button) << "Tab reaches the follow button";
+    savePicture(screenPicture(), QStringLiteral("follow-button-focused"));
+
+    server->clearRequests();
+    windowinput::keyInto(*window, Qt::Key_Space);
+    auto alert = sheetAlert();
+    ASSERT_TRUE(alert) << "Space presses the focused button";
+    EXPECT_EQ(alert->defaultButtonTitle(), "Unfollow");
+    auto sheet = window->attachedSheet();
+    alert.reset();
+    windowinput::keyInto(*sheet, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(window->attachedSheet());
+    EXPECT_TRUE(server->requestsTo("friendships/destroy.json").empty());
+    EXPECT_EQ(button->followState(), 1);
+    EXPECT_EQ(button->label(), "Following");
+
+    // An unfollow from the user's options menu shows on the button at once.
+    auto menu = std::make_shared<PMUserOptionsMenuController>();
+    menu->setAccount(account);
+    menu->setUser(alice);
+    menu->reloadData();
+    ASSERT_TRUE(servicetest::waitFor([&] { return menu->followItem() && menu->followItem()->enabled(); }));
+    menu->followItem()->chosenBlock()(*menu, menu->followItem());
+    ASSERT_TRUE(servicetest::waitFor([&] { return !alice->following(); })); // the menu's answer
+    EXPECT_FALSE(follows(demo, alice->userID()));
+    EXPECT_EQ(button->followState(), 2);
+    EXPECT_EQ(button->label(), "Follow");
 }

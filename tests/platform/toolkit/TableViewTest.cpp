@@ -177,7 +177,28 @@ TEST_F(TableViewTest, KeysMoveTheSelectionAndRepeatsCanBeSuppressed) {
     table->performKeyAction(key(Event::DownArrowFunctionKey, true));
     table->performKeyAction(key(Event::UpArrowFunctionKey));
     EXPECT_EQ(table->indexPathForSelectedRow(), IndexPath(0, 1));
-    EXPECT_FALSE(table->performKeyAction(key(u'j')));
+}
+
+TEST_F(TableViewTest, JAndKMoveTheSelectionCtrlUpGoesToTheTopAndReturnClicksTheSelectedRow) {
+    source->rows = {3, 2};
+    table->reloadData();
+    Event ret = key(u'\r');
+    EXPECT_FALSE(table->performKeyAction(ret)); // nothing selected: the window's default button may take it
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(table->performKeyAction(key(u'j')));
+    EXPECT_EQ(table->indexPathForSelectedRow(), IndexPath(1, 0)); // across sections
+    EXPECT_TRUE(table->performKeyAction(key(u'k')));
+    EXPECT_EQ(table->indexPathForSelectedRow(), IndexPath(0, 2));
+    EXPECT_TRUE(table->performKeyAction(ret));
+    EXPECT_EQ(source->clicks, std::vector<IndexPath>{IndexPath(0, 2)});
+    Event top = key(Event::UpArrowFunctionKey);
+    top.setModifierFlags(Event::CommandKeyMask);
+    EXPECT_TRUE(table->performKeyAction(top));
+    EXPECT_EQ(table->indexPathForSelectedRow(), IndexPath(0, 0));
+    Event ctrlJ = key(u'j');
+    ctrlJ.setModifierFlags(Event::CommandKeyMask);
+    EXPECT_FALSE(table->performKeyAction(ctrlJ)); // a shortcut, not the list's key
+    EXPECT_EQ(table->indexPathForSelectedRow(), IndexPath(0, 0));
 }
 
 TEST_F(TableViewTest, AnchorKeepingReloadKeepsTheRowTopToThePoint) {

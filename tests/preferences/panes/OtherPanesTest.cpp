@@ -193,6 +193,40 @@ TEST_F(GeneralPane, RecordersStoreOneChordUnderTheirKeysAndReregister) {
     EXPECT_EQ(defaults.stringForKey("PMGlobalShortcutKeyHideShowApp"), "F5");
 }
 
+TEST_F(GeneralPane, TabReachesARecorderUnarmedSpaceOrReturnArmItAndEscapeKeepsItsChord) {
+    auto &defaults = foundation::UserDefaults::standard();
+    defaults.setString("Ctrl+Alt+K", "PMGlobalShortcutKeyHideShowApp");
+    openWindow();
+    PMShortcutRecorder *recorder = general->showAppRecorder();
+    QKeySequenceEdit *show = recorder->editor();
+    window->window()->activateWindow();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 40 && window->window()->focusWidget() != show; ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(window->window()->focusWidget(), show) << "Tab reaches the recorder";
+    EXPECT_FALSE(recorder->isArmed());
+    press(Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier); // not armed: nothing recorded
+    EXPECT_EQ(defaults.stringForKey("PMGlobalShortcutKeyHideShowApp"), "Ctrl+Alt+K");
+    EXPECT_EQ(shell->hotKeyRestores, 0);
+
+    press(Qt::Key_Space);
+    EXPECT_TRUE(recorder->isArmed());
+    savePicture();
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(recorder->isArmed());
+    EXPECT_EQ(window->window()->focusWidget(), show);
+    EXPECT_EQ(defaults.stringForKey("PMGlobalShortcutKeyHideShowApp"), "Ctrl+Alt+K");
+    EXPECT_EQ(show->keySequence(), QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+
+    press(Qt::Key_Return);
+    ASSERT_TRUE(recorder->isArmed());
+    press(Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(defaults.stringForKey("PMGlobalShortcutKeyHideShowApp"), "Ctrl+Shift+J");
+    press(Qt::Key_Tab); // leaving disarms
+    EXPECT_NE(window->window()->focusWidget(), show);
+    EXPECT_FALSE(recorder->isArmed());
+}
+
 class AdvancedPane : public PanesLive {
 protected:
     void TearDown() override {
