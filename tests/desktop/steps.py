@@ -755,7 +755,7 @@ class Steps:
         # The list has the keys; the follow button, bottom left, is the window's next stop.
         button = (followers["x"], followers["y"] + followers["h"] - 30, 120, 30)
         self.press("Tab")
-        shown = self.d.grab(button, "14a-follow-button")
+        shown = self.d.grab(button, "15a-follow-button")
         destroyed = len(self.d.requests("friendships/destroy.json"))
         before = self.t.ids()
         self.press("space")
@@ -765,16 +765,16 @@ class Steps:
         self.d.wait_still(area, "the user screen after the sheet")
         if len(self.d.requests("friendships/destroy.json")) != destroyed:
             raise StepFailed("Escape in the unfollow sheet sent friendships/destroy")
-        if self.d.differs(shown, self.d.grab(button, "14b-follow-button-after")) > 0.02:
+        if self.d.differs(shown, self.d.grab(button, "15b-follow-button-after")) > 0.02:
             raise StepFailed("the follow button does not read as before the sheet")
         self.activate_main()
         column = (main["x"] + SIDE_BAR, main["y"], main["w"] - SIDE_BAR, main["h"])
         self.press("ctrl+4")
         self.d.wait_still(column, "the conversation list")
-        listed = self.d.grab(column, "14c-conversations")
+        listed = self.d.grab(column, "15c-conversations")
         self.press("j", "Return")
         self.d.wait_still(column, "the conversation")
-        if self.d.differs(listed, self.d.grab(column, "14d-conversation")) < 0.05:
+        if self.d.differs(listed, self.d.grab(column, "15d-conversation")) < 0.05:
             raise StepFailed("j and Return in the conversation list opened nothing")
 
 # In one row only of the demo's Comments: the commented status "Trying out a new keyboard".
