@@ -113,10 +113,6 @@ void PMUserPickerSheet::build() {
     cancelView_ = std::make_shared<PMEmbeddedWidgetView>(Rect(70, 13, 100, 32), cancel);
     root->addSubview(cancelView_);
 
-    // Reading order: the field, then the buttons left to right.
-    QWidget::setTabOrder(combo, cancel);
-    QWidget::setTabOrder(cancel, cont);
-
     spinner_ = std::make_shared<toolkit::Spinner>(Rect(52, 22, 16, 16));
     spinner_->setHidesWhenStopped(true);
     spinner_->setHidden(true);

@@ -197,9 +197,15 @@ void Alert::fitWidth(double width) {
     // The margin keeps the window's edges in sight on both sides.
     const double fit = width - 20;
     if (window_ && window_->frame().width() <= fit) return;
-    if (window_) window_->setAttachment(kAlertOfWindow, shared_from_this(), false);
+    // The place its maker asked for stays with the window built anew.
+    std::shared_ptr<foundation::Object> place;
+    if (window_) {
+        place = window_->attachmentAs<foundation::Object>(kWindowSheetPositionRect);
+        window_->removeAttachment(kAlertOfWindow);
+    }
     window_.reset();
     build(fit);
+    if (place) window_->setAttachment(kWindowSheetPositionRect, place, true);
 }
 
 void Alert::beginSheetModalForWindow(const std::shared_ptr<Window> &parent, std::optional<Rect> rect,

@@ -1,8 +1,5 @@
 #include "QuestionFocus.h"
 
-#include "HostView.h"
-#include "Window.h"
-
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -64,13 +61,6 @@ bool isField(const QWidget *w) {
     return qobject_cast<const QAbstractSpinBox *>(w) != nullptr;
 }
 
-std::shared_ptr<Window> toolkitWindowOf(QWidget *top) {
-    if (!top) return nullptr;
-    for (auto *host : top->findChildren<HostView *>(Qt::FindDirectChildrenOnly))
-        if (auto w = host->window(); w && w->widget() == top) return w;
-    return nullptr;
-}
-
 } // namespace
 
 QuestionFocus::KeysPlace QuestionFocus::keysOf(QWidget *widget) {
@@ -91,16 +81,17 @@ bool QuestionFocus::holdsKeys(const QWidget *question, const QWidget *over) {
 void QuestionFocus::giveBack(const KeysPlace &place) {
     QWidget *window = place.window;
     if (!window || !window->isVisible() || window->isMinimized()) return;
-    if (auto w = toolkitWindowOf(window))
-        w->makeKeyAndOrderFront();
-    else
-        window->activateWindow();
+    window->activateWindow();
     if (QWidget *focus = place.focus; usable(focus, window)) focus->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *QuestionFocus::openingControl(QWidget &question) {
     for (QWidget *w = question.nextInFocusChain(); w && w != &question; w = w->nextInFocusChain())
-        if (usable(w, &question) && (w->focusPolicy() & Qt::TabFocus) && isField(w)) return w;
+        if (usable(w, &question) && (w->focusPolicy() & Qt::TabFocus) && isField(w)) {
+            // An editable combo box types into its line.
+            auto *combo = qobject_cast<QComboBox *>(w);
+            return combo && combo->lineEdit() ? combo->lineEdit() : w;
+        }
     // The default as it was before the question showed: a dialog makes whichever button
     // the focus comes back to its default for the while.
     if (auto *noted = qobject_cast<QPushButton *>(question.property(kDefaultProperty).value<QObject *>());

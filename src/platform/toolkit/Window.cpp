@@ -10,6 +10,7 @@
 
 #include <QBitmap>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
@@ -346,6 +347,8 @@ void Window::beginSheetAtRect(const std::shared_ptr<Window> &sheet, const Rect &
     sheetCompletion_ = std::move(completion);
     sheet->sheetParent_ = std::static_pointer_cast<Window>(shared_from_this());
     sheetReturn_ = QuestionFocus::keysOf(widget_.get());
+    // Qt drops the focus inside a widget that changes parents; a field of the sheet keeps it.
+    QPointer<QLineEdit> field = qobject_cast<QLineEdit *>(sheet->widget_->focusWidget());
     sheet->widget_->setParent(widget_.get());
     sheet->applyFlags();
     sheet->widget_->setWindowModality(Qt::WindowModal);
@@ -355,6 +358,8 @@ void Window::beginSheetAtRect(const std::shared_ptr<Window> &sheet, const Rect &
     sheet->makeKeyAndOrderFront();
     // Opens at its first field or its default button, never where it was left.
     QuestionFocus::open(*sheet->widget_);
+    if (field && sheet->widget_->isAncestorOf(field) && field->isEnabled())
+        field->setFocus(Qt::OtherFocusReason);
 }
 
 void Window::beginSheetOnWidget(QWidget *parent) {
@@ -423,7 +428,13 @@ void Window::endSheet(const std::shared_ptr<Window> &sheet, int returnCode) {
     sheet->widget_->setParent(nullptr);
     sheet->sheetParent_.reset();
     sheet->applyFlags();
-    if (hadKeys) QuestionFocus::giveBack(sheetReturn_);
+    // A window of its own gets the activation back from the window manager; a sheet it
+    // was shown over (a question on a question) is given it here.
+    if (hadKeys && sheetParent_.lock())
+        QuestionFocus::giveBack(sheetReturn_);
+    else if (QWidget *focus = sheetReturn_.focus;
+             hadKeys && focus && focus->isVisible() && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
     sheetReturn_ = {};
     // The pointer's moves went to the sheet meanwhile. Rows follow the hover only in a
     // key window: one not key yet follows the pointer once it is.
