@@ -1,6 +1,7 @@
 #include "PliroForMacAppDelegate.h"
 #include "PliroEmoticonManager.h"
 
+#include "Alert.h"
 #include "Clock.h"
 #include "Dispatch.h"
 #include "DocumentController.h"
@@ -28,7 +29,6 @@
 #include "PMSchemeManager.h"
 #include "PMTokenRefreshSheet.h"
 #include "PMUserPreferences.h"
-#include "PUIMessageBox.h"
 #include "Pliro.h"
 #include "PliroAPI.h"
 #include "PliroAccount.h"
@@ -59,7 +59,6 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QTimer>
 
@@ -670,17 +669,16 @@ void PliroForMacAppDelegate::accessTokenSignInFailedWithError(
     auto responder = oauthResponder_.lock();
     QWidget *parent = responder ? responder->windowForOAuthModalAlert() : nullptr;
     if (!parent || !error) return;
-    QMessageBox *box =
-        PUIMessageBox::make(parent, foundation::localized("Signin failed"), signInFailureText(*error));
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->addButton(foundation::localized("OK"), QMessageBox::AcceptRole);
-    signInAlert_ = box;
-    box->open();
+    // A sheet on the window that waits for the sign-in, which takes the keys again after it.
+    auto alert = toolkit::Alert::create(foundation::localized("Signin failed"), foundation::localized("OK"),
+                                        QString(), signInFailureText(*error));
+    signInAlert_ = alert;
+    alert->beginSheetModalForWidget(parent, {});
 }
 
-QMessageBox *PliroForMacAppDelegate::signInAlert() const {
-    return qobject_cast<QMessageBox *>(signInAlert_.data());
+std::shared_ptr<toolkit::Alert> PliroForMacAppDelegate::signInAlert() const {
+    auto alert = signInAlert_.lock();
+    return alert && alert->isShowing() ? alert : nullptr;
 }
 
 const QString PliroForMacAppDelegate::kHideShowAppHotKey = QStringLiteral("PMGlobalShortcutKeyHideShowApp");

@@ -6,6 +6,7 @@
 // activation of desktop notifications, keeps the status item and the badge in
 // step, and saves state at termination. Main thread only.
 
+#include "Alert.h"
 #include "NotificationCenter.h"
 #include "Object.h"
 #include "PUIActionResponder.h"
@@ -36,7 +37,6 @@ class PliroRequestError;
 class PMOAuthResponder;
 class PMRootViewController;
 class PMTokenRefreshSheet;
-class QMessageBox;
 class QWidget;
 
 namespace desktop {
@@ -196,7 +196,7 @@ public:
     // The sign-in page with a state.
     static QUrl signInPageURL(const QString &state);
     // The last failure alert (null when none is open).
-    QMessageBox *signInAlert() const;
+    std::shared_ptr<toolkit::Alert> signInAlert() const;
 
 protected:
     // The main window's root view controller (its scheme handlers registered).
@@ -237,7 +237,7 @@ private:
     std::weak_ptr<PMOAuthResponder> oauthResponder_;
     bool oauthVerifing_ = false;
     QString oauthState_;
-    QPointer<QObject> signInAlert_;
+    std::weak_ptr<toolkit::Alert> signInAlert_;
     QStringList launchURLs_;
     std::vector<PendingActivation> pendingActivations_;
     std::vector<foundation::ObserverToken> observers_;

@@ -184,14 +184,11 @@ TEST_F(ProgramQuit, RemovingTheLastAccountWithAComposeWindowOpenStartsAFreshInst
     ASSERT_FALSE(remove.isUndefined());
     p.click(prefs, centre(remove));
     int box = 0;
-    ASSERT_TRUE(p.until([&] { return (box = p.window("QMessageBox")) != 0; }));
+    QPointF confirm;
+    ASSERT_TRUE(p.until([&] { return alertButton(p, "Remove", box, confirm); }));
     p.png(box, "quit-03-remove-last-account");
-    const QJsonValue confirm = widgetWhere(p, box, [](const QJsonObject &w) {
-        return w.value("class").toString() == "QPushButton" && w.value("text").toString() == "Remove";
-    });
-    ASSERT_FALSE(confirm.isUndefined());
     const qint64 old = p.pid();
-    p.click(box, centre(confirm));
+    p.click(box, confirm);
     ASSERT_TRUE(p.waitForExit());
     EXPECT_EQ(p.exitCode(), 0);
 

@@ -2,9 +2,9 @@
 
 #include "PMDesktopBrowserOpener.h"
 #include "PliroRequestError.h"
+#include "WindowInput.h"
 
 #include <QAbstractButton>
-#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -216,14 +216,16 @@ TEST_F(SignIn, PlusReadsAsBlankAndAFailureShowsTheAlert) {
     waitForEnd();
     ASSERT_TRUE(responder->errors[0]);
     EXPECT_EQ(responder->errors[0]->code(), 21332);
-    QMessageBox *alert = delegate->signInAlert();
+    auto alert = delegate->signInAlert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->text(), "Signin failed");
+    EXPECT_EQ(alert->messageText(), "Signin failed");
     EXPECT_EQ(alert->informativeText(), "Invalid authorize token");
-    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(alert->parentWidget(), responder->window.get());
-    ASSERT_EQ(alert->buttons().size(), 1);
-    EXPECT_EQ(alert->buttons()[0]->text(), "OK");
+    // The program's own alert, a sheet on the waiting window.
+    EXPECT_EQ(alert->window()->widget()->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(alert->window()->widget()->parentWidget(), responder->window.get());
+    EXPECT_EQ(alert->defaultButtonTitle(), "OK");
+    EXPECT_TRUE(alert->alternateButtonTitle().isEmpty());
+    ASSERT_TRUE(windowinput::clickAlertButton(std::move(alert), toolkit::Alert::DefaultReturn));
     EXPECT_TRUE(Pliro::sharedPliro()->accounts().empty());
     // The user can try again.
     EXPECT_TRUE(delegate->canStartOAuthSession());

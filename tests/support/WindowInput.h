@@ -207,8 +207,7 @@ inline std::string describeWindow(QWindow *w) {
 // and, when the active window hides or a popup closes, leaves no usable active window:
 // a window manager then gives the focus back to a window that takes it, so here the
 // window meant is made active as it would be.
-inline QWindow *keysReach(const toolkit::Window &window) {
-    QWindow *meant = qWindow(window);
+inline QWindow *keysReach(QWindow *meant) {
     // An activation asked for just before lands first, as the window system delivers it
     // before the key. Only then: a call a test queued for the key's answer (a watch on the
     // menu the key opens) must not run before the key.
@@ -232,8 +231,17 @@ inline QWindow *keysReach(const toolkit::Window &window) {
     return nullptr;
 }
 
+inline QWindow *keysReach(const toolkit::Window &window) {
+    return keysReach(qWindow(window));
+}
+
+// The same for the window of a Qt widget (a dialog, a settings window).
+inline QWindow *keysReach(const QWidget &widget) {
+    return keysReach(widget.window()->windowHandle());
+}
+
 // Typed text, one key a character (a surrogate pair is one key), sent as the window system does.
-inline void typeInto(const toolkit::Window &window, const QString &text) {
+template <class W> inline void typeInto(const W &window, const QString &text) {
     QPointer<QWindow> w(keysReach(window));
     for (int i = 0; i < text.size() && w; ++i) {
         QString one(text[i]);
@@ -248,7 +256,7 @@ inline void typeInto(const toolkit::Window &window, const QString &text) {
 }
 
 // A key with modifiers (Ctrl+F, Escape, Return), sent as the window system does.
-inline void keyInto(const toolkit::Window &window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+template <class W> inline void keyInto(const W &window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     QPointer<QWindow> w(keysReach(window));
     if (!w) return;
     QTest::keyClick(w, key, modifiers);

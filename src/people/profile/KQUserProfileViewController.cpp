@@ -242,7 +242,8 @@ void KQUserProfileViewController::editRemark() {
     if (!user_ || !view() || !view()->window()) return;
     auto panel = PMPromptPanel::create();
     panel->setPrompt(
-        localized("Please enter the remark for @%1").arg(foundation::boundedLine(user_->screenName())));
+        localized("Please enter the remark for @%1")
+            .arg(foundation::boundedLine(user_->screenName(), foundation::kMaximumQuotedLength)));
     panel->setPromptValue(user_->remark());
     std::weak_ptr<KQUserProfileViewController> weakSelf =
         std::static_pointer_cast<KQUserProfileViewController>(shared_from_this());

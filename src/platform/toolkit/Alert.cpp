@@ -62,11 +62,11 @@ std::shared_ptr<Window> Alert::window() {
 
 namespace {
 
-constexpr uint16_t kTabKey = 48, kSpaceKey = 49;
+constexpr uint16_t kTabKey = 48, kSpaceKey = 49, kReturnKey = 36, kEnterKey = 76;
 
 // The alert's content: it takes the keys. Tab and Shift+Tab move a visible focus
-// between the buttons, Space presses the focused one; Return and Escape go on to the
-// window, which presses its default and cancel buttons.
+// between the buttons, Space, Return and keypad Enter press the focused one; Escape goes
+// on to the window, which presses its cancel button.
 class AlertContentView : public View {
 public:
     explicit AlertContentView(const Rect &frame) : View(frame) {}
@@ -90,7 +90,7 @@ public:
             showFocus();
             return true;
         }
-        if (e.keyCode() == kSpaceKey) {
+        if (e.keyCode() == kSpaceKey || e.keyCode() == kReturnKey || e.keyCode() == kEnterKey) {
             if (auto b = focusedButton(); b && b->isEnabled()) b->sendActions(Control::MouseUpInside);
             return true;
         }
@@ -100,7 +100,7 @@ public:
 
 } // namespace
 
-void Alert::build() {
+void Alert::build(double maxWidth) {
     // Laid out from the bottom up (y grows upwards): the buttons' row, the informative
     // text, the message. Both texts wrap inside the alert's width, and the alert grows to
     // hold them; it is wide enough for its buttons.
@@ -112,7 +112,9 @@ void Alert::build() {
     const double defaultW = buttonWidth(defaultTitle_);
     const double alternateW = alternateTitle_.isEmpty() ? 0 : buttonWidth(alternateTitle_);
     const double buttonsW = defaultW + (alternateW > 0 ? kGap + alternateW : 0);
-    const double width = std::max(kWidth, std::ceil(buttonsW + 2 * kMargin));
+    const double least = std::ceil(buttonsW + 2 * kMargin);
+    const double widest = maxWidth > 0 ? std::floor(maxWidth) : kWidth;
+    const double width = std::max(least, std::min(kWidth, widest));
     const double textX = icon_ ? 84 : kMargin;
     const double textW = width - textX - kMargin;
 
@@ -191,9 +193,25 @@ void Alert::build() {
     root->showFocus();
 }
 
+void Alert::fitWidth(double width) {
+    // The margin keeps the window's edges in sight on both sides.
+    const double fit = width - 20;
+    if (window_ && window_->frame().width() <= fit) return;
+    // The place its maker asked for stays with the window built anew.
+    std::shared_ptr<foundation::Object> place;
+    if (window_) {
+        place = window_->attachmentAs<foundation::Object>(kWindowSheetPositionRect);
+        window_->removeAttachment(kAlertOfWindow);
+    }
+    window_.reset();
+    build(fit);
+    if (place) window_->setAttachment(kWindowSheetPositionRect, place, true);
+}
+
 void Alert::beginSheetModalForWindow(const std::shared_ptr<Window> &parent, std::optional<Rect> rect,
                                      std::function<void(int)> completion) {
     if (showing_ || !parent) return;
+    fitWidth(parent->contentRectInWindow().width());
     auto w = window();
     showing_ = true;
     parent_ = parent;
@@ -204,10 +222,29 @@ void Alert::beginSheetModalForWindow(const std::shared_ptr<Window> &parent, std:
     parent->beginSheetAtRect(w, rect.value_or(Rect(0, content.height(), content.width(), 0)));
 }
 
+void Alert::beginSheetModalForWidget(QWidget *parent, std::function<void(int)> completion) {
+    QWidget *top = parent ? parent->window() : nullptr;
+    if (showing_ || !top) return;
+    for (auto *host : top->findChildren<HostView *>(Qt::FindDirectChildrenOnly))
+        if (auto tw = host->window(); tw && tw->widget() == top) {
+            beginSheetModalForWindow(tw, std::nullopt, std::move(completion));
+            return;
+        }
+    fitWidth(top->width());
+    auto w = window();
+    showing_ = true;
+    widgetParent_ = top;
+    onWidget_ = true;
+    completion_ = std::move(completion);
+    w->setAttachment(kAlertOfWindow, shared_from_this(), true);
+    w->beginSheetOnWidget(top);
+}
+
 void Alert::runApplicationModal(std::function<void(int)> completion) {
     if (showing_) return;
     auto w = window();
     showing_ = true;
+    returnKeys_ = QuestionFocus::activeKeys();
     completion_ = std::move(completion);
     w->setAttachment(kAlertOfWindow, shared_from_this(), true);
     w->widget()->setWindowModality(Qt::ApplicationModal);
@@ -225,10 +262,19 @@ void Alert::answer(int returnCode) {
     auto self = std::static_pointer_cast<Alert>(shared_from_this());
     auto completion = std::move(completion_);
     completion_ = nullptr;
-    if (auto parent = parent_.lock())
+    if (auto parent = parent_.lock()) {
         parent->endSheet(window_, returnCode);
-    else
+    } else if (onWidget_) {
+        // Nothing to take down when the Qt window went first, and the sheet with it.
+        if (widgetParent_) window_->endSheetOnWidget();
+    } else {
+        const bool hadKeys = QuestionFocus::holdsKeys(window_->widget());
         window_->orderOut();
+        if (hadKeys) QuestionFocus::giveBack(returnKeys_);
+    }
+    returnKeys_ = {};
+    widgetParent_ = nullptr;
+    onWidget_ = false;
     parent_.reset();
     window_->setAttachment(kAlertOfWindow, self, false);
     if (completion) completion(returnCode);

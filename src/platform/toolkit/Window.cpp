@@ -10,11 +10,13 @@
 
 #include <QBitmap>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -88,6 +90,15 @@ Window::~Window() {
         sheet_->sheetParent_.reset();
     }
     if (!widget_) return;
+    if (hungOnWidget_) {
+        // Hung from a Qt window: gone with it when that window went first.
+        if (!widgetSheetParent_) {
+            (void)widget_.release();
+            return;
+        }
+        widget_->hide();
+        widget_->setParent(nullptr);
+    }
     widget_->hide();
     // Freed inside one of its own events (an alert's button let go of the alert): the
     // widgets go once that event has returned.
@@ -116,7 +127,7 @@ void Window::applyFlags() {
     if (level_ == Level::Floating) f |= Qt::WindowStaysOnTopHint;
     if (!shadow_ && !(style_ & Titled)) f |= Qt::NoDropShadowWindowHint;
     if (!canBecomeKey_) f |= Qt::WindowDoesNotAcceptFocus;
-    if (sheetParent_.lock()) f = Qt::Dialog | Qt::FramelessWindowHint;
+    if (sheetParent_.lock() || widgetSheetParent_) f = Qt::Dialog | Qt::FramelessWindowHint;
     widget_->setWindowFlags(f);
     widget_->setAttribute(Qt::WA_ShowWithoutActivating, !canBecomeKey_);
     widget_->setAttribute(Qt::WA_TranslucentBackground, !opaque_ || cornerRadius_ > 0);
@@ -341,15 +352,58 @@ void Window::beginSheetAtRect(const std::shared_ptr<Window> &sheet, const Rect &
     sheet_ = sheet;
     sheetCompletion_ = std::move(completion);
     sheet->sheetParent_ = std::static_pointer_cast<Window>(shared_from_this());
-    // Qt drops the focus inside a widget that changes parents; the sheet's field keeps it.
-    QPointer<QWidget> focus = sheet->widget_->focusWidget();
+    sheetReturn_ = QuestionFocus::keysOf(widget_.get());
+    // Qt drops the focus inside a widget that changes parents; a field of the sheet keeps it.
+    QPointer<QLineEdit> field = qobject_cast<QLineEdit *>(sheet->widget_->focusWidget());
     sheet->widget_->setParent(widget_.get());
     sheet->applyFlags();
     sheet->widget_->setWindowModality(Qt::WindowModal);
     // Placed before it shows: a window manager keeps where a window asks to be mapped.
     placeSheet();
+    QuestionFocus::prepare(*sheet->widget_);
     sheet->makeKeyAndOrderFront();
-    if (focus && sheet->widget_->isAncestorOf(focus)) focus->setFocus(Qt::OtherFocusReason);
+    // Opens at its first field or its default button, never where it was left.
+    QuestionFocus::open(*sheet->widget_);
+    if (field && sheet->widget_->isAncestorOf(field) && field->isEnabled())
+        field->setFocus(Qt::OtherFocusReason);
+}
+
+void Window::beginSheetOnWidget(QWidget *parent) {
+    QWidget *top = parent ? parent->window() : nullptr;
+    if (!top || widgetSheetParent_ || sheetParent_.lock()) return;
+    widgetSheetParent_ = top;
+    hungOnWidget_ = true;
+    sheetReturn_ = QuestionFocus::keysOf(top);
+    widget_->setParent(top);
+    applyFlags();
+    widget_->setWindowModality(Qt::WindowModal);
+    QPointer<QWidget> guard(top);
+    QWidget *sheet = widget_.get();
+    auto place = [sheet, guard] {
+        if (guard) sheet->move(guard->mapToGlobal(QPoint((guard->width() - sheet->width()) / 2, 0)));
+    };
+    place();
+    if (QWindow *handle = top->windowHandle())
+        for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged})
+            widgetSheetFollow_.push_back(QObject::connect(handle, signal, sheet, place));
+    makeKeyAndOrderFront();
+    QuestionFocus::open(*widget_);
+}
+
+void Window::endSheetOnWidget() {
+    if (!widgetSheetParent_) return;
+    for (const auto &c : widgetSheetFollow_)
+        QObject::disconnect(c);
+    widgetSheetFollow_.clear();
+    const bool hadKeys = QuestionFocus::holdsKeys(widget_.get(), widgetSheetParent_);
+    orderOut();
+    widget_->setWindowModality(Qt::NonModal);
+    widget_->setParent(nullptr);
+    widgetSheetParent_ = nullptr;
+    hungOnWidget_ = false;
+    applyFlags();
+    if (hadKeys) QuestionFocus::giveBack(sheetReturn_);
+    sheetReturn_ = {};
 }
 
 void Window::placeSheet() {
@@ -372,11 +426,22 @@ void Window::endSheet(const std::shared_ptr<Window> &sheet, int returnCode) {
     auto completion = std::move(sheetCompletion_);
     sheetCompletion_ = nullptr;
     sheet_.reset();
+    // The keys come back here only from a sheet that had them (not one ended while the
+    // person works in another window).
+    const bool hadKeys = QuestionFocus::holdsKeys(sheet->widget_.get(), widget_.get());
     sheet->orderOut();
     sheet->widget_->setWindowModality(Qt::NonModal);
     sheet->widget_->setParent(nullptr);
     sheet->sheetParent_.reset();
     sheet->applyFlags();
+    // A window of its own gets the activation back from the window manager; a sheet it
+    // was shown over (a question on a question) is given it here.
+    if (hadKeys && sheetParent_.lock())
+        QuestionFocus::giveBack(sheetReturn_);
+    else if (QWidget *focus = sheetReturn_.focus;
+             hadKeys && focus && focus->isVisible() && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
+    sheetReturn_ = {};
     // The pointer's moves went to the sheet meanwhile. Rows follow the hover only in a
     // key window: one not key yet follows the pointer once it is.
     if (host_ && key_)

@@ -10,12 +10,14 @@
 
 #include "HostView.h"
 #include "Object.h"
+#include "QuestionFocus.h"
 
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace toolkit {
 
@@ -130,6 +132,12 @@ public:
     void beginSheetAtRect(const std::shared_ptr<Window> &sheet, const foundation::Rect &rect,
                           std::function<void(int returnCode)> completion = {});
     void endSheet(const std::shared_ptr<Window> &sheet, int returnCode = 0);
+    // This window as a sheet of a window that is not a toolkit one (a Qt dialog, a
+    // settings window): hung from its top edge, centred, following it while shown. The
+    // end hands the keys back to that window, at the control that had them.
+    void beginSheetOnWidget(QWidget *parent);
+    void endSheetOnWidget();
+    QWidget *widgetSheetParent() const { return widgetSheetParent_; }
     std::shared_ptr<Window> attachedSheet() const { return sheet_; }
     std::shared_ptr<Window> sheetParent() const { return sheetParent_.lock(); }
 
@@ -186,6 +194,10 @@ private:
     foundation::Rect sheetRect_;     // host view coordinates
     foundation::Size sheetHostSize_; // the host's size when the sheet began
     SheetPositioner sheetPositioner_;
+    QuestionFocus::KeysPlace sheetReturn_; // where the keys were when the sheet began
+    QPointer<QWidget> widgetSheetParent_;
+    bool hungOnWidget_ = false;
+    std::vector<QMetaObject::Connection> widgetSheetFollow_;
     foundation::Size minSize_;
     foundation::Size maxSize_;
     bool movableByBackground_ = false;

@@ -2,6 +2,7 @@
 
 #include "Control.h"
 #include "Event.h"
+#include "QuestionFocus.h"
 #include "Window.h"
 
 #include <QAbstractButton>
@@ -52,6 +53,12 @@ bool WindowButtons::performKey(Window &window, const Event &e) {
         return false;
     const bool isDefault = e.keyCode() == kReturn || e.keyCode() == kEnter;
     if (!isDefault && e.keyCode() != kEscape) return false;
+    // Return presses the focused push button before the default one, as in every dialog.
+    if (QWidget *top = window.widget(); isDefault && top)
+        if (QPushButton *focused = QuestionFocus::focusedButton(*top)) {
+            focused->click();
+            return true;
+        }
     if (auto c = isDefault ? defaultButton(window) : cancelButton(window); usable(window, c)) {
         c->sendActions(Control::MouseUpInside);
         return true;

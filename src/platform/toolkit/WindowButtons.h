@@ -1,10 +1,10 @@
 #pragma once
 
 // The buttons a window's keys press: Return and keypad Enter that no view takes press
-// the default button, Escape the cancel button. Either is a toolkit control given here,
-// else a Qt button of the window: the default one is the QPushButton marked with
-// setDefault (which outside a QDialog does nothing by itself), the cancel one is given
-// here. Hidden or disabled buttons take no key. Kept on the window (weakly). Main thread only.
+// the focused push button, else the default button; Escape the cancel button. Either is a toolkit control
+// given here, else a Qt button of the window: the default one is the QPushButton marked with setDefault
+// (which outside a QDialog does nothing by itself), the cancel one is given here. Hidden or disabled buttons
+// take no key. Kept on the window (weakly). Main thread only.
 
 #include <memory>
 

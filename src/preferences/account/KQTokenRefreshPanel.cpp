@@ -4,7 +4,6 @@
 #include "KQWebImageManager.h"
 #include "LocalizedStrings.h"
 #include "PUIApplicationDelegate.h"
-#include "PUIMessageBox.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
 #include "PliroUser.h"
@@ -15,7 +14,6 @@
 #include "WebImageAdditions.h"
 
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 
 using foundation::Rect;
@@ -30,6 +28,8 @@ std::shared_ptr<KQTokenRefreshPanel> KQTokenRefreshPanel::create() {
 
 void KQTokenRefreshPanel::build() {
     QWidget *host = hostView();
+    // The host takes no Tab stop of its own: the three buttons are the stops, left to right.
+    host->setFocusPolicy(Qt::ClickFocus);
     const auto place = [&](QWidget *w, const Rect &r) {
         w->setParent(host);
         w->setGeometry(toolkit::QtGeometry::toQt(r, kHeight).toRect());
@@ -135,13 +135,12 @@ void KQTokenRefreshPanel::viewHelp() {
 bool KQTokenRefreshPanel::shouldAddAccountWithAccessToken(const QString &, uint64_t userID) {
     const auto user = account_ ? account_->user() : nullptr;
     if (user && user->userID() == userID) return true;
-    QMessageBox *box =
-        PUIMessageBox::make(widget(), foundation::localized("Wrong Account"),
-                            foundation::localized("Please sign in the account waiting for renew."));
-    box->setWindowModality(Qt::ApplicationModal);
-    box->addButton(foundation::localized("OK"), QMessageBox::AcceptRole);
-    alert_ = box;
-    box->open();
+    // A sheet on the panel it answers: its end gives the keys back to the panel.
+    auto alert =
+        toolkit::Alert::create(foundation::localized("Wrong Account"), foundation::localized("OK"), QString(),
+                               foundation::localized("Please sign in the account waiting for renew."));
+    alert_ = alert;
+    alert->beginSheetModalForWindow(sheetWindow(), std::nullopt, {});
     return false;
 }
 
@@ -163,6 +162,7 @@ QWidget *KQTokenRefreshPanel::windowForOAuthModalAlert() {
     return widget();
 }
 
-QMessageBox *KQTokenRefreshPanel::shownAlert() const {
-    return qobject_cast<QMessageBox *>(alert_.data());
+std::shared_ptr<toolkit::Alert> KQTokenRefreshPanel::shownAlert() const {
+    auto alert = alert_.lock();
+    return alert && alert->isShowing() ? alert : nullptr;
 }

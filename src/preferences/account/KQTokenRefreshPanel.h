@@ -5,6 +5,7 @@
 // (only that user is accepted) or to remove it. Qt widgets over a toolkit
 // window, shown by the application delegate on the main window and reused.
 
+#include "Alert.h"
 #include "PMOAuthResponder.h"
 #include "PMTokenRefreshSheet.h"
 #include "Window.h"
@@ -13,7 +14,6 @@
 #include <QUrl>
 
 class QLabel;
-class QMessageBox;
 class QPushButton;
 
 namespace toolkit {
@@ -53,7 +53,8 @@ public:
     QPushButton *removeButton() const { return removeButton_; }
     QPushButton *helpButton() const { return helpButton_; }
     std::shared_ptr<toolkit::Spinner> spinner() const { return spinner_; }
-    QMessageBox *shownAlert() const;
+    // The "Wrong Account" alert while it shows, a sheet on the panel.
+    std::shared_ptr<toolkit::Alert> shownAlert() const;
 
 private:
     KQTokenRefreshPanel() = default;
@@ -68,5 +69,5 @@ private:
     QPushButton *helpButton_ = nullptr;
     std::shared_ptr<toolkit::Spinner> spinner_;
     std::shared_ptr<PliroAccount> account_;
-    QPointer<QObject> alert_;
+    std::weak_ptr<toolkit::Alert> alert_;
 };

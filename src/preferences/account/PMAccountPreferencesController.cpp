@@ -1,11 +1,11 @@
 #include "PMAccountPreferencesController.h"
 
+#include "Image.h"
 #include "LocalizedStrings.h"
 #include "PMAccountTableModel.h"
 #include "PMPreferencePaneIcons.h"
 #include "PUIApplicationDelegate.h"
 #include "PUIDialogSheet.h"
-#include "PUIMessageBox.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
 #include "PliroRequestError.h"
@@ -21,7 +21,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -42,6 +41,10 @@ QProgressBar *makeSpinner(QWidget *parent) {
     bar->setRange(0, 0); // busy
     bar->setTextVisible(false);
     bar->setFixedWidth(60);
+    // Its place is kept while it is hidden, so a sheet keeps its width when it spins.
+    QSizePolicy policy = bar->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    bar->setSizePolicy(policy);
     bar->hide();
     return bar;
 }
@@ -114,11 +117,12 @@ void PMAccountPreferencesController::setUp() {
     };
     QObject::connect(accountsTableView_->selectionModel(), &QItemSelectionModel::selectionChanged,
                      view_.get(), [weak] {
-                         if (auto self = weak.lock())
+                         if (auto self = weak.lock(); self && !self->reloading_)
                              self->superpowerUpdateButtonWithAccount(self->selectedAccount());
                      });
     QObject::connect(model_, &QAbstractItemModel::modelReset, view_.get(), [weak] {
-        if (auto self = weak.lock()) self->superpowerUpdateButtonWithAccount(self->selectedAccount());
+        if (auto self = weak.lock(); self && !self->reloading_)
+            self->superpowerUpdateButtonWithAccount(self->selectedAccount());
     });
     QObject::connect(addButton_, &QToolButton::clicked, view_.get(),
                      on(&PMAccountPreferencesController::addAccount));
@@ -232,10 +236,18 @@ void PMAccountPreferencesController::viewWillAppear() {
 }
 
 void PMAccountPreferencesController::reloadTable() {
+    // A reload leaves no row selected for a moment: the buttons of the selection keep
+    // their state (and the focus) meanwhile, and are set once the row is selected again.
+    QWidget *window = view_->window();
+    QPointer<QWidget> focus = window ? window->focusWidget() : nullptr;
     const auto selected = selectedAccount();
+    reloading_ = true;
     model_->reload();
     if (selected) selectAccount(selected);
+    reloading_ = false;
     superpowerUpdateButtonWithAccount(selectedAccount());
+    if (focus && focus != window->focusWidget() && focus->isVisible() && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 bool PMAccountPreferencesController::selectAccount(const std::shared_ptr<PliroAccount> &account) {
@@ -266,10 +278,11 @@ void PMAccountPreferencesController::superpowerUpdateButtonWithAccount(
         account->superpowerAuthorized() ? "Superpower Enabled" : "Authorize Superpower"));
 }
 
-QMessageBox *PMAccountPreferencesController::alertOnPane(const QString &message, const QString &text) {
-    QMessageBox *box = PUIMessageBox::make(view_->window(), message, text);
-    alert_ = box;
-    return box;
+void PMAccountPreferencesController::showAlert(const std::shared_ptr<toolkit::Alert> &alert, QWidget *over,
+                                               std::function<void(int)> completion) {
+    alert_ = alert;
+    QWidget *parent = over && over->isVisible() ? over : view_->window();
+    alert->beginSheetModalForWidget(parent, std::move(completion));
 }
 
 // --- removing and adding ----------------------------------------------------------------
@@ -277,28 +290,28 @@ QMessageBox *PMAccountPreferencesController::alertOnPane(const QString &message,
 void PMAccountPreferencesController::removeAccount() {
     auto account = selectedAccount();
     if (!account) return;
-    QMessageBox *box = alertOnPane(foundation::localized("Remove Account"),
-                                   foundation::localized("Are you sure you want to remove \"%@\"?")
-                                       .replace(QLatin1String("%@"), screenNameOf(account)));
-    QPushButton *remove = box->addButton(foundation::localized("Remove"), QMessageBox::AcceptRole);
-    box->addButton(foundation::localized("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(remove);
+    auto alert = toolkit::Alert::create(foundation::localized("Remove Account"),
+                                        foundation::localized("Remove"), foundation::localized("Cancel"),
+                                        foundation::localized("Are you sure you want to remove \"%@\"?")
+                                            .replace(QLatin1String("%@"), screenNameOf(account)));
     if (auto user = account->user()) {
         const bool retina = view_->devicePixelRatioF() > 1;
         const QImage avatar = WebImageAdditions::cachedAvatarForURL(retina ? user->profileLargeImageUrl()
                                                                            : user->profileImageUrl());
         if (!avatar.isNull())
-            box->setIconPixmap(QPixmap::fromImage(avatar.scaled(64, 64, Qt::KeepAspectRatio)));
+            alert->setIcon(
+                std::make_shared<toolkit::Image>(avatar.scaled(retina ? 96 : 48, retina ? 96 : 48,
+                                                               Qt::KeepAspectRatio, Qt::SmoothTransformation),
+                                                 retina ? 2.0 : 1.0));
     }
     std::weak_ptr<PMAccountPreferencesController> weak = weak_from_this();
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [weak, remove](QAbstractButton *clicked) {
+    showAlert(alert, nullptr, [weak](int code) {
         auto self = weak.lock();
-        if (!self || clicked != remove) return;
+        if (!self || code != toolkit::Alert::DefaultReturn) return;
         // The account selected now, which the confirmation was about unless the set changed.
         if (auto chosen = self->selectedAccount()) Pliro::sharedPliro()->removeAccount(chosen);
         self->reloadTable();
     });
-    PUIDialogSheet::begin(*box, view_.get());
 }
 
 void PMAccountPreferencesController::addAccount() {
@@ -321,11 +334,11 @@ void PMAccountPreferencesController::cancelAddAccount() {
 
 bool PMAccountPreferencesController::shouldAddAccountWithAccessToken(const QString &, uint64_t userID) {
     if (!Pliro::sharedPliro()->accountWithUserID(userID)) return true;
-    QMessageBox *box = alertOnPane(foundation::localized("Account Exists"),
-                                   foundation::localized("You cannot add the same account twice."));
-    box->addButton(foundation::localized("OK"), QMessageBox::AcceptRole);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->open();
+    // Over the add-account sheet it answers, which stays up and takes the keys again.
+    showAlert(toolkit::Alert::create(foundation::localized("Account Exists"), foundation::localized("OK"),
+                                     QString(),
+                                     foundation::localized("You cannot add the same account twice.")),
+              addAccountPanel());
     return false;
 }
 
@@ -355,23 +368,19 @@ void PMAccountPreferencesController::superpowerButtonPressed() {
     auto account = selectedAccount();
     if (!account) return;
     if (account->superpowerAuthorized()) {
-        QMessageBox *box = alertOnPane(
-            foundation::localized("Deauthorize Superpower?"),
+        auto alert = toolkit::Alert::create(
+            foundation::localized("Deauthorize Superpower?"), foundation::localized("Confirm"),
+            foundation::localized("Cancel"),
             foundation::localized("Are you sure you want to deauthorize superpower for account: %@ ?")
                 .replace(QLatin1String("%@"), screenNameOf(account)));
-        QPushButton *confirm = box->addButton(foundation::localized("Confirm"), QMessageBox::AcceptRole);
-        box->addButton(foundation::localized("Cancel"), QMessageBox::RejectRole);
-        box->setDefaultButton(confirm);
         std::weak_ptr<PMAccountPreferencesController> weak = weak_from_this();
         std::weak_ptr<PliroAccount> weakAccount = account;
-        QObject::connect(box, &QMessageBox::buttonClicked, box,
-                         [weak, weakAccount, confirm](QAbstractButton *b) {
-                             auto self = weak.lock();
-                             if (!self || b != confirm) return;
-                             if (auto a = weakAccount.lock()) a->deauthorizeSuperpower();
-                             self->reloadTable();
-                         });
-        PUIDialogSheet::begin(*box, view_.get());
+        showAlert(alert, nullptr, [weak, weakAccount](int code) {
+            auto self = weak.lock();
+            if (!self || code != toolkit::Alert::DefaultReturn) return;
+            if (auto a = weakAccount.lock()) a->deauthorizeSuperpower();
+            self->reloadTable();
+        });
         return;
     }
     superpowerSelectedAccount_ = account;
@@ -392,10 +401,17 @@ void PMAccountPreferencesController::superpowerTextDidChange() {
 }
 
 void PMAccountPreferencesController::setSuperpowerControlsEnabled(bool enabled) {
+    QDialog *panel = superpowerPanel();
+    if (!enabled && panel) superpowerFocus_ = panel->focusWidget();
     superpowerCancelButton_->setEnabled(enabled);
     superpowerAuthorizeButton_->setEnabled(enabled);
     superpowerUsername_->setEnabled(enabled);
     superpowerPassword_->setEnabled(enabled);
+    if (!enabled) return;
+    // Back on after a request: the control that had the keys has them again.
+    if (QWidget *focus = superpowerFocus_; focus && panel && panel->isAncestorOf(focus))
+        focus->setFocus(Qt::OtherFocusReason);
+    superpowerFocus_ = nullptr;
 }
 
 void PMAccountPreferencesController::superpowerAuthorize() {
@@ -423,11 +439,11 @@ QString PMAccountPreferencesController::authorizeFailedText(int64_t code, const 
 void PMAccountPreferencesController::authorizeFailed(const foundation::Notification &n) {
     auto error = foundation::fromVariantAs<PliroRequestError>(n.userInfo.value(QStringLiteral("error")));
     if (!error) return;
-    QMessageBox *box = alertOnPane(foundation::localized("Authorize Failed"),
-                                   authorizeFailedText(error->code(), error->errorStringInChinese()));
-    box->addButton(foundation::localized("OK"), QMessageBox::AcceptRole);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->open();
+    // Over the authorization sheet it answers, which stays up for another try.
+    showAlert(toolkit::Alert::create(foundation::localized("Authorize Failed"), foundation::localized("OK"),
+                                     QString(),
+                                     authorizeFailedText(error->code(), error->errorStringInChinese())),
+              superpowerPanel());
 }
 
 void PMAccountPreferencesController::authorizeFinished() {
@@ -445,8 +461,9 @@ QFrame *PMAccountPreferencesController::superpowerHelpPopover() const {
     return qobject_cast<QFrame *>(helpPopover_.data());
 }
 
-QMessageBox *PMAccountPreferencesController::shownAlert() const {
-    return qobject_cast<QMessageBox *>(alert_.data());
+std::shared_ptr<toolkit::Alert> PMAccountPreferencesController::shownAlert() const {
+    auto alert = alert_.lock();
+    return alert && alert->isShowing() ? alert : nullptr;
 }
 
 void PMAccountPreferencesController::superpowerHelpPressed() {

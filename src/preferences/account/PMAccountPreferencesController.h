@@ -7,12 +7,14 @@
 // its field while the sheet is up: it is emptied on Cancel and after success
 // and never stored or logged.
 
+#include "Alert.h"
 #include "NotificationCenter.h"
 #include "PMOAuthResponder.h"
 #include "PMPreferencePane.h"
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,7 +24,6 @@ class QDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QTableView;
@@ -85,8 +86,9 @@ public:
     QLineEdit *superpowerPassword() const { return superpowerPassword_; }
     QFrame *superpowerHelpPopover() const;
     std::shared_ptr<PliroAccount> superpowerSelectedAccount() const { return superpowerSelectedAccount_; }
-    // The alert or confirmation shown last while it is open (null otherwise).
-    QMessageBox *shownAlert() const;
+    // The alert or confirmation shown last while it is open (null otherwise): the
+    // program's own alert, a sheet on the window or sheet it answers.
+    std::shared_ptr<toolkit::Alert> shownAlert() const;
 
     // The texts of the "Authorize Failed" alert for an error code and Chinese text.
     static QString authorizeFailedText(int64_t code, const QString &chineseText);
@@ -99,7 +101,9 @@ private:
     void setSuperpowerControlsEnabled(bool enabled);
     void authorizeFailed(const foundation::Notification &n);
     void authorizeFinished();
-    QMessageBox *alertOnPane(const QString &message, const QString &text);
+    // Shows `alert` as a sheet on `over` (a sheet of the pane, else the pane's window).
+    void showAlert(const std::shared_ptr<toolkit::Alert> &alert, QWidget *over,
+                   std::function<void(int returnCode)> completion = {});
 
     std::unique_ptr<QWidget> view_;
     QTableView *accountsTableView_ = nullptr;
@@ -122,6 +126,10 @@ private:
     QLineEdit *superpowerPassword_ = nullptr;
     QPointer<QObject> helpPopover_;
     std::shared_ptr<PliroAccount> superpowerSelectedAccount_;
-    QPointer<QObject> alert_;
+    std::weak_ptr<toolkit::Alert> alert_;
+    // The control of the authorization sheet that had the keys before its controls were
+    // turned off for the request: it takes them again once they are back on.
+    QPointer<QWidget> superpowerFocus_;
+    bool reloading_ = false;
     std::vector<foundation::ObserverToken> observers_;
 };

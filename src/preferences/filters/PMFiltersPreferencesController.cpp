@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +32,23 @@
 #include <cmath>
 
 namespace {
+
+// The arrows select rows (so "−" removes the row they reach), also the row the frame
+// already stands on when the table took the focus by Tab (Qt frames it unselected).
+class FilterTableView : public QTableView {
+protected:
+    void keyPressEvent(QKeyEvent *e) override {
+        QTableView::keyPressEvent(e);
+        const bool moves = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down || e->key() == Qt::Key_Home ||
+                           e->key() == Qt::Key_End || e->key() == Qt::Key_PageUp ||
+                           e->key() == Qt::Key_PageDown;
+        if (!moves || (e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) return;
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && !selectionModel()->isRowSelected(current.row(), QModelIndex()))
+            selectionModel()->select(current,
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+};
 
 const char *const kIdentifierProperty = "identifier";
 
@@ -172,7 +190,7 @@ QWidget *PMFiltersPreferencesController::makeSection(const QString &title, const
     auto *label = new QLabel(title);
     label->setTextFormat(Qt::PlainText);
     layout->addWidget(label);
-    table = new QTableView;
+    table = new FilterTableView;
     table->setObjectName(identifier + QStringLiteral("TableView"));
     model = new QStandardItemModel(0, 2, table);
     model->setHorizontalHeaderLabels({title, foundation::localized("Expires")});
@@ -228,7 +246,6 @@ QDialog *PMFiltersPreferencesController::makeAddingPanel(const QString &name, co
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto *cancelButton = new QPushButton(foundation::localized("Cancel"));
-    cancelButton->setAutoDefault(false);
     confirm = new QPushButton(foundation::localized("Add"));
     buttons->addWidget(cancelButton);
     buttons->addWidget(confirm);

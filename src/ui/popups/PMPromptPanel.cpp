@@ -6,9 +6,15 @@
 #include "WindowButtons.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <cmath>
 
 using foundation::Rect;
 
@@ -31,6 +37,8 @@ std::shared_ptr<PMPromptPanel> PMPromptPanel::create() {
 
 void PMPromptPanel::build() {
     QWidget *host = hostView();
+    // The host takes no Tab stop of its own: the field and the buttons are the stops.
+    host->setFocusPolicy(Qt::ClickFocus);
     const auto place = [&](QWidget *w, const Rect &r) {
         w->setParent(host);
         w->setGeometry(toolkit::QtGeometry::toQt(r, kHeight).toRect());
@@ -69,7 +77,24 @@ void PMPromptPanel::build() {
     indicator_ = std::make_shared<toolkit::Spinner>(Rect(18, 22, 16, 16));
     indicator_->setHidesWhenStopped(true);
     if (auto root = rootView()) root->addSubview(indicator_);
+    // Reading order: the field, then the buttons left to right.
+    QWidget::setTabOrder(promptTextField_, cancelButton_);
+    QWidget::setTabOrder(cancelButton_, confirmButton_);
     promptTextField_->setFocus();
+}
+
+void PMPromptPanel::layOut(int lines) {
+    const double line = 20, extra = (lines - 1) * std::ceil(QFontMetricsF(systemFont13()).lineSpacing());
+    const double height = kHeight + extra;
+    const Rect f = frame();
+    setFrame(Rect(f.x(), f.maxY() - height, kWidth, height), false);
+    const auto place = [&](QWidget *w, const Rect &r) {
+        if (w) w->setGeometry(toolkit::QtGeometry::toQt(r, height).toRect());
+    };
+    place(confirmButton_, Rect(168, 16, 100, 24));
+    place(cancelButton_, Rect(68, 16, 100, 24));
+    place(promptLabel_, Rect(16, 84, 248, line + extra));
+    place(promptTextField_, Rect(16, 54, 248, 24));
 }
 
 QString PMPromptPanel::prompt() const {
@@ -79,9 +104,29 @@ QString PMPromptPanel::prompt() const {
 void PMPromptPanel::setPrompt(const QString &text) {
     prompt_ = text;
     if (!promptLabel_) return;
-    // Truncated at the tail.
-    promptLabel_->setText(
-        promptLabel_->fontMetrics().elidedText(text, Qt::ElideRight, promptLabel_->contentsRect().width()));
+    // Wrapped at word ends, else anywhere (a long name has none), on a few lines.
+    const QFont font = promptLabel_->font();
+    const double width = 248;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == kMaximumPromptLines - 1) {
+            const QString rest = text.mid(line.textStart());
+            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) lines << QString();
+    promptLines_ = int(lines.size());
+    layOut(promptLines_);
+    promptLabel_->setText(lines.join(QLatin1Char('\n')));
 }
 
 QString PMPromptPanel::promptValue() const {

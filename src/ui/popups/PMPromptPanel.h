@@ -33,7 +33,9 @@ public:
     QLineEdit *promptTextField() const { return promptTextField_; }
     std::shared_ptr<toolkit::Spinner> indicator() const { return indicator_; }
 
-    // The whole prompt; the label shows it truncated at the tail when it is wider.
+    // The whole prompt; the label wraps it (also inside a long word) on up to
+    // kMaximumPromptLines lines, the panel growing to hold them, the last cut with "…".
+    static constexpr int kMaximumPromptLines = 4;
     QString prompt() const;
     void setPrompt(const QString &text);
     QString promptValue() const;
@@ -58,6 +60,8 @@ public:
 private:
     PMPromptPanel() = default;
     void build();
+    // Places the controls for a prompt of `lines` lines.
+    void layOut(int lines);
 
     QPointer<QPushButton> confirmButton_;
     QPointer<QPushButton> cancelButton_;
@@ -65,6 +69,7 @@ private:
     QPointer<QLineEdit> promptTextField_;
     std::shared_ptr<toolkit::Spinner> indicator_;
     QString prompt_;
+    int promptLines_ = 1;
     ConfirmBlock confirmBlock_;
     bool loading_ = false;
     bool requireValueToConfirm_ = false;

@@ -1,16 +1,19 @@
 #include "PUIDialogSheet.h"
 
+#include "QuestionFocus.h"
+
 #include <QDialog>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWindow>
 
+#include <algorithm>
 #include <vector>
 
 void PUIDialogSheet::begin(QDialog &sheet, QWidget *parent, std::function<void(int)> didEnd) {
     QWidget *window = parent ? parent->window() : nullptr;
-    // Qt drops the focus inside a widget that changes parents; the sheet's field keeps it.
-    QPointer<QWidget> focus = sheet.focusWidget();
+    // Where the keys go back to when the sheet ends.
+    const toolkit::QuestionFocus::KeysPlace keys = toolkit::QuestionFocus::keysOf(window);
     // A dialog made with the window as its parent (a message box) becomes frameless too.
     if (window && (sheet.parentWidget() != window || !(sheet.windowFlags() & Qt::FramelessWindowHint)))
         sheet.setParent(window, Qt::Dialog | Qt::FramelessWindowHint);
@@ -20,6 +23,9 @@ void PUIDialogSheet::begin(QDialog &sheet, QWidget *parent, std::function<void(i
     QPointer<QWidget> guard(window);
     auto place = [&sheet, guard] {
         if (!guard) return;
+        // Never wider than its window, as far as its controls give way.
+        if (sheet.width() > guard->width())
+            sheet.resize(std::max(sheet.minimumSizeHint().width(), guard->width()), sheet.height());
         sheet.move(guard->mapToGlobal(QPoint((guard->width() - sheet.width()) / 2, 0)));
     };
     if (window) {
@@ -31,17 +37,24 @@ void PUIDialogSheet::begin(QDialog &sheet, QWidget *parent, std::function<void(i
                 follow.push_back(QObject::connect(handle, signal, &sheet, place));
     }
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection =
-        QObject::connect(&sheet, &QDialog::finished, &sheet, [connection, follow, didEnd](int code) {
-            QObject::disconnect(*connection);
-            for (const auto &c : follow)
-                QObject::disconnect(c);
-            if (didEnd) didEnd(code);
-        });
+    QPointer<QDialog> guardSheet(&sheet);
+    *connection = QObject::connect(&sheet, &QDialog::finished, &sheet,
+                                   [connection, follow, didEnd, keys, guardSheet, guard](int code) {
+                                       QObject::disconnect(*connection);
+                                       for (const auto &c : follow)
+                                           QObject::disconnect(c);
+                                       // Hidden by now: the keys go back unless another window has taken them
+                                       // meanwhile.
+                                       if (toolkit::QuestionFocus::holdsKeys(guardSheet, guard))
+                                           toolkit::QuestionFocus::giveBack(keys);
+                                       if (didEnd) didEnd(code);
+                                   });
+    toolkit::QuestionFocus::prepare(sheet);
     sheet.open();
     // A message box fixes its size only as it shows.
     if (window) place();
-    if (focus && sheet.isAncestorOf(focus)) focus->setFocus(Qt::OtherFocusReason);
+    // Opens at its first field or its default button, never where it was left.
+    toolkit::QuestionFocus::open(sheet);
 }
 
 void PUIDialogSheet::end(QDialog &sheet, int returnCode) {

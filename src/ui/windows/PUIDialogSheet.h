@@ -1,7 +1,9 @@
 #pragma once
 
 // Qt-widget sheets: a dialog hung frameless and window-modal from the top edge
-// of its parent window, centred, ended with a code (QDialog::done).
+// of its parent window, centred, ended with a code (QDialog::done). It opens at its
+// first field or its default button (toolkit::QuestionFocus), and its end hands the
+// keys back to the window, at the control that had them.
 
 #include <functional>
 

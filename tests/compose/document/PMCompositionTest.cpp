@@ -230,7 +230,7 @@ TEST_F(CompositionTest, ClosingLeavesTheControllerAndDiesOnALaterTurn) {
 }
 
 // The window's close road with an edited draft, the question answered by keys in its own
-// window: Escape and Tab-Space keep the draft, Return and keypad Enter discard it.
+// window: Escape, Tab-Space and Tab-Return keep the draft, Return and keypad Enter discard it.
 TEST_F(CompositionTest, TheDiscardQuestionAnswersTheKeysOfItsWindow) {
     const struct {
         const char *name;
@@ -238,6 +238,7 @@ TEST_F(CompositionTest, TheDiscardQuestionAnswersTheKeysOfItsWindow) {
         bool discarded;
     } cases[] = {{"Escape", {{Qt::Key_Escape, {}}}, false},
                  {"Tab, Space", {{Qt::Key_Tab, {}}, {Qt::Key_Space, {}}}, false},
+                 {"Tab, Return", {{Qt::Key_Tab, {}}, {Qt::Key_Return, {}}}, false},
                  {"Return", {{Qt::Key_Return, {}}}, true},
                  {"keypad Enter", {{Qt::Key_Enter, Qt::KeypadModifier}}, true}};
     for (const auto &c : cases) {
@@ -250,6 +251,8 @@ TEST_F(CompositionTest, TheDiscardQuestionAnswersTheKeysOfItsWindow) {
         dirty->controller()->performClose();
         ASSERT_TRUE(dirty->discardAlert() && dirty->discardAlert()->isShowing());
         auto sheet = dirty->discardAlert()->window();
+        // Never wider than the compose window it hangs from.
+        EXPECT_LE(sheet->frame().width(), window->contentRectInWindow().width());
         for (const auto &[key, modifiers] : c.keys)
             windowinput::keyInto(*sheet, key, modifiers);
         EXPECT_FALSE(dirty->discardAlert()->isShowing());

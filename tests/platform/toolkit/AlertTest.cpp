@@ -102,6 +102,94 @@ TEST(AlertSheetTest, HangsFromTheTopOfItsWindowWhereverTheWindowGoes) {
     parent->orderOut();
 }
 
+// A sheet is never wider than the window it hangs from: its texts wrap to that width.
+TEST(AlertSheetTest, FitsTheWidthOfANarrowWindow) {
+    const QString text = QStringLiteral("Are you sure you want to delete this status? It goes for good, with "
+                                        "its comments and reposts, and cannot be brought back.");
+    for (const int width : {380, 325, 312}) {
+        SCOPED_TRACE(width);
+        auto parent = Window::create(Rect(100, 100, width, 500), Window::Titled | Window::Closable);
+        parent->makeKeyAndOrderFront();
+        auto alert = Alert::create("Delete Pliro?", "Delete", "Cancel", text);
+        alert->beginSheetModalForWindow(parent, std::nullopt, {});
+        auto sheet = parent->attachedSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_LE(sheet->frame().width(), width);
+        for (const auto &v : sheet->rootView()->subviews()) {
+            if (auto label = std::dynamic_pointer_cast<Label>(v); label && label->text() == text) {
+                EXPECT_LE(label->frame().maxX(), sheet->frame().width());
+                EXPECT_GE(label->bounds().height(),
+                          label->sizeThatFits(foundation::Size(label->bounds().width(), 0)).height);
+            }
+            if (auto b = std::dynamic_pointer_cast<Button>(v)) {
+                EXPECT_LE(b->frame().maxX(), sheet->frame().width());
+            }
+        }
+        ASSERT_TRUE(windowinput::clickAlertButton(std::move(alert), Alert::AlternateReturn));
+        parent->orderOut();
+    }
+}
+
+// When a question ends, the keys go back to the window it was shown over, at the control
+// that had them: a toolkit window's sheet, a sheet on a Qt window and an application-modal
+// alert alike.
+TEST(AlertSheetTest, TheKeysGoBackToTheControlThatHadThem) {
+    enum class Road { ToolkitSheet, QtWindowSheet, ApplicationModal };
+    for (const Road road : {Road::ToolkitSheet, Road::QtWindowSheet, Road::ApplicationModal}) {
+        SCOPED_TRACE(int(road));
+        std::shared_ptr<Window> toolkitParent;
+        std::unique_ptr<QWidget> qtParent;
+        QWidget *top = nullptr;
+        if (road == Road::QtWindowSheet) {
+            qtParent = std::make_unique<QWidget>();
+            qtParent->setGeometry(100, 100, 400, 300);
+            top = qtParent.get();
+        } else {
+            toolkitParent = Window::create(Rect(100, 100, 400, 300), Window::Titled | Window::Closable);
+            top = toolkitParent->hostView();
+        }
+        auto *first = new QLineEdit(top);
+        first->setGeometry(10, 10, 200, 24);
+        auto *second = new QLineEdit(top);
+        second->setGeometry(10, 50, 200, 24);
+        if (toolkitParent)
+            toolkitParent->makeKeyAndOrderFront();
+        else
+            qtParent->show();
+        top->window()->activateWindow();
+        QCoreApplication::processEvents();
+        second->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), second);
+        auto alert = Alert::create("Authorize Failed", "OK", "", "Try again.");
+        if (road == Road::ToolkitSheet)
+            alert->beginSheetModalForWindow(toolkitParent, std::nullopt, {});
+        else if (road == Road::QtWindowSheet)
+            alert->beginSheetModalForWidget(second, {});
+        else
+            alert->runApplicationModal({});
+        auto window = alert->window();
+        if (road == Road::QtWindowSheet) {
+            EXPECT_EQ(window->widget()->parentWidget(), qtParent.get());
+        }
+        if (road != Road::ApplicationModal) {
+            EXPECT_LE(window->frame().width(), 400); // a sheet: within its window
+        }
+        alert.reset();
+        QCoreApplication::processEvents();
+        windowinput::keyInto(*window, Qt::Key_Return);
+        EXPECT_FALSE(window->isVisible());
+        // A toolkit window of its own gets the activation back from the window manager
+        // (the off-screen platform has none); its control has the keys again.
+        if (road == Road::ToolkitSheet && !QApplication::activeWindow()) {
+            top->window()->activateWindow();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(QApplication::activeWindow(), top->window());
+        EXPECT_EQ(QApplication::focusWidget(), second);
+        if (toolkitParent) toolkitParent->orderOut();
+    }
+}
+
 // Keys as the window system delivers them to the alert's own window, the same whether it
 // runs as a sheet or as a window of its own.
 struct KeyCase {
@@ -163,11 +251,27 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 K{{Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Space, kNone}},
                 {Alert::AlternateReturn}},
-        KeyCase{"SheetTabThenReturnIsStillTheDefault",
+        // Return presses the focused button: Tab to Cancel then Return cancels.
+        KeyCase{"SheetTabToCancelThenReturnCancels",
                 true,
                 true,
                 K{{Qt::Key_Tab, kNone}, {Qt::Key_Return, kNone}},
+                {Alert::AlternateReturn}},
+        KeyCase{"SheetTabToCancelThenKeypadEnterCancels",
+                true,
+                true,
+                K{{Qt::Key_Tab, kNone}, {Qt::Key_Enter, Qt::KeypadModifier}},
+                {Alert::AlternateReturn}},
+        KeyCase{"SheetTabTabThenReturnIsTheDefaultAgain",
+                true,
+                true,
+                K{{Qt::Key_Tab, kNone}, {Qt::Key_Tab, kNone}, {Qt::Key_Return, kNone}},
                 {Alert::DefaultReturn}},
+        KeyCase{"WindowTabToCancelThenReturnCancels",
+                false,
+                true,
+                K{{Qt::Key_Tab, kNone}, {Qt::Key_Return, kNone}},
+                {Alert::AlternateReturn}},
         KeyCase{
             "SheetOtherKeysAnswerNothing",
             true,
@@ -224,7 +328,8 @@ TEST(AlertLayoutTest, GrowsToHoldItsTextsAndItsButtons) {
 }
 
 // A Qt push button made default in a toolkit window answers Return, and one made the
-// window's cancel button Escape, wherever in the window the focus is; disabled ones do not.
+// window's cancel button Escape, wherever in the window the focus is, but Return presses
+// a push button that has the focus; disabled ones answer nothing.
 TEST(WindowButtonKeysTest, QtButtonsOfAToolkitWindowAnswerReturnAndEscape) {
     auto window = Window::create(Rect(100, 100, 300, 120), Window::Titled);
     auto *host = window->hostView();
@@ -241,7 +346,7 @@ TEST(WindowButtonKeysTest, QtButtonsOfAToolkitWindowAnswerReturnAndEscape) {
     QObject::connect(cancel, &QPushButton::clicked, [&] { ++cancels; });
     window->makeKeyAndOrderFront();
     for (QWidget *focus :
-         {static_cast<QWidget *>(field), static_cast<QWidget *>(host), static_cast<QWidget *>(cancel)}) {
+         {static_cast<QWidget *>(field), static_cast<QWidget *>(host), static_cast<QWidget *>(ok)}) {
         SCOPED_TRACE(focus->metaObject()->className());
         focus->setFocus();
         oks = cancels = 0;
@@ -250,6 +355,12 @@ TEST(WindowButtonKeysTest, QtButtonsOfAToolkitWindowAnswerReturnAndEscape) {
         EXPECT_EQ(oks, 1);
         EXPECT_EQ(cancels, 1);
     }
+    cancel->setFocus();
+    oks = cancels = 0;
+    windowinput::keyInto(*window, Qt::Key_Return);
+    windowinput::keyInto(*window, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(oks, 0);
+    EXPECT_EQ(cancels, 2);
     ok->setEnabled(false);
     cancel->setEnabled(false);
     field->setFocus();

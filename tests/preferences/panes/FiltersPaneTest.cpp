@@ -9,6 +9,7 @@
 #include "PliroStatusUserFilter.h"
 #include "PliroStatusUserHighlighter.h"
 #include "PliroTimelineStream.h"
+#include "WindowInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -164,6 +165,32 @@ TEST_F(FiltersPane, RemovingTakesTheLastSelectedRowOfTheButtonsTable) {
     QTest::mouseClick(filters->removeButton("user"), Qt::LeftButton);
     EXPECT_TRUE(account->userFilters().empty());
     EXPECT_EQ(account->keywordFilters().size(), 2u);
+}
+
+// By keys: Tab into a table frames its first row, an arrow selects the row it reaches
+// (the one framed too, with one row), and "−" then removes it.
+TEST_F(FiltersPane, TheArrowsSelectRowsSoMinusRemovesTheRowTheyReach) {
+    auto account = named(uid, "pliro_demo");
+    openWindow();
+    clickPane(2);
+    auto muted = std::make_shared<PliroUser>();
+    muted->setUserID(4242);
+    muted->setScreenName("Bob_Li");
+    account->addFilterWithUser(muted, 0);
+    QTableView *table = filters->userTableView();
+    QWidget *window = table->window();
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 40 && window->focusWidget() != table; ++i)
+        windowinput::keyInto(*window, Qt::Key_Tab);
+    ASSERT_EQ(window->focusWidget(), table);
+    EXPECT_FALSE(table->selectionModel()->hasSelection());
+    windowinput::keyInto(*window, Qt::Key_Down);
+    EXPECT_TRUE(table->selectionModel()->isRowSelected(0, QModelIndex()));
+    windowinput::keyInto(*window, Qt::Key_Tab);
+    ASSERT_EQ(window->focusWidget(), filters->removeButton("user"));
+    windowinput::keyInto(*window, Qt::Key_Space);
+    EXPECT_TRUE(account->userFilters().empty());
 }
 
 TEST_F(FiltersPane, TheChosenAccountStaysAcrossPanesAndOnlyItsChangesReload) {

@@ -13,8 +13,8 @@
 #include "PMMainMenu.h"
 #include "PMPreferencesWindowController.h"
 #include "PMShortcutRecorder.h"
-#include "PUIMessageBox.h"
 #include "PliroRequestError.h"
+#include "QuestionFocus.h"
 #include "RecordingTrayIconBackend.h"
 #include "TextUtils.h"
 #include "TrayIcon.h"
@@ -30,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -217,14 +216,16 @@ TEST_F(PreferencesTest, AuthorizationSheetAgainstTheStandIn) {
         QTest::mouseClick(pane->superpowerAuthorizeButton(), Qt::LeftButton);
         EXPECT_FALSE(pane->superpowerUsername()->isEnabled()); // all off while running
         ASSERT_TRUE(servicetest::waitFor([&] { return !account->isSuperpowerAuthorizing(); }));
-        QMessageBox *alert = pane->shownAlert();
+        auto alert = pane->shownAlert();
         ASSERT_TRUE(alert);
-        EXPECT_EQ(alert->text(), QStringLiteral("Authorize Failed"));
+        EXPECT_EQ(alert->messageText(), QStringLiteral("Authorize Failed"));
         if (!f.text.isEmpty()) {
             EXPECT_EQ(alert->informativeText(), f.text);
         }
         EXPECT_FALSE(alert->informativeText().isEmpty());
-        alert->close();
+        // A sheet on the sheet it answers, not a window of its own.
+        EXPECT_EQ(alert->window()->widget()->parentWidget(), pane->superpowerPanel());
+        ASSERT_TRUE(windowinput::clickAlertButton(std::move(alert), toolkit::Alert::DefaultReturn));
         EXPECT_TRUE(pane->superpowerPanel()->isVisible()); // for another try
         EXPECT_TRUE(pane->superpowerUsername()->isEnabled());
         pane->superpowerCancel();
@@ -253,13 +254,83 @@ TEST_F(PreferencesTest, AuthorizationSheetAgainstTheStandIn) {
     EXPECT_EQ(pane->superpowerButton()->text(), QStringLiteral("Superpower Enabled"));
     // Deauthorizing after the confirmation.
     pane->superpowerButtonPressed();
-    QMessageBox *confirm = pane->shownAlert();
+    auto confirm = pane->shownAlert();
     ASSERT_TRUE(confirm);
-    EXPECT_EQ(confirm->text(), QStringLiteral("Deauthorize Superpower?"));
-    confirm->buttons().first()->click(); // Confirm
+    EXPECT_EQ(confirm->messageText(), QStringLiteral("Deauthorize Superpower?"));
+    // The default button on the right, as in every question.
+    auto confirmButton = windowinput::findButton(confirm->window()->rootView(), QStringLiteral("Confirm"));
+    auto cancelButton = windowinput::findButton(confirm->window()->rootView(), QStringLiteral("Cancel"));
+    ASSERT_TRUE(confirmButton && cancelButton);
+    EXPECT_GT(confirmButton->frame().minX(), cancelButton->frame().maxX());
+    confirmButton.reset();
+    cancelButton.reset();
+    ASSERT_TRUE(windowinput::clickAlertButton(std::move(confirm), toolkit::Alert::DefaultReturn));
     EXPECT_FALSE(account->superpowerAuthorized());
     EXPECT_EQ(pane->superpowerButton()->text(), QStringLiteral("Authorize Superpower"));
     uitest::saveTestPicture(pane->view()->grab().toImage());
+}
+
+// By keys alone: Space on the authorization button opens the sheet at its user-name field;
+// a wrong password's "Authorize Failed", closed by Return, gives the keys back to the
+// password field; the grant and a confirmed deauthorization leave the focus on the
+// authorization button (the table's reload takes it nowhere), so Space asks again.
+TEST_F(PreferencesTest, AGrantAndADeauthorizeByKeysKeepTheFocusOnTheAuthorizationButton) {
+    auto account = named(uid, "pliro_demo");
+    named(server.userId("Alice_Chen"), "Alice_Chen");
+    auto pane = accountPane();
+    auto prefs = delegate->preferencesWindow();
+    prefs->selectPaneAtIndex(1);
+    prefs->showWindow();
+    QWidget *window = prefs->window();
+    pane->selectAccount(account);
+    pane->superpowerButton()->setFocus();
+    QCoreApplication::processEvents();
+    windowinput::keyInto(*window, Qt::Key_Space);
+    QDialog *sheet = pane->superpowerPanel();
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->focusWidget(), pane->superpowerUsername());
+    windowinput::typeInto(*sheet, QStringLiteral("pliro_demo"));
+    windowinput::keyInto(*sheet, Qt::Key_Tab);
+    windowinput::typeInto(*sheet, QStringLiteral("wrong"));
+    windowinput::keyInto(*sheet, Qt::Key_Return);
+    ASSERT_TRUE(servicetest::waitFor([&] { return !account->isSuperpowerAuthorizing(); }));
+    auto failed = pane->shownAlert();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->messageText(), QStringLiteral("Authorize Failed"));
+    uitest::saveTestPicture(failed->window()->widget()->grab().toImage());
+    auto failedWindow = failed->window();
+    failed.reset();
+    windowinput::keyInto(*failedWindow, Qt::Key_Return);
+    EXPECT_FALSE(pane->shownAlert());
+    EXPECT_EQ(QApplication::activeWindow(), sheet);
+    windowinput::typeInto(*sheet, QStringLiteral("x"));
+    EXPECT_EQ(pane->superpowerPassword()->text(), QStringLiteral("wrongx"));
+    const int width = sheet->width();
+
+    windowinput::keyInto(*sheet, Qt::Key_A, Qt::ControlModifier);
+    windowinput::typeInto(*sheet, q(server.password(uid)));
+    windowinput::keyInto(*sheet, Qt::Key_Return);
+    EXPECT_EQ(sheet->width(), width); // the spinner takes no width of its own
+    ASSERT_TRUE(servicetest::waitFor([&] { return account->superpowerAuthorized() && !sheet->isVisible(); }));
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    EXPECT_EQ(window->focusWidget(), pane->superpowerButton());
+    windowinput::keyInto(*window, Qt::Key_Space);
+    auto deauthorize = pane->shownAlert();
+    ASSERT_TRUE(deauthorize);
+    EXPECT_EQ(deauthorize->messageText(), QStringLiteral("Deauthorize Superpower?"));
+    auto deauthorizeWindow = deauthorize->window();
+    deauthorize.reset();
+    windowinput::keyInto(*deauthorizeWindow, Qt::Key_Return);
+    EXPECT_FALSE(account->superpowerAuthorized());
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    EXPECT_EQ(window->focusWidget(), pane->superpowerButton());
+    // Space asks again, not the Filters pane.
+    windowinput::keyInto(*window, Qt::Key_Space);
+    EXPECT_EQ(prefs->selectedIndex(), 1);
+    EXPECT_TRUE(sheet->isVisible());
+    windowinput::keyInto(*sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(window->focusWidget(), pane->superpowerButton());
 }
 
 TEST_F(PreferencesTest, DragReorderDropsBetweenRowsOnlyAndSavesAtOnce) {
@@ -312,13 +383,35 @@ TEST_F(PreferencesTest, DragReorderDropsBetweenRowsOnlyAndSavesAtOnce) {
     uitest::saveTestPicture(delegate->preferencesWindow()->window()->grab().toImage());
 }
 
+// "Account Exists" is a sheet on the add-account sheet, which takes the keys again after it.
 TEST_F(PreferencesTest, AnExistingAccountIsRefused) {
     named(uid, "pliro_demo");
     auto pane = accountPane();
+    auto prefs = delegate->preferencesWindow();
+    prefs->selectPaneAtIndex(1);
+    prefs->showWindow();
+    pane->addAccount();
+    QDialog *sheet = pane->addAccountPanel();
+    ASSERT_TRUE(sheet && sheet->isVisible());
     EXPECT_FALSE(pane->shouldAddAccountWithAccessToken("t", uid));
-    ASSERT_TRUE(pane->shownAlert());
-    EXPECT_EQ(pane->shownAlert()->text(), QStringLiteral("Account Exists"));
-    pane->shownAlert()->close();
+    auto alert = pane->shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->messageText(), QStringLiteral("Account Exists"));
+    QWidget *alertWidget = alert->window()->widget();
+    EXPECT_EQ(alertWidget->parentWidget(), sheet);
+    EXPECT_TRUE(alertWidget->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(alertWidget->windowModality(), Qt::WindowModal);
+    EXPECT_LE(alertWidget->width(), sheet->width());
+    uitest::saveTestPicture(alertWidget->grab().toImage());
+    auto window = alert->window();
+    alert.reset();
+    windowinput::keyInto(*window, Qt::Key_Return);
+    EXPECT_FALSE(pane->shownAlert());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), sheet);
+    // The keys are the sheet's again: Escape is its Cancel.
+    windowinput::keyInto(*sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
     EXPECT_TRUE(pane->shouldAddAccountWithAccessToken("t", server.userId("Alice_Chen")));
 }
 
@@ -349,10 +442,11 @@ TEST_F(PreferencesTest, TokenRefreshPanelAcceptsOnlyTheWaitingUser) {
     const uint64_t alice = server.userId("Alice_Chen");
     delegate->handleURLScheme(done(q(server.issueToken(alice)), alice));
     ASSERT_TRUE(panel->shownAlert());
-    EXPECT_EQ(panel->shownAlert()->text(), QStringLiteral("Wrong Account"));
+    EXPECT_EQ(panel->shownAlert()->messageText(), QStringLiteral("Wrong Account"));
+    EXPECT_EQ(panel->attachedSheet(), panel->shownAlert()->window()); // a sheet on the panel
     EXPECT_FALSE(delegate->isOAuthVerifing());
     EXPECT_FALSE(Pliro::sharedPliro()->accountWithUserID(alice));
-    panel->shownAlert()->close();
+    ASSERT_TRUE(windowinput::clickAlertButton(panel->shownAlert(), toolkit::Alert::DefaultReturn));
     // A token the service refuses: the failure alert, and the sheet stays up.
     delegate->handleURLScheme(done(QStringLiteral("not-a-token"), uid));
     EXPECT_FALSE(panel->refreshButton()->isEnabled());
@@ -360,7 +454,7 @@ TEST_F(PreferencesTest, TokenRefreshPanelAcceptsOnlyTheWaitingUser) {
     EXPECT_EQ(code, -1);
     EXPECT_TRUE(panel->refreshButton()->isEnabled());
     ASSERT_TRUE(delegate->signInAlert());
-    delegate->signInAlert()->close();
+    ASSERT_TRUE(windowinput::clickAlertButton(delegate->signInAlert(), toolkit::Alert::DefaultReturn));
     // The waiting user's own sign-in ends the sheet with 1.
     signIn();
     delegate->handleURLScheme(done(q(server.issueToken(uid)), uid));
@@ -385,8 +479,9 @@ TEST_F(PreferencesTest, TokenRefreshPanelAcceptsOnlyTheWaitingUser) {
     EXPECT_EQ(Pliro::sharedPliro()->accounts().size(), 1u);
 }
 
-// The Remove Account question is a sheet on the Preferences window, hung from its top and
-// answered by its own window's keys: Escape keeps the account, Return removes it.
+// The Remove Account question is the program's own alert, a sheet on the Preferences
+// window hung from its top and answered by its own window's keys: Escape keeps the account,
+// Tab to Cancel and Return keeps it too, Return removes it.
 TEST_F(PreferencesTest, RemoveAccountAsksInASheetOnThePreferencesWindow) {
     named(uid, "pliro_demo");
     auto alice = named(server.userId("Alice_Chen"), "Alice_Chen");
@@ -395,27 +490,33 @@ TEST_F(PreferencesTest, RemoveAccountAsksInASheetOnThePreferencesWindow) {
     prefs->selectPaneAtIndex(1);
     prefs->showWindow();
     QWidget *window = prefs->window();
-    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
-        SCOPED_TRACE(key == Qt::Key_Escape ? "Escape" : "Return");
+    using Keys = std::vector<Qt::Key>;
+    for (const Keys &keys : {Keys{Qt::Key_Escape}, Keys{Qt::Key_Tab, Qt::Key_Return}, Keys{Qt::Key_Return}}) {
+        SCOPED_TRACE(keys.size());
         pane->selectAccount(alice);
         pane->removeAccount();
-        QPointer<QMessageBox> sheet = pane->shownAlert();
-        ASSERT_TRUE(sheet);
-        EXPECT_EQ(sheet->text(), QStringLiteral("Remove Account"));
-        EXPECT_EQ(sheet->informativeText(),
+        auto alert = pane->shownAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->messageText(), QStringLiteral("Remove Account"));
+        EXPECT_EQ(alert->informativeText(),
                   QStringLiteral("Are you sure you want to remove \"Alice_Chen\"?"));
+        QWidget *sheet = alert->window()->widget();
         EXPECT_EQ(sheet->parentWidget(), window);
         EXPECT_TRUE(sheet->windowFlags() & Qt::FramelessWindowHint);
         EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
         const QRect top = window->geometry();
         EXPECT_EQ(sheet->geometry().top(), top.top());
         EXPECT_NEAR(sheet->geometry().center().x(), top.center().x(), 2);
-        EXPECT_GE(sheet->width(), PUIMessageBox::kMinimumWidth);
-        if (key == Qt::Key_Escape) uitest::saveTestPicture(sheet->grab().toImage());
-        QTest::keyClick(sheet->windowHandle(), key);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(!sheet || !sheet->isVisible());
-        EXPECT_EQ(Pliro::sharedPliro()->accounts().size(), key == Qt::Key_Escape ? 2u : 1u);
+        EXPECT_LE(sheet->width(), window->width());
+        if (keys.size() == 2) uitest::saveTestPicture(sheet->grab().toImage());
+        auto alertWindow = alert->window();
+        alert.reset();
+        for (Qt::Key key : keys)
+            windowinput::keyInto(*alertWindow, key);
+        EXPECT_FALSE(alertWindow->isVisible());
+        EXPECT_EQ(Pliro::sharedPliro()->accounts().size(), keys == Keys{Qt::Key_Return} ? 1u : 2u);
+        // The keys are the window's again.
+        EXPECT_EQ(QApplication::activeWindow(), window);
     }
     EXPECT_FALSE(Pliro::sharedPliro()->accountWithUserID(alice->user()->userID()));
 }
@@ -485,9 +586,10 @@ TEST_F(PreferencesTest, AnArmedRecorderTakesCtrlQAndTheProgramRunsOn) {
     defaults.removeObject("PMGlobalShortcutKeyNewPliro");
 }
 
-// Return in the token sheet's window presses Refresh, its default button, wherever the
-// focus is; Escape presses nothing (the sheet has no Cancel, and Remove is never guessed).
-TEST_F(PreferencesTest, TheTokenSheetsRefreshAnswersReturn) {
+// The token sheet opens with the focus on Refresh, its default button; Tab walks its three
+// buttons left to right, each showing its focus, and Return presses the focused one;
+// Escape presses nothing (the sheet has no Cancel, and Remove is never guessed).
+TEST_F(PreferencesTest, TheTokenSheetsButtonsTakeTheKeysInTurn) {
     auto account = named(uid, "pliro_demo");
     delegate->root = PMRootViewController::create<TestRoot>();
     delegate->showMainWindow();
@@ -496,20 +598,33 @@ TEST_F(PreferencesTest, TheTokenSheetsRefreshAnswersReturn) {
     int code = -1;
     delegate->window()->beginSheet(panel, [&](int c) { code = c; });
     EXPECT_TRUE(panel->refreshButton()->isDefault());
-    for (QWidget *focus :
-         {static_cast<QWidget *>(panel->removeButton()), static_cast<QWidget *>(panel->hostView())}) {
-        SCOPED_TRACE(focus->metaObject()->className());
-        focus->setFocus();
-        const size_t opened = catcher->urls.size();
-        windowinput::keyInto(*panel, Qt::Key_Escape);
-        EXPECT_EQ(catcher->urls.size(), opened);
-        windowinput::keyInto(*panel, Qt::Key_Return);
-        EXPECT_EQ(catcher->urls.size(), opened + 1);
-        EXPECT_EQ(code, -1);
-        EXPECT_EQ(Pliro::sharedPliro()->accounts().size(), 1u);
-        delegate->endOAuthSession();
+    QWidget *top = panel->widget();
+    EXPECT_EQ(top->focusWidget(), panel->refreshButton());
+    QWidget *help = nullptr;
+    for (auto *b : top->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("Help")) help = b;
+    ASSERT_TRUE(help);
+    const std::vector<QWidget *> order = {help, panel->removeButton(), panel->refreshButton()};
+    for (QWidget *stop : order) {
+        windowinput::keyInto(*panel, Qt::Key_Tab);
+        EXPECT_EQ(top->focusWidget(), stop) << stop->metaObject()->className();
+        EXPECT_TRUE(toolkit::QuestionFocus::isMarked(*static_cast<QPushButton *>(stop)));
     }
-    delegate->window()->endSheet(panel, 1);
+    uitest::saveTestPicture(top->grab().toImage());
+    const size_t opened = catcher->urls.size();
+    windowinput::keyInto(*panel, Qt::Key_Escape);
+    EXPECT_EQ(catcher->urls.size(), opened);
+    windowinput::keyInto(*panel, Qt::Key_Return); // Refresh, focused
+    EXPECT_EQ(catcher->urls.size(), opened + 1);
+    EXPECT_EQ(code, -1);
+    delegate->endOAuthSession();
+    // Shift+Tab to Remove: Return removes, the focused button, not the default.
+    windowinput::keyInto(*panel, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(top->focusWidget(), panel->removeButton());
+    windowinput::keyInto(*panel, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(catcher->urls.size(), opened + 1);
+    EXPECT_TRUE(Pliro::sharedPliro()->accounts().empty());
 }
 
 TEST(GoToUserSheet, CompletionAndTheGoButton) {

@@ -15,8 +15,6 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
 
@@ -137,17 +135,14 @@ TEST_F(RemovedAccountInShell, ItsColumnAndSatelliteGoAndNothingSendsItsTokenAfte
     auto *remove = pane->view()->findChild<QAbstractButton *>(QStringLiteral("removeButton"));
     ASSERT_TRUE(remove);
     QTest::mouseClick(remove, Qt::LeftButton);
-    QMessageBox *confirm = pane->shownAlert();
+    auto confirm = pane->shownAlert();
     ASSERT_TRUE(confirm);
-    QPushButton *yes = nullptr;
-    for (QAbstractButton *b : confirm->buttons())
-        if (b->text() == QStringLiteral("Remove")) yes = qobject_cast<QPushButton *>(b);
-    ASSERT_TRUE(yes);
-    savePicture(confirm->window()->grab().toImage(), QStringLiteral("-confirm"));
+    EXPECT_EQ(confirm->defaultButtonTitle(), QStringLiteral("Remove"));
+    savePicture(confirm->window()->widget()->grab().toImage(), QStringLiteral("-confirm"));
     // What was sent before the removal has arrived: from here on the log holds only later requests.
     ASSERT_TRUE(waitFor([&] { return running == 0; }));
     const size_t removedAt = server.requests().size();
-    QTest::mouseClick(yes, Qt::LeftButton);
+    ASSERT_TRUE(windowinput::clickAlertButton(std::move(confirm), toolkit::Alert::DefaultReturn));
     prefs->window()->hide();
     settle();
 

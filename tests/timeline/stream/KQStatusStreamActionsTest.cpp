@@ -19,12 +19,12 @@
 #include "PUIAttributedText.h"
 #include "PUIAttributedTextRenderer.h"
 #include "PUITableViewPinchPreviewController.h"
-#include "PopupMenus.h"
 #include "Pliro.h"
 #include "PliroAccount.h"
 #include "PliroCommentConversationStream.h"
 #include "PliroLikeStatus.h"
 #include "PliroTimelineStream.h"
+#include "PopupMenus.h"
 #include "StatusFixtures.h"
 #include "StreamScreenHost.h"
 #include "UserDefaults.h"
@@ -617,7 +617,8 @@ TEST_F(StatusActionsWindow, TheMenuKeyAndShiftF10OpenTheSelectedRowsMenuAtTheRow
                         return;
                     }
             },
-            choose.isEmpty() ? popupmenus::NextMenu::Expect::MayNotOpen : popupmenus::NextMenu::Expect::MustOpen);
+            choose.isEmpty() ? popupmenus::NextMenu::Expect::MayNotOpen
+                             : popupmenus::NextMenu::Expect::MustOpen);
         windowinput::keyInto(*w.window, key.key, key.modifiers);
         w.settle();
         QCoreApplication::processEvents();
@@ -911,8 +912,9 @@ INSTANTIATE_TEST_SUITE_P(
                         true,
                         {{Qt::Key_Tab, {}}, {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Space, {}}},
                         true},
+        // Return presses the focused button: Tab to Cancel then Return deletes nothing.
         RowSheetKeyCase{
-            "DeleteByReturnWithTheFocusOnCancel", true, {{Qt::Key_Tab, {}}, {Qt::Key_Return, {}}}, true},
+            "DeleteCancelledByTabToCancelAndReturn", true, {{Qt::Key_Tab, {}}, {Qt::Key_Return, {}}}, false},
         RowSheetKeyCase{"AuthorizeByReturn", false, {{Qt::Key_Return, {}}}, true},
         RowSheetKeyCase{"AuthorizationCancelledByEscape", false, {{Qt::Key_Escape, {}}}, false}),
     [](const auto &info) { return std::string(info.param.name); });

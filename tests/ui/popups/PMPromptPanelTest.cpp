@@ -1,4 +1,5 @@
 #include "PMPromptPanel.h"
+#include "QuestionFocus.h"
 
 #include "Spinner.h"
 #include "UITestSupport.h"
@@ -65,26 +66,42 @@ TEST_F(PromptPanel, ControlsSitAtTheirFramesAndReturnConfirmsWithoutClosing) {
     EXPECT_FALSE(panel->isVisible());
 }
 
-// The remark prompt shows whole in 13-pixel type; a longer one is cut at its tail, inside the label.
-TEST_F(PromptPanel, ThePromptShowsWholeOrTruncatedAtTheTail) {
+// The remark prompt shows whole in 13-pixel type: a longer one wraps (inside a long name
+// too) and the panel grows to hold its lines; a hostile one stops after a few lines with "…".
+TEST_F(PromptPanel, ThePromptWrapsAndThePanelGrowsToHoldIt) {
     QLabel *label = panel->promptLabel();
     EXPECT_EQ(label->font().pixelSize(), 13);
     const int room = label->contentsRect().width();
+    const auto linesFit = [&] {
+        for (const QString &line : label->text().split(QLatin1Char('\n')))
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(line), room) << line.toStdString();
+        EXPECT_GE(label->height(), label->sizeHint().height());
+    };
     const QString remark = QStringLiteral("Please enter the remark for @BobDev");
     panel->setPrompt(remark);
     EXPECT_EQ(label->text(), remark);
-    EXPECT_LE(label->fontMetrics().horizontalAdvance(remark), room);
-    panel->beginSheetInWindow(parent, Rect(0, 300, 500, 0));
-    uitest::saveTestPicture(panel->hostView()->grab().toImage());
+    EXPECT_EQ(panel->frame().height(), PMPromptPanel::kHeight);
+    linesFit();
 
     const QString longer =
-        QStringLiteral("Please enter the remark for @AVeryLongScreenNameIndeed_0123456789");
+        QStringLiteral("Please enter the remark for @Alice_Chen_AVeryLongScreenName_0123456789");
     panel->setPrompt(longer);
     EXPECT_EQ(panel->prompt(), longer);
-    const QString shown = label->text();
-    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-    EXPECT_TRUE(longer.startsWith(shown.chopped(1)));
-    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), room);
+    EXPECT_EQ(label->text().remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
+              QString(longer).remove(QLatin1Char(' ')));
+    EXPECT_GT(label->text().count(QLatin1Char('\n')), 0);
+    EXPECT_GT(panel->frame().height(), PMPromptPanel::kHeight);
+    linesFit();
+    panel->beginSheetInWindow(parent, Rect(0, 300, 500, 0));
+    uitest::saveTestPicture(panel->hostView()->grab().toImage());
+    // The label stays above the field.
+    EXPECT_LE(label->geometry().bottom(), panel->promptTextField()->geometry().top());
+    panel->endSheet();
+
+    panel->setPrompt(QStringLiteral("Please enter the remark for @") + QString(2000, QLatin1Char('W')));
+    EXPECT_EQ(label->text().count(QLatin1Char('\n')), PMPromptPanel::kMaximumPromptLines - 1);
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+    linesFit();
 }
 
 TEST_F(PromptPanel, LoadingDisablesEverythingAndReturnDoesNothing) {
@@ -104,19 +121,41 @@ TEST_F(PromptPanel, LoadingDisablesEverythingAndReturnDoesNothing) {
     EXPECT_TRUE(panel->confirmButton()->isEnabled());
 }
 
-// Confirm is the default button and Cancel the one Escape presses, in the panel's own window.
-TEST_F(PromptPanel, EscapeCancelsAndReturnConfirmsWhereverTheFocusIs) {
+// Confirm is the default button and Cancel the one Escape presses, in the panel's own
+// window; Return presses the focused button. The Tab order runs left to right: the field,
+// Cancel, Confirm, each showing its focus, and the panel opens at the field.
+TEST_F(PromptPanel, EscapeCancelsAndReturnPressesTheFocusedButton) {
     EXPECT_TRUE(panel->confirmButton()->isDefault());
     panel->beginSheetInWindow(parent, Rect(0, 300, 500, 0));
-    panel->cancelButton()->setFocus();
-    windowinput::keyInto(*panel, Qt::Key_Return);
+    QWidget *top = panel->widget();
+    EXPECT_EQ(top->focusWidget(), panel->promptTextField());
+    const std::vector<QWidget *> order = {panel->cancelButton(), panel->confirmButton(),
+                                          panel->promptTextField()};
+    for (QWidget *stop : order) {
+        windowinput::keyInto(*panel, Qt::Key_Tab);
+        EXPECT_EQ(top->focusWidget(), stop) << stop->metaObject()->className();
+    }
+    EXPECT_TRUE(toolkit::QuestionFocus::isMarked(*panel->cancelButton()));
+    EXPECT_TRUE(toolkit::QuestionFocus::isMarked(*panel->confirmButton()));
+    windowinput::keyInto(*panel, Qt::Key_Return); // from the field: Confirm, the default
     EXPECT_EQ(confirmed.size(), 1);
     EXPECT_EQ(parent->attachedSheet(), panel);
-    panel->promptTextField()->setFocus();
-    windowinput::keyInto(*panel, Qt::Key_Escape);
+    windowinput::keyInto(*panel, Qt::Key_Tab);
+    windowinput::keyInto(*panel, Qt::Key_Tab);
+    ASSERT_EQ(top->focusWidget(), panel->confirmButton());
+    uitest::saveTestPicture(panel->hostView()->grab().toImage());
+    windowinput::keyInto(*panel, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(top->focusWidget(), panel->cancelButton());
+    windowinput::keyInto(*panel, Qt::Key_Return); // Cancel, the focused one
     EXPECT_EQ(confirmed.size(), 1);
     EXPECT_FALSE(parent->attachedSheet());
     EXPECT_FALSE(panel->isVisible());
+    // A second showing opens at the field again, and Escape cancels.
+    panel->beginSheetInWindow(parent, Rect(0, 300, 500, 0));
+    EXPECT_EQ(top->focusWidget(), panel->promptTextField());
+    windowinput::keyInto(*panel, Qt::Key_Escape);
+    EXPECT_EQ(confirmed.size(), 1);
+    EXPECT_FALSE(parent->attachedSheet());
 }
 
 TEST_F(PromptPanel, AValueCanBeRequired) {
