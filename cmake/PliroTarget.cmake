@@ -33,7 +33,7 @@ endif()
 # checkout and the compiler cache would serve no file of a fresh clone. The
 # sanitizer tree (one set of flags for every target) therefore builds one header
 # per list of includes itself: from /dev/null with the includes given as -include,
-# written in /tmp and then moved into the build folder, so it is the same file in
+# written in /tmp from /tmp and then moved into the build folder, so it is the same file in
 # every checkout.
 set(PLIRO_SHARED_PCH OFF)
 if(PLIRO_PCH AND PLIRO_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -85,7 +85,7 @@ function(pliro_pch target)
       COMMAND ${CMAKE_CXX_COMPILER} ${flags} -x c++-header /dev/null ${includes} -c -o ${tmp}
       COMMAND ${CMAKE_COMMAND} -E copy ${tmp} ${pch}
       COMMAND ${CMAKE_COMMAND} -E rm -f ${tmp}
-      COMMENT "Precompiled header ${key}" VERBATIM)
+      WORKING_DIRECTORY /tmp COMMENT "Precompiled header ${key}" VERBATIM)
     add_custom_target(pliro_pch_${key} DEPENDS ${pch})
   endif()
   add_dependencies(${target} pliro_pch_${key})
