@@ -20,16 +20,93 @@ endif()
 
 # Shared precompiled headers; PLIRO_PCH=OFF builds without them, which shows a
 # file that leans on the header for an include of its own.
+#
+# clang writes the folder a precompiled header is written to and the path of its
+# source into it, so a header of CMake's own (in the build folder) differs in every
+# checkout and the compiler cache would serve no file of a fresh clone. The
+# sanitizer tree (one set of flags for every target) therefore builds one header
+# per list of includes itself: from /dev/null with the includes given as -include,
+# written in /tmp from /tmp and then moved into the build folder, so it is the same file in
+# every checkout.
+set(PLIRO_SHARED_PCH OFF)
+if(PLIRO_PCH AND PLIRO_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(PLIRO_SHARED_PCH ON)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" pch_config)
+  separate_arguments(pch_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${pch_config}}")
+  set(pch_includes)
+  foreach(qt_target Qt6::Platform Qt6::Core)
+    if(NOT TARGET ${qt_target})
+      continue()
+    endif()
+    get_target_property(dirs ${qt_target} INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(dir ${dirs})
+      list(APPEND pch_includes -isystem ${dir})
+    endforeach()
+  endforeach()
+  set(PLIRO_SHARED_PCH_FLAGS ${pch_flags} -fPIC -std=c++20 ${PLIRO_SANITIZER_FLAGS} ${PLIRO_FUZZ_COMPILE_FLAGS}
+                             -DQT_NO_CAST_FROM_BYTEARRAY ${pch_includes} -fpch-instantiate-templates -Xclang -fno-pch-timestamp)
+endif()
+
 function(pliro_pch target)
-  if(PLIRO_PCH)
-    target_precompile_headers(${target} PRIVATE ${ARGN})
+  if(NOT PLIRO_PCH)
+    return()
   endif()
+  if(NOT PLIRO_SHARED_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    return()
+  endif()
+  string(MD5 key "${ARGN}")
+  string(SUBSTRING ${key} 0 12 key)
+  set(pch ${CMAKE_BINARY_DIR}/pch/pliro-${key}.pch)
+  if(NOT TARGET pliro_pch_${key})
+    set(flags ${PLIRO_SHARED_PCH_FLAGS})
+    if("<gtest/gtest.h>" IN_LIST ARGN)
+      # GoogleTest's own definitions (GTEST_HAS_PTHREAD), as its users get them.
+      get_target_property(defs GTest::gtest INTERFACE_COMPILE_DEFINITIONS)
+      if(defs)
+        list(TRANSFORM defs PREPEND -D)
+        list(APPEND flags ${defs})
+      endif()
+      get_target_property(options GTest::gtest INTERFACE_COMPILE_OPTIONS)
+      if(options)
+        list(APPEND flags ${options})
+      endif()
+    endif()
+    set(includes)
+    foreach(header ${ARGN})
+      string(REGEX REPLACE "^<(.*)>$" "\\1" header ${header})
+      list(APPEND includes -include ${header})
+    endforeach()
+    string(MD5 tmp "${pch}")
+    set(tmp /tmp/pliro-pch-${tmp}.pch)
+    add_custom_command(OUTPUT ${pch}
+      COMMAND ${CMAKE_CXX_COMPILER} ${flags} -x c++-header /dev/null ${includes} -c -o ${tmp}
+      COMMAND ${CMAKE_COMMAND} -E copy ${tmp} ${pch}
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${tmp}
+      WORKING_DIRECTORY /tmp COMMENT "Precompiled header ${key}" VERBATIM)
+    add_custom_target(pliro_pch_${key} DEPENDS ${pch})
+  endif()
+  add_dependencies(${target} pliro_pch_${key})
+  target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include-pch ${pch} -Xclang -fno-pch-timestamp>")
 endfunction()
 
 # Start-up cost of the layers: packed relative relocations (a fraction of the
 # table to read), calls inside a layer bound at link time instead of looked up at
 # every start, and no libraries recorded that a layer does not use.
 include(CheckLinkerFlag)
+# lld (when installed) links every library, test and program of both trees, in a
+# fraction of the time the default linker takes.
+find_program(PLIRO_LLD NAMES ld.lld-19 ld.lld-18 ld.lld-17 ld.lld-16 ld.lld-15)
+set(PLIRO_LLD_FLAGS)
+if(PLIRO_LLD)
+  get_filename_component(lld_path ${PLIRO_LLD} REALPATH)
+  get_filename_component(PLIRO_LLD_DIR ${lld_path} DIRECTORY)
+  check_linker_flag(CXX "-fuse-ld=lld;-B${PLIRO_LLD_DIR}" PLIRO_LINKER_HAS_LLD)
+  if(PLIRO_LINKER_HAS_LLD)
+    set(PLIRO_LLD_FLAGS -fuse-ld=lld -B${PLIRO_LLD_DIR})
+    add_link_options(${PLIRO_LLD_FLAGS})
+  endif()
+endif()
 set(PLIRO_LIBRARY_LINK_FLAGS)
 foreach(flag -Wl,--as-needed -Wl,-Bsymbolic-functions -Wl,-z,pack-relative-relocs)
   string(MAKE_C_IDENTIFIER "PLIRO_LINKER_HAS${flag}" var)
@@ -52,11 +129,8 @@ list(REMOVE_ITEM PLIRO_PROGRAM_LINK_FLAGS -Wl,-Bsymbolic-functions)
 set(PLIRO_STARTUP_ORDER ${CMAKE_CURRENT_LIST_DIR}/startup-order.txt)
 set(PLIRO_PROGRAM_ORDER_FLAGS)
 if(NOT PLIRO_SANITIZE)
-  find_program(PLIRO_LLD NAMES ld.lld-19 ld.lld-18 ld.lld-17 ld.lld-16 ld.lld-15)
-  if(PLIRO_LLD)
-    get_filename_component(lld_path ${PLIRO_LLD} REALPATH)
-    get_filename_component(lld_dir ${lld_path} DIRECTORY)
-    set(lld_flags -fuse-ld=lld -B${lld_dir} -Wl,-z,pack-relative-relocs -Wl,-z,keep-text-section-prefix
+  if(PLIRO_LLD_FLAGS)
+    set(lld_flags ${PLIRO_LLD_FLAGS} -Wl,-z,pack-relative-relocs -Wl,-z,keep-text-section-prefix
                   -Wl,--symbol-ordering-file=${PLIRO_STARTUP_ORDER} -Wl,--no-warn-symbol-ordering)
     check_linker_flag(CXX "${lld_flags}" PLIRO_LINKER_HAS_LLD_ORDERING)
     if(PLIRO_LINKER_HAS_LLD_ORDERING)

@@ -28,11 +28,11 @@
 #include <sstream>
 #include <thread>
 
-#ifndef PLIRO_SANDBOX_DEFAULT_DATA
-#define PLIRO_SANDBOX_DEFAULT_DATA "sandbox/data/seed.json"
-#endif
-
 namespace sandbox {
+
+// The checkout's seed file, in a source the build writes (sandbox/CMakeLists.txt),
+// so that this file compiles alike in every checkout.
+const char *defaultDataPath();
 
 namespace {
 using json = nlohmann::json;
@@ -771,7 +771,7 @@ Server::~Server() {
 }
 
 std::string Server::defaultDataFile() {
-    return PLIRO_SANDBOX_DEFAULT_DATA;
+    return defaultDataPath();
 }
 
 bool Server::start(int port) {

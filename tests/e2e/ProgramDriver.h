@@ -5,6 +5,8 @@
 // commands, each answered on one line. Waits are on answers and on the
 // program's virtual clock; a real-time guard only turns a hang into a failure.
 
+#include "CheckoutPaths.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -118,7 +120,7 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::umask(022);
         });
-        process_.start(PLIRO_EXECUTABLE, arguments);
+        process_.start(checkout::pliroExecutable(), arguments);
         if (!process_.waitForStarted(kGuardMs)) return false;
         // The socket appears in the private folder once the program listens.
         QFileSystemWatcher watcher({QFileInfo(desk_.socketPath()).path()});
@@ -141,7 +143,7 @@ public:
         QProcess second;
         second.setProcessEnvironment(desk_.environment(false));
         second.setProcessChannelMode(QProcess::ForwardedChannels);
-        second.start(PLIRO_EXECUTABLE, arguments);
+        second.start(checkout::pliroExecutable(), arguments);
         if (!second.waitForFinished(kGuardMs)) return -1;
         return second.exitCode();
     }

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "CheckoutPaths.h"
 #include "Dispatch.h"
 #include "ImageCache.h"
 #include "KQLoginWindow.h"
@@ -129,7 +130,7 @@ protected:
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("PLIRO_SETTINGS", settingsDir.filePath("settings.json"));
         desktop.setProcessEnvironment(env);
-        desktop.start(PLIRO_EXECUTABLE, arguments);
+        desktop.start(checkout::pliroExecutable(), arguments);
         EXPECT_TRUE(servicetest::waitFor([&] { return desktop.state() == QProcess::NotRunning; }));
         return desktop.exitCode();
     }

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "CheckoutPaths.h"
 #include "PliroInstanceChannel.h"
 
 #include <QFile>
@@ -62,7 +63,7 @@ protected:
 
 TEST_F(HeldInstance, ASecondStartHandsItsURLsOverInOrder) {
     QProcess second;
-    second.start(PLIRO_EXECUTABLE,
+    second.start(checkout::pliroExecutable(),
                  {"pliromac://user?name=a", "--something", "PLIROMAC://compose?text=%E4%BD%A0+b"});
     ASSERT_TRUE(second.waitForStarted());
     ASSERT_TRUE(servicetest::waitFor([&] { return second.state() == QProcess::NotRunning; }));
@@ -75,7 +76,7 @@ TEST_F(HeldInstance, ASecondStartHandsItsURLsOverInOrder) {
 
     // Without URLs a start asks the instance to come front.
     QProcess third;
-    third.start(PLIRO_EXECUTABLE, {});
+    third.start(checkout::pliroExecutable(), {});
     ASSERT_TRUE(servicetest::waitFor([&] { return third.state() == QProcess::NotRunning; }));
     EXPECT_EQ(third.exitCode(), 0);
     ASSERT_EQ(received.size(), 2u);
@@ -99,7 +100,7 @@ TEST_F(HeldInstance, AStartWhileTheHolderEndsWaitsAndTakesItsPlace) {
     });
     QProcess later;
     later.setProcessChannelMode(QProcess::ForwardedChannels);
-    later.start(PLIRO_EXECUTABLE, {});
+    later.start(checkout::pliroExecutable(), {});
     ASSERT_TRUE(later.waitForStarted());
     ASSERT_TRUE(servicetest::waitFor([&] { return tries >= 2 || later.state() == QProcess::NotRunning; }));
     EXPECT_EQ(later.state(), QProcess::Running);
@@ -211,7 +212,7 @@ TEST_F(ShellLive, RelaunchStartsTheRealProgramOnce) {
     PliroForMacApp real(delegate);
     PliroForMacApp::setCurrent(&real);
     real.setInstanceChannel(&channel);
-    real.setRelaunchProgram(PLIRO_EXECUTABLE);
+    real.setRelaunchProgram(checkout::pliroExecutable());
 
     addAccount(uid);
     delegate->showMainWindow();

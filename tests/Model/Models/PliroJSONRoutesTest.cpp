@@ -2,6 +2,7 @@
 // answer's own path) or first through QJsonDocument (callers holding a QJsonValue).
 
 #include "Api.h"
+#include "CheckoutPaths.h"
 #include "KeyedArchiver.h"
 #include "PliroComment.h"
 #include "PliroDirectMessage.h"
@@ -73,7 +74,7 @@ template <class T> void expectSameThroughBothRoutes(const Page &page, const QStr
 }
 
 std::vector<Page> sandboxPages() {
-    std::ifstream in(PLIRO_SANDBOX_SEED);
+    std::ifstream in(checkout::sandboxSeed());
     const nlohmann::json seed = nlohmann::json::parse(in);
     sandbox::Store store;
     std::string error;

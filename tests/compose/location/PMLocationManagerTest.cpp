@@ -1,6 +1,7 @@
 #include "PMLocationManager.h"
 
 #include "Alert.h"
+#include "CheckoutPaths.h"
 #include "Clock.h"
 #include "Dispatch.h"
 #include "Error.h"
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
 // first start, not before; whether the machine has positioning or not, the start
 // either runs or fails as "no positioning", never silently.
 TEST(LocationLibrary, OpensAtTheFirstStartAndGivesASource) {
-    const QByteArray module = QByteArrayLiteral(PLIRO_LOCATION_MODULE_PATH);
+    const QByteArray module = QByteArray(checkout::locationModule());
     ASSERT_EQ(dlopen(module.constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);
     auto manager = std::make_shared<PMLocationManager>();
     int64_t code = -1;

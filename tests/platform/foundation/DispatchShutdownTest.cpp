@@ -2,6 +2,8 @@
 // undone inside a test process, so a separate program quits with work in flight
 // and this test runs it many times in a row.
 
+#include "CheckoutPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -10,7 +12,7 @@
 TEST(DispatchShutdown, QuittingWithWorkInFlightExitsCleanlyEveryTime) {
     for (int run = 0; run < 30; ++run) {
         QProcess probe;
-        probe.start(QStringLiteral(PLIRO_EXIT_PROBE), QStringList());
+        probe.start(QString::fromUtf8(checkout::exitProbe()), QStringList());
         // Only a guard against a hang; nothing here measures time.
         ASSERT_TRUE(probe.waitForFinished(300000)) << "run " << run;
         const QString log = QString::fromUtf8(probe.readAllStandardError());

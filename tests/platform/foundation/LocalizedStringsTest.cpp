@@ -1,4 +1,5 @@
 #include "LocalizedStrings.h"
+#include "CheckoutPaths.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -156,8 +157,9 @@ bool needsItsOwnText(const QString &key) {
 
 TEST(LocalizedStrings, EveryKeyTheSourcesLocalizeHasAnEnglishText) {
     std::map<QString, std::set<QString>> keys; // key → files
-    QDirIterator files(QStringLiteral(PLIRO_SOURCE_DIR), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                       QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator files(QString::fromUtf8(checkout::sourceDir()),
+                       {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
     int scanned = 0;
     while (files.hasNext()) {
         QFile file(files.next());
@@ -166,7 +168,7 @@ TEST(LocalizedStrings, EveryKeyTheSourcesLocalizeHasAnEnglishText) {
         for (const QString &key : KeyScanner(QString::fromUtf8(file.readAll())).keys())
             keys[key].insert(QFileInfo(file.fileName()).fileName());
     }
-    ASSERT_GT(scanned, 0) << PLIRO_SOURCE_DIR;
+    ASSERT_GT(scanned, 0) << checkout::sourceDir();
     // The scan finds keys both in calls and in marked tables.
     for (const char *known :
          {"composer_send_key", "user_followers_title_key", "bio", "status_bar_tweets_key"})

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "CheckoutPaths.h"
 #include "PMAppVersionManager.h"
 #include "PliroCrashReporter.h"
 #include "PliroHTTPRequest.h"
@@ -58,7 +59,7 @@ protected:
     // Runs the probe, which crashes with the reporter installed over the folder.
     QProcess::ExitStatus crashChild(const char *mode) {
         QProcess child;
-        child.start(PLIRO_CRASH_PROBE, {folder.path(), mode, QString::fromLatin1(kSecret)});
+        child.start(checkout::crashProbe(), {folder.path(), mode, QString::fromLatin1(kSecret)});
         EXPECT_TRUE(child.waitForStarted());
         EXPECT_TRUE(servicetest::waitFor([&] { return child.state() == QProcess::NotRunning; }));
         return child.exitStatus();

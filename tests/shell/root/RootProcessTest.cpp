@@ -1,5 +1,6 @@
 #include "RootTestSupport.h"
 
+#include "CheckoutPaths.h"
 #include "PliroInstanceChannel.h"
 #include "PliroUserNotificationCenter.h"
 #include "RecordingNotificationBackend.h"
@@ -37,7 +38,7 @@ protected:
     }
     void startAnother(const QString &url) {
         QProcess later;
-        later.start(PLIRO_EXECUTABLE, {url});
+        later.start(checkout::pliroExecutable(), {url});
         ASSERT_TRUE(later.waitForStarted());
         ASSERT_TRUE(servicetest::waitFor([&] { return later.state() == QProcess::NotRunning; }));
         EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
