@@ -244,12 +244,14 @@ TEST_F(PreferencesTest, AuthorizationSheetAgainstTheStandIn) {
             .isNull());
     // The question's Escape is its Cancel: the authorization stays.
     QTest::mouseClick(pane->superpowerButton(), Qt::LeftButton);
-    QPointer<QMessageBox> asked = pane->shownAlert();
+    auto asked = pane->shownAlert();
     ASSERT_TRUE(asked);
-    EXPECT_EQ(asked->text(), QStringLiteral("Deauthorize Superpower?"));
-    QTest::keyClick(asked->windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(asked->messageText(), QStringLiteral("Deauthorize Superpower?"));
+    auto askedWindow = asked->window();
+    asked.reset();
+    windowinput::keyInto(*askedWindow, Qt::Key_Escape);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(!asked || !asked->isVisible());
+    EXPECT_FALSE(pane->shownAlert());
     EXPECT_TRUE(account->superpowerAuthorized());
     EXPECT_EQ(pane->superpowerButton()->text(), QStringLiteral("Superpower Enabled"));
     // Deauthorizing after the confirmation.
