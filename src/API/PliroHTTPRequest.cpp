@@ -106,6 +106,7 @@ void PliroHTTPRequest::startRequest() {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     // The time-out runs on the program's clock (below), not on Qt's timer.
     request.setTransferTimeout(0);
+    foundation::BoundedReader::prepareRequest(request);
     if (urgent_) request.setPriority(QNetworkRequest::HighPriority);
     if (!oAuth2Token_.isNull()) request.setRawHeader("Authorization", "OAuth2 " + oAuth2Token_.toUtf8());
 

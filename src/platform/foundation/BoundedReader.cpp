@@ -42,6 +42,10 @@ qint64 BoundedReader::takenBytes() {
     return gTaken.load(std::memory_order_relaxed);
 }
 
+void BoundedReader::prepareRequest(QNetworkRequest &request) {
+    request.setRawHeader("Connection", "close");
+}
+
 std::shared_ptr<BoundedReader> BoundedReader::start(QNetworkReply *reply, Limits limits, Handlers handlers) {
     auto reader = std::make_shared<BoundedReader>(reply, limits, std::move(handlers));
     reader->connectReply();

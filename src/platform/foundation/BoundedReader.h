@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QMetaObject>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 
@@ -53,6 +54,10 @@ public:
     // without a limit it buffers all that arrives, however much and however fast.
     static constexpr qint64 kReadBufferSize = 1024 * 1024;
 
+    // Every request a reader will read asks for a connection of its own: on a
+    // kept-alive connection the network thread may read a body ahead of any
+    // read-buffer size, without limit.
+    static void prepareRequest(QNetworkRequest &request);
     static std::shared_ptr<BoundedReader> start(QNetworkReply *reply, Limits limits, Handlers handlers);
     ~BoundedReader();
     BoundedReader(const BoundedReader &) = delete;

@@ -196,6 +196,7 @@ struct ImageDownloader::State : std::enable_shared_from_this<ImageDownloader::St
         request.setMaximumRedirectsAllowed(5);
         // Both time-outs run in the reader, on the program's clock.
         request.setTransferTimeout(0);
+        foundation::BoundedReader::prepareRequest(request);
         request.setRawHeader("Accept", "image/*,*/*;q=0.8");
         if (entry->options & LowPriority) request.setPriority(QNetworkRequest::LowPriority);
         if (entry->options & UseURLCache) {
