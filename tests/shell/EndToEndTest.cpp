@@ -215,6 +215,9 @@ TEST_F(NoBrowser, TheSignInWindowShowsTheAddressToCopyAndTheSignInGoesOn) {
     // Copied by keys as a person does: the address is focused and selected.
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(window->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    // Ctrl let go, as a keyboard does: the offscreen platform keeps the last key's
+    // modifiers as held, and later pushes would read Ctrl and open satellites.
+    QTest::keyRelease(window->windowHandle(), Qt::Key_Control, Qt::NoModifier);
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_EQ(copied, page.toString(QUrl::FullyEncoded));
 

@@ -11,6 +11,7 @@
 #include "PMGeneralPreferencesController.h"
 #include "PMGoToUserSheet.h"
 #include "PMMainMenu.h"
+#include "PMNotificationPreferencesController.h"
 #include "PMPreferencesWindowController.h"
 #include "PMShortcutRecorder.h"
 #include "PliroRequestError.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -688,6 +690,40 @@ TEST_F(PreferencesTest, EveryPaneOpensFromTheToolbarOfTheWindowTheShortcutOpened
             QStringLiteral("test-output/%1.%2-%3.png")
                 .arg(QString::fromUtf8(info->test_suite_name()), QString::fromUtf8(info->name()), id));
     }
+}
+
+// An account's screen name is the service's: one line of 64 KB shows as a bounded
+// line in the account list and the notification pane's chooser, each pane opened
+// by its toolbar item.
+TEST_F(PreferencesTest, AHugeScreenNameIsABoundedLineInEveryPane) {
+    named(uid, QString(65536, u'w'));
+    delegate->root = PMRootViewController::create<TestRoot>();
+    delegate->showMainWindow();
+    windowinput::keyInto(*delegate->window(), Qt::Key_Comma, Qt::ControlModifier);
+    auto prefs = delegate->preferencesWindow();
+    ASSERT_TRUE(prefs && prefs->isVisible());
+    const auto openPane = [&](int index) {
+        QAction *item = prefs->toolbar()->actions().at(index);
+        QTest::mouseClick(prefs->toolbar()->widgetForAction(item), Qt::LeftButton);
+        return prefs->selectedIndex() == index;
+    };
+    ASSERT_TRUE(openPane(1));
+    auto *model = accountPane()->model();
+    const QString listed =
+        model->data(model->index(0, PMAccountTableModel::NameColumn), Qt::DisplayRole).toString();
+    EXPECT_FALSE(listed.isEmpty());
+    EXPECT_LE(listed.size(), foundation::kMaximumLineLength + 1);
+    uitest::saveTestPicture(prefs->window()->grab().toImage());
+
+    ASSERT_TRUE(openPane(3));
+    auto notifications =
+        std::dynamic_pointer_cast<PMNotificationPreferencesController>(prefs->viewControllers()[3]);
+    ASSERT_TRUE(notifications);
+    QComboBox *chooser = notifications->accountChooser();
+    ASSERT_TRUE(chooser && chooser->count() == 1);
+    EXPECT_LE(chooser->itemText(0).size(), foundation::kMaximumLineLength + 1);
+    EXPECT_LE(prefs->window()->frameGeometry().width(), QGuiApplication::primaryScreen()->availableGeometry().width());
+    uitest::saveTestPicture(prefs->window()->grab().toImage());
 }
 
 TEST_F(PreferencesTest, EachPanesToolbarItemShowsAPictureOfItsOwnInTheSideBarsSlate) {

@@ -3,10 +3,12 @@
 #include "KQMenuTableView.h"
 #include "KQNotificationManager.h"
 #include "LauncherBadge.h"
+#include "PMStatusItemMenuSectionView.h"
 #include "PMStatusItemMenuView.h"
 #include "PMStatusItemMenuViewCell.h"
 #include "RecordingLauncherBadgeBackend.h"
 #include "RecordingTrayIconBackend.h"
+#include "TextUtils.h"
 #include "TrayIcon.h"
 #include "UITestSupport.h"
 #include "UserDefaults.h"
@@ -275,6 +277,28 @@ TEST_F(TrayTest, StaleSectionsAndTheContextMenuRouteAlike) {
     menu->actions()[2]->trigger(); // Mentions
     EXPECT_EQ(target->log, (QStringList{"flush 1 " + QString::number(first->user()->userID()), "activate",
                                         "sidebar 0.1"}));
+}
+
+// An account's screen name is the service's: one line of 64 KB shows as a bounded
+// line in the drawn menu's header and in the plain menu's.
+TEST_F(TrayTest, AHugeScreenNameIsABoundedLineInBothMenus) {
+    named(uid, QString(65536, u'w'));
+    manager().updateBehavior();
+    backend->click(desktop::TrayIcon::Click::Primary);
+    ASSERT_TRUE(manager().menuWindow());
+    auto &table = *manager().menuView()->tableView();
+    auto header = std::dynamic_pointer_cast<PMStatusItemMenuSectionView>(
+        manager().menuView()->headerViewForSection(table, 0));
+    ASSERT_TRUE(header);
+    EXPECT_LE(header->screenName().size(), foundation::kMaximumLineLength + 1);
+    uitest::saveTestPicture(manager().menuWindow()->hostView()->renderImage());
+    manager().menuViewDidClickRowAtIndexPath(*manager().menuView(), IndexPath(0, 1));
+
+    QMenu *menu = backend->contextMenu();
+    ASSERT_TRUE(menu);
+    emit menu->aboutToShow();
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_LE(menu->actions().first()->text().size(), foundation::kMaximumLineLength + 1);
 }
 
 TEST_F(TrayTest, AManagerMadeEarlyStillRoutesOnceTheMainWindowExists) {

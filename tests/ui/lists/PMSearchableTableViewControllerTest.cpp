@@ -342,3 +342,18 @@ TEST_F(ListScreenTest, ACopyOpensAtTheSamePosition) {
 }
 
 } // namespace
+
+// A list screen made the window's first responder hands the role to its table, so
+// j, k and the arrows move through the rows at once.
+TEST_F(ListScreenTest, TheScreenMadeFirstResponderGivesTheKeysToItsTable) {
+    auto s = pushScreen(false);
+    ASSERT_TRUE(window->hostView()->makeFirstResponder(s));
+    EXPECT_EQ(window->hostView()->firstResponder(), s->tableView());
+    key(Qt::Key_J);
+    key(Qt::Key_J);
+    key(Qt::Key_K);
+    key(Qt::Key_Down);
+    const auto selected = s->tableView()->indexPathForSelectedRow();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(*selected, IndexPath(0, 1));
+}
