@@ -27,7 +27,6 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
-#include <utility>
 
 namespace sandbox {
 
@@ -39,6 +38,7 @@ namespace {
 using json = nlohmann::json;
 
 const char *kJson = "application/json; charset=utf-8";
+const char *kMultipartHeader = "X-Sandbox-Original-Content-Type";
 
 int64_t now() {
     return static_cast<int64_t>(std::time(nullptr));
@@ -116,42 +116,6 @@ bool clientHasLeft(const httplib::Request &req) {
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
-// httplib reads a multipart body itself; the stand-in wants the raw bytes.
-std::string rawBodyType(const std::string &type) {
-    return startsWith(Codec::lower(type), "multipart/") ? "application/octet-stream" : type;
-}
-
-// httplib answers brotli whenever a client accepts it (any "br" in the header),
-// at brotli's slowest quality: a few hundred KB a second, slower still on a busy
-// machine, so a large answer would take many seconds to send. Gzip keeps up.
-std::string withoutBrotli(const std::string &accepted) {
-    std::string kept;
-    size_t start = 0;
-    while (start <= accepted.size()) {
-        size_t end = accepted.find(',', start);
-        if (end == std::string::npos) end = accepted.size();
-        std::string coding = accepted.substr(start, end - start);
-        coding.erase(0, coding.find_first_not_of(" \t"));
-        coding.erase(coding.find_last_not_of(" \t") + 1);
-        if (!coding.empty() && Codec::lower(coding).find("br") == std::string::npos)
-            kept += (kept.empty() ? "" : ", ") + coding;
-        start = end + 1;
-    }
-    return kept;
-}
-
-// Request headers the stand-in routes by another value than the client's: the
-// client's own is kept under `keptAs` and is what gets recorded.
-struct SetAside {
-    const char *name;
-    const char *keptAs;
-    std::string (*routedAs)(const std::string &value);
-};
-const SetAside kSetAside[] = {
-    {"Content-Type", "X-Sandbox-Original-Content-Type", rawBodyType},
-    {"Accept-Encoding", "X-Sandbox-Original-Accept-Encoding", withoutBrotli},
-};
-
 std::string signInPage(const std::string &message, const std::string &username, const std::string &state) {
     std::string page =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Pliro 登录</title></head>\n"
@@ -227,14 +191,18 @@ struct Server::Impl {
         svr.new_task_queue = [] { return new httplib::ThreadPool(24); };
         svr.set_keep_alive_max_count(1000);
         svr.set_payload_max_length(64u << 20);
+        // httplib reads a multipart body itself; the stand-in wants the raw bytes, so
+        // the content type is put aside before routing and restored when recording.
         svr.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
             auto &headers = const_cast<httplib::Request &>(req).headers;
-            for (const SetAside &aside : kSetAside) {
-                const auto it = headers.find(aside.name);
-                if (it == headers.end()) continue;
-                std::string routed = aside.routedAs(it->second);
-                if (routed == it->second) continue;
-                headers.emplace(aside.keptAs, std::exchange(it->second, std::move(routed)));
+            for (auto it = headers.begin(); it != headers.end(); ++it) {
+                if (Codec::lower(it->first) == "content-type" &&
+                    startsWith(Codec::lower(it->second), "multipart/")) {
+                    const std::string original = it->second;
+                    it->second = "application/octet-stream";
+                    headers.emplace(kMultipartHeader, original);
+                    break;
+                }
             }
             return httplib::Server::HandlerResponse::Unhandled;
         });
@@ -257,18 +225,18 @@ struct Server::Impl {
         const size_t q = req.target.find('?');
         if (q != std::string::npos) r.query = req.target.substr(q + 1);
         r.queryItems = FormParser::parseUrlEncoded(r.query);
+        std::string original;
         for (const auto &[k, v] : req.headers) {
-            const std::string name = Codec::lower(k);
-            const std::string *value = &v;
-            bool ours = name == "remote_addr" || name == "remote_port" || name == "local_addr" ||
-                        name == "local_port";
-            for (const SetAside &aside : kSetAside) {
-                if (name == Codec::lower(aside.keptAs)) ours = true;
-                if (name != Codec::lower(aside.name)) continue;
-                const auto kept = req.headers.find(aside.keptAs);
-                if (kept != req.headers.end()) value = &kept->second;
+            if (k == kMultipartHeader) original = v;
+        }
+        for (const auto &[k, v] : req.headers) {
+            if (k == kMultipartHeader) continue;
+            if (!original.empty() && Codec::lower(k) == "content-type") {
+                r.headers.emplace_back(k, original);
+            } else if (Codec::lower(k) != "remote_addr" && Codec::lower(k) != "remote_port" &&
+                       Codec::lower(k) != "local_addr" && Codec::lower(k) != "local_port") {
+                r.headers.emplace_back(k, v);
             }
-            if (!ours) r.headers.emplace_back(k, *value);
         }
         r.contentType = r.header("Content-Type").value_or("");
         if (reader) {
