@@ -3,8 +3,9 @@
 Places are the program's known layout: the side bar is 68 points wide with a
 23-point strip at its top and bottom (the compose button sits in the bottom one),
 a 68-point account heading and 42-point rows (Home, Mentions, Comments, Messages,
-Lists, Profile, Search); alerts are 420 x 132 with their buttons 14 points above
-the bottom edge, the default one right-most.
+Lists, Profile, Search); alerts are at most 420 wide (20 narrower than a narrower
+window) and at least 132 high, with their buttons 14 points above the bottom edge,
+the default one right-most.
 """
 
 import json
@@ -29,20 +30,21 @@ def side_bar_row(name):
     return SIDE_BAR // 2, STRIP + HEADING + ROW * ROWS[name] + ROW // 2
 
 
-def alert_button(default_title, alternate_title=None):
+def alert_button(alert, default_title, alternate_title=None):
     """The centre of an alert's button as its layout places it: the default one
     right-most, the alternate one 10 points to its left, each at least 82 wide."""
     def width(title):
         return max(82, 24 + 8 * len(title))
-    right = 420 - 20
+    right = alert["w"] - 20
+    y = alert["h"] - 14 - 13
     if alternate_title is not None:
         right -= width(default_title) + 10
-        return right - width(alternate_title) // 2, 132 - 14 - 13
-    return right - width(default_title) // 2, 132 - 14 - 13
+        return right - width(alternate_title) // 2, y
+    return right - width(default_title) // 2, y
 
 
 def is_alert(w):
-    return w["w"] == 420 and w["h"] == 132
+    return 200 <= w["w"] <= 420 and 132 <= w["h"] <= 320
 
 
 def is_compose(w):
@@ -289,7 +291,7 @@ class Steps:
         self.x.click(main, *following)
         alert = self.t.new_window(before, "the sheet asking to unfollow", is_alert)
         self.d.screenshot("05b-sheet")
-        self.x.click(alert, *alert_button("Unfollow", "No"))
+        self.x.click(alert, *alert_button(alert, "Unfollow", "No"))
         self.t.wait("the sheet to close after \"No\"",
                     lambda: alert["id"] not in self.t.ids() or not self.t.program.running())
         self.t.runs_on("after \"No\" in the sheet")
@@ -298,7 +300,7 @@ class Steps:
         before = self.t.ids()
         self.x.click(main, *following)
         alert = self.t.new_window(before, "the sheet asking to unfollow again", is_alert)
-        self.x.click(alert, *alert_button("Unfollow"))
+        self.x.click(alert, *alert_button(alert, "Unfollow"))
         self.t.wait("friendships/destroy after \"Unfollow\" (or the program's end)",
                     lambda: len(self.d.requests("friendships/destroy.json")) > destroyed
                     or not self.t.program.running())
@@ -635,7 +637,7 @@ class Steps:
         self.t.wait("the compose window to stay and become active after Escape",
                     lambda: self.x.active() == compose["id"])
         question = self.discard_question(compose, "ctrl+w")
-        self.x.click(question, *alert_button("Discard"))
+        self.x.click(question, *alert_button(question, "Discard"))
         self.t.wait("the compose window to close after a click on Discard",
                     lambda: compose["id"] not in self.t.ids() and question["id"] not in self.t.ids())
         self.t.runs_on("after a click on Discard")
