@@ -757,6 +757,7 @@ class Steps:
         # The list has the keys; the follow button, bottom left, is the window's next stop.
         button = (followers["x"], followers["y"] + followers["h"] - 30, 120, 30)
         self.press("Tab")
+        self.d.wait_still(button, "the follow button with the focus")
         shown = self.d.grab(button, "15a-follow-button")
         destroyed = len(self.d.requests("friendships/destroy.json"))
         before = self.t.ids()
@@ -764,6 +765,8 @@ class Steps:
         alert = self.t.new_window(before, "the unfollow sheet, by Space on the follow button", is_alert)
         self.press("Escape")
         self.t.wait("the sheet to close after Escape", lambda: alert["id"] not in self.t.ids())
+        # The keys (and the focus ring's active look) are the window's again.
+        self.t.wait("the followers' window to be active again", lambda: self.x.active() == followers["id"])
         self.d.wait_still(area, "the user screen after the sheet")
         if len(self.d.requests("friendships/destroy.json")) != destroyed:
             raise StepFailed("Escape in the unfollow sheet sent friendships/destroy")
