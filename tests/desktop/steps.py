@@ -749,6 +749,8 @@ class Steps:
         followers = self.t.new_window(before, "the followers' window", lambda w: w["h"] >= 400)
         self.t.requests_with("friendships/followers.json", 1)
         self.d.wait_still((followers["x"], followers["y"], followers["w"], followers["h"]), "the followers")
+        # Keys go to the active window: a person types once the new window has come up.
+        self.t.wait("the followers' window to be active", lambda: self.x.active() == followers["id"])
         self.press("j", "j", "Return")  # the second follower's screen, in the same window
         self.t.wait("the second follower's screen to ask for the user's statuses",
                     lambda: len(self.d.requests("statuses/user_timeline.json")) > asked)
