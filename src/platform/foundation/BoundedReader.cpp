@@ -210,26 +210,21 @@ void BoundedReader::post(std::function<void(BoundedReader &)> work) {
         Qt::QueuedConnection);
 }
 
-namespace {
-
-// A firing at `due` that runs `work` on the reply's thread. It fires on the main
-// thread, where only the mailbox is touched.
-template <typename Box> uint64_t postAt(double due, std::weak_ptr<Box> mailbox, std::function<void()> work) {
-    return Scheduler::shared().add(due, [mailbox, work = std::move(work)](const Scheduler::Firing &) {
+void BoundedReader::armIdleCheck(double due) {
+    std::weak_ptr<BoundedReader> weak = weak_from_this();
+    std::weak_ptr<Mailbox> mailbox = mailbox_;
+    // Fires on the main thread: only the mailbox is touched there.
+    idleEntry_ = Scheduler::shared().add(due, [weak, mailbox](const Scheduler::Firing &) {
         auto box = mailbox.lock();
         if (!box) return;
         std::lock_guard lock(box->mutex);
         if (!box->target) return;
-        QMetaObject::invokeMethod(box->target, work, Qt::QueuedConnection);
-    });
-}
-
-} // namespace
-
-void BoundedReader::armIdleCheck(double due) {
-    std::weak_ptr<BoundedReader> weak = weak_from_this();
-    idleEntry_ = postAt(due, std::weak_ptr<Mailbox>(mailbox_), [weak] {
-        if (auto reader = weak.lock()) reader->checkIdle();
+        QMetaObject::invokeMethod(
+            box->target,
+            [weak] {
+                if (auto reader = weak.lock()) reader->checkIdle();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -248,11 +243,21 @@ void BoundedReader::checkIdle() {
 
 void BoundedReader::armDeadline(double due) {
     std::weak_ptr<BoundedReader> weak = weak_from_this();
-    deadlineEntry_ = postAt(due, std::weak_ptr<Mailbox>(mailbox_), [weak] {
-        auto reader = weak.lock();
-        if (!reader) return;
-        reader->deadlineEntry_ = 0;
-        reader->stop(Ending::PastDeadline);
+    std::weak_ptr<Mailbox> mailbox = mailbox_;
+    deadlineEntry_ = Scheduler::shared().add(due, [weak, mailbox](const Scheduler::Firing &) {
+        auto box = mailbox.lock();
+        if (!box) return;
+        std::lock_guard lock(box->mutex);
+        if (!box->target) return;
+        QMetaObject::invokeMethod(
+            box->target,
+            [weak] {
+                auto reader = weak.lock();
+                if (!reader) return;
+                reader->deadlineEntry_ = 0;
+                reader->stop(Ending::PastDeadline);
+            },
+            Qt::QueuedConnection);
     });
 }
 
