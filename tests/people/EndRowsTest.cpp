@@ -165,6 +165,14 @@ protected:
             account->userWithUsername(QStringLiteral("pliro_demo_after"),
                                       servicetest::recordingCallback(after));
             ASSERT_TRUE(servicetest::waitFor([&] { return after->count() == 1; }));
+            // Requests run on connections of their own, so that answer may come
+            // first: a list screen's page is in once its end row stops loading.
+            if (auto *list = dynamic_cast<PMSearchableTableViewController *>(s.get()))
+                servicetest::waitFor([&] {
+                    auto end = std::dynamic_pointer_cast<PUITableViewEndCell>(
+                        lastRow(*list->tableView()));
+                    return end && !end->loading();
+                });
         }
         advance(0.2);
         compose();
