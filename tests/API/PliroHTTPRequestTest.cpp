@@ -428,7 +428,7 @@ TEST_F(HTTPRequestTest, EveryNetworkReadFaultEndsByItsBoundOrItsDeadlineAndTheNe
         const auto ended = [&] { return delivery->count() > 0; };
         if (fault.ending == testsupport::NetworkReadFault::PastDeadline) {
             ASSERT_TRUE(testsupport::advanceThroughADrip(
-                *guard.clock, request->deadlineInterval() - 1, 10,
+                *guard.clock, request->deadlineInterval() - 1, 1,
                 [](const std::function<bool()> &done) { return waitFor(done); }, ended));
             spin();
             EXPECT_FALSE(ended()) << "ended before its deadline";

@@ -102,6 +102,8 @@ private:
 // Moves a virtual clock on by `total` seconds in steps shorter than any idle
 // time-out, each after more of a dripping answer arrived (`arrived` says so),
 // so only an overall deadline can end the request. False when no byte came.
+// The bytes of any reader count (a heartbeat's answers too), so keep `step`
+// small: every step taken on another answer's bytes eats into the idle time-out.
 inline bool advanceThroughADrip(foundation::VirtualClock &clock, double total, double step,
                                 const std::function<bool(const std::function<bool()> &)> &waitFor,
                                 const std::function<bool()> &ended) {

@@ -366,7 +366,7 @@ TEST_F(ImageDownloaderTest, EveryNetworkReadFaultEndsByItsBoundOrItsDeadlineAndT
             const auto ended = [&] { return o.done() == 1; };
             if (fault.ending == testsupport::NetworkReadFault::PastDeadline) {
                 ASSERT_TRUE(testsupport::advanceThroughADrip(
-                    *time.clock, downloader->downloadDeadline() - 1, 10,
+                    *time.clock, downloader->downloadDeadline() - 1, 1,
                     [](const std::function<bool()> &done) { return picturetest::waitUntil(done); }, ended));
                 EXPECT_TRUE(foundation::dispatch::drainForTests());
                 EXPECT_FALSE(ended()) << "ended before its deadline";

@@ -503,7 +503,7 @@ TEST_F(StreamScreen, ADrippingPollEndsByItsDeadlineAndTheNextRefreshBringsANewSt
     ASSERT_TRUE(stream->isLoadingNewer());
     const auto ended = [&] { return !stream->isLoadingNewer(); };
     ASSERT_TRUE(testsupport::advanceThroughADrip(
-        *clock, PliroHTTPRequest::kDefaultDeadlineInterval - 1, 10,
+        *clock, PliroHTTPRequest::kDefaultDeadlineInterval - 1, 1,
         [](const std::function<bool()> &done) { return waitFor(done); }, ended));
     // Heartbeats meanwhile find the stream still waiting.
     EXPECT_FALSE(ended());
