@@ -160,19 +160,22 @@ protected:
         if (GetParam().screen == Screen::Searches) advance(1); // the trends are asked 0.8 s later
         ASSERT_TRUE(servicetest::waitFor([&] { return !server->requestsTo(path()).empty(); }));
         if (GetParam().state != State::Delayed) {
-            // The page's answer is in once a second request, asked after it, is answered.
-            auto after = std::make_shared<servicetest::Delivery>();
-            account->userWithUsername(QStringLiteral("pliro_demo_after"),
-                                      servicetest::recordingCallback(after));
-            ASSERT_TRUE(servicetest::waitFor([&] { return after->count() == 1; }));
-            // Requests run on connections of their own, so that answer may come
-            // first: a list screen's page is in once its end row stops loading.
-            if (auto *list = dynamic_cast<PMSearchableTableViewController *>(s.get()))
-                servicetest::waitFor([&] {
-                    auto end = std::dynamic_pointer_cast<PUITableViewEndCell>(
-                        lastRow(*list->tableView()));
-                    return end && !end->loading();
-                });
+            // Requests run on connections of their own, so answers come in any
+            // order: a list's page is in once its end row shows it, ended or failed.
+            if (auto *list = dynamic_cast<PMSearchableTableViewController *>(s.get())) {
+                ASSERT_TRUE(servicetest::waitFor([&] {
+                    advance(0.05);
+                    auto end = std::dynamic_pointer_cast<PUITableViewEndCell>(lastRow(*list->tableView()));
+                    return end && (end->isEnded() || end->error());
+                }));
+            } else {
+                // A failed trends request changes nothing to wait for: give it the
+                // time a later request takes to be answered.
+                auto after = std::make_shared<servicetest::Delivery>();
+                account->userWithUsername(QStringLiteral("pliro_demo_after"),
+                                          servicetest::recordingCallback(after));
+                ASSERT_TRUE(servicetest::waitFor([&] { return after->count() == 1; }));
+            }
         }
         advance(0.2);
         compose();
