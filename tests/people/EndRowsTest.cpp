@@ -52,6 +52,10 @@ const Case kCases[] = {
     {"TrendsFailed", Screen::Searches, State::Failed},
 };
 
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
 // Pixels of a rectangle (window coordinates, y up) that are not the list's background.
 int inkIn(const QImage &image, const Rect &r) {
     int ink = 0;
