@@ -120,6 +120,18 @@ inline void hover(const toolkit::View &view, std::optional<foundation::Point> lo
     QCoreApplication::processEvents();
 }
 
+// The pointer moved to a point of a host widget, delivered through its window's
+// QWindow: a move by the cursor would go to whatever window lies on top there.
+inline void moveOver(QWidget *host, QPoint at) {
+    QWindow *handle = host->window()->windowHandle();
+    if (!handle) {
+        QTest::mouseMove(host, at);
+        return;
+    }
+    QTest::mouseMove(handle, host->mapTo(host->window(), at));
+    QCoreApplication::processEvents();
+}
+
 // Takes a shown tool tip away at once (Qt fades it on a timer of real time), so that it
 // outlives no test.
 inline void hideToolTips() {

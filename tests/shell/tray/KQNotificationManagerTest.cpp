@@ -13,6 +13,7 @@
 #include "UITestSupport.h"
 #include "UserDefaults.h"
 #include "Window.h"
+#include "WindowInput.h"
 
 #include <QAction>
 #include <QMenu>
@@ -186,8 +187,8 @@ TEST_F(TrayTest, MenuHasARowSetPerAccountAndIsDrawnAsSpecified) {
 
     // The pointer over the Mentions row of the first account turns it blue.
     // From another row first: a move to where the pointer already is sends nothing.
-    QTest::mouseMove(window->hostView(), rowPoint(0, 4));
-    QTest::mouseMove(window->hostView(), rowPoint(0, 1));
+    windowinput::moveOver(window->hostView(), rowPoint(0, 4));
+    windowinput::moveOver(window->hostView(), rowPoint(0, 1));
     auto hovered = std::dynamic_pointer_cast<PMStatusItemMenuViewCell>(table.cellForRow(IndexPath(0, 1)));
     ASSERT_TRUE(hovered);
     EXPECT_TRUE(hovered->hovering());
