@@ -1,6 +1,7 @@
 // The shell's own places that show an account's or a met user's screen name, with
 // the stand-in serving a screen name of one 64 KB line: each place is reached as a
-// person reaches it, and what it shows is one bounded line.
+// person reaches it, what it shows is one bounded line, and no sheet grows past the
+// screen.
 
 #include "root/RootTestSupport.h"
 
@@ -20,7 +21,6 @@
 #include "WindowInput.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -60,7 +60,8 @@ struct Road;
 class HostileTextInShell : public RootLive, public ::testing::WithParamInterface<Road> {
 public:
     // Ctrl+U in the main window: the sheet lists the users met so far (here the demo
-    // account's friends, the hostile user among them), its list opened by F4.
+    // account's friends, the hostile user among them), its list opened by F4; the sheet
+    // keeps its width.
     void goToUserSheet() {
         addNamedAccount(uid, "pliro_demo");
         const auto met = [] {
