@@ -18,6 +18,9 @@ PMGoToUserSheet::PMGoToUserSheet(QWidget *parent) : QDialog(parent) {
     goButton_ = ui.gotoUserButton;
     // Our own completion below, not the combo box's.
     field_->setCompleter(nullptr);
+    // The sheet keeps its width whatever names it lists: a met user's name is the service's.
+    field_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    field_->setMinimumContentsLength(32);
     connect(goButton_, &QPushButton::clicked, this, [this] { gotoUserActive(); });
     connect(ui.cancelButton, &QPushButton::clicked, this, [this] { cancelGoToUser(); });
     connect(field_->lineEdit(), &QLineEdit::textEdited, this,

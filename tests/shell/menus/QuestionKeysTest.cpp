@@ -66,6 +66,7 @@ class QuestionKeys : public ShellLive, public ::testing::WithParamInterface<std:
 public:
     using ShellLive::catcher;
     using ShellLive::delegate;
+    using ShellLive::server;
     std::shared_ptr<PliroAccount> account, second;
     std::shared_ptr<PMPromptPanel> prompt;
     int confirmed = 0;
@@ -140,8 +141,11 @@ std::vector<Question> questions() {
          }},
         {"DeauthorizeSuperpower",
          [](QuestionKeys &t) {
-             // A made-up token: the service refuses it meanwhile, which marks it expired.
-             t.account->setSuperpowerToken(QStringLiteral("granted"));
+             // One the stand-in grants: the direct-message requests carry it, and a refused
+             // one is marked expired, which makes the button open the authorization sheet
+             // in place of the question.
+             t.account->setSuperpowerToken(
+                 servicetest::q(t.server.issueToken(t.account->user()->userID(), true)));
              t.account->setSuperpowerTokenExpired(false);
              t.showPane(1);
              t.accountPane()->selectAccount(t.account);
@@ -150,7 +154,7 @@ std::vector<Question> questions() {
          [](QuestionKeys &t) { return t.alertWindow(); }, [](QuestionKeys &) { return nullptr; },
          [](QuestionKeys &t) {
              if (t.accountPane()->shownAlert()) return Open;
-             // Deauthorizing drops the token (a refused one is kept, marked expired).
+             // Deauthorizing drops the token.
              return t.account->superpowerToken().isNull() ? Defaulted : Cancelled;
          }},
         {"AddAccount",
