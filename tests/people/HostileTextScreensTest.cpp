@@ -24,6 +24,7 @@
 #include "PMListViewController.h"
 #include "PMListsViewController.h"
 #include "PMMessageCell.h"
+#include "PMPromptPanel.h"
 #include "PMTrendTitleCell.h"
 #include "PMUserCell.h"
 #include "PMUserFollowersViewController.h"
@@ -147,6 +148,61 @@ TEST_F(HostileTextScreensTest, EveryPlaceAServiceTextShowsIsBounded) {
              EXPECT_EQ(seen.texts.value(0).left(10), QStringLiteral("ddddddd dd"));
              // The model keeps the whole text.
              EXPECT_EQ(s->user()->description().size(), qsizetype(HostileTexts::kLength));
+         }},
+        {"user screen opened by the name, before the user is in",
+         [&](Seen &seen) {
+             // As a link opens it: the name is all the screen has until the answer comes.
+             auto s = KQUserViewController::initWithUsername(screenName);
+             s->setAccount(account);
+             column->show(s);
+             compose();
+             seen.lines << s->title();
+             // A name of that length is no user the service finds: the title stays the name.
+             settle();
+             seen.lines << s->title();
+         }},
+        {"user screen's unfollow sheet",
+         [&](Seen &seen) {
+             auto s = openUserScreen();
+             ASSERT_TRUE(servicetest::waitFor([&] { return s->didLoadFollowStatus(); }));
+             compose();
+             click(*s->followButton());
+             auto alert = sheetAlert();
+             ASSERT_TRUE(alert);
+             seen.lines << alert->messageText();
+             // The name is quoted inside a sentence of its own: cut to the quoted bound.
+             EXPECT_LE(alert->informativeText().size(), foundation::kMaximumQuotedLength + 40)
+                 << alert->informativeText().left(60).toStdString();
+             ASSERT_TRUE(windowinput::clickAlertButton(std::move(alert), toolkit::Alert::AlternateReturn));
+         }},
+        {"remark prompt from the profile's remark row",
+         [&](Seen &seen) {
+             auto s = openUserScreen();
+             click(*s->tabBar()->tabViews()[3]);
+             settle();
+             auto profile = std::dynamic_pointer_cast<KQUserProfileViewController>(s->subViewController());
+             ASSERT_TRUE(profile);
+             auto &table = *profile->tableView();
+             const IndexPath remark(profile->remarkSection(), 0);
+             table.scrollToRow(remark, toolkit::TableView::ScrollPosition::ToVisible, false);
+             compose();
+             auto cell = table.cellForRow(remark);
+             ASSERT_TRUE(cell);
+             // Inside the part of the row the window shows: the row may be taller than it.
+             const Rect shown =
+                 cell->convertRectToView(cell->bounds(), nullptr).intersection(window->rootView()->bounds());
+             ASSERT_GT(shown.height(), 10);
+             windowinput::clickHostAt(window->hostView(),
+                                      QPoint(int(shown.midX()), windowHost().height() - int(shown.midY())));
+             settle();
+             auto panel = profile->remarkPanel();
+             ASSERT_TRUE(panel) << "the remark prompt is shown";
+             const QString prompt = panel->prompt();
+             seen.lines << prompt;
+             EXPECT_LE(prompt.size(), foundation::kMaximumQuotedLength + 40) << prompt.left(60).toStdString();
+             savePicture(screenPicture(), "remark");
+             windowinput::keyInto(*panel, Qt::Key_Escape);
+             settle();
          }},
         {"follow button tool tip",
          [&](Seen &seen) {
