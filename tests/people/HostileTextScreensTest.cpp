@@ -395,8 +395,11 @@ TEST_F(HostileTextScreensTest, EveryPlaceAServiceTextShowsIsBounded) {
                                QPoint(int(shown.midX()), windowHost().height() - int(shown.midY())));
              EXPECT_TRUE(opened);
              // The source app's line is there, cut to a line.
-             EXPECT_EQ(seen.lines.filter(QStringLiteral("From ")).size(), 1)
-                 << seen.lines.join("|").left(200).toStdString();
+             const QStringList from = seen.lines.filter(QStringLiteral("From "));
+             ASSERT_EQ(from.size(), 1) << seen.lines.join("|").left(200).toStdString();
+             // The app's name is quoted in a line of its own words: cut to the quoted bound.
+             EXPECT_LE(from.front().size(), foundation::kMaximumQuotedLength + 10)
+                 << from.front().left(60).toStdString();
          }},
     };
     for (const auto &c : cases) {
