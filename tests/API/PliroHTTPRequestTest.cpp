@@ -423,6 +423,9 @@ TEST_F(HTTPRequestTest, EveryNetworkReadFaultEndsByItsBoundOrItsDeadlineAndTheNe
         auto request = makeRequest("/2/account/get_uid.json", delivery);
         request->startRequest();
         ASSERT_TRUE(waitFor([&] { return !server.requestsTo("get_uid.json").empty(); }));
+        // On a kept-alive connection Qt's network thread may read ahead of the
+        // reply's buffer bound; only a connection of its own keeps the bound.
+        EXPECT_EQ(server.requestsTo("get_uid.json").front().header("Connection").value_or(""), "close");
         // Busy elsewhere: the network layer reads only so far ahead meanwhile.
         QThread::msleep(300);
         const auto ended = [&] { return delivery->count() > 0; };

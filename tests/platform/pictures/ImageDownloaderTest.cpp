@@ -373,6 +373,11 @@ TEST_F(ImageDownloaderTest, EveryNetworkReadFaultEndsByItsBoundOrItsDeadlineAndT
                 time.clock->advance(2);
             }
             ASSERT_TRUE(picturetest::waitUntil(ended));
+            // A connection of its own: on a kept-alive one the network thread may read ahead
+            // of the reply's buffer bound.
+            const auto asked = server->requestsTo("/faulty.png");
+            ASSERT_FALSE(asked.empty());
+            EXPECT_EQ(asked.back().header("Connection").value_or(""), "close");
             EXPECT_LE(foundation::BoundedReader::peakHeldBytes(), testsupport::heldAnswerLimit(bound));
             EXPECT_LE(resident.growth(), testsupport::ResidentPeak::limitFor(bound));
             ASSERT_TRUE(o.error);
