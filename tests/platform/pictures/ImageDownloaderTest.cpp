@@ -372,7 +372,11 @@ TEST_F(ImageDownloaderTest, EveryNetworkReadFaultEndsByItsBoundOrItsDeadlineAndT
                 EXPECT_FALSE(ended()) << "ended before its deadline";
                 time.clock->advance(2);
             }
-            ASSERT_TRUE(picturetest::waitUntil(ended));
+            ASSERT_TRUE(picturetest::waitUntil(ended))
+                << "asked " << server->requestsTo("/faulty.png").size() << " times, "
+                << foundation::BoundedReader::takenBytes() << " bytes taken in all, peak held "
+                << foundation::BoundedReader::peakHeldBytes() << ", downloading "
+                << downloader->downloading();
             // A connection of its own: on a kept-alive one the network thread may read ahead
             // of the reply's buffer bound.
             const auto asked = server->requestsTo("/faulty.png");
