@@ -734,7 +734,11 @@ TEST_F(ComposeSendTest, SelectImageByItsKeySkipsAFileThatIsNoPictureAndTakesTheR
     {
         QFile f(tool);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nexit 0\n");
+        // As a real tool: still running until its picture is on the clipboard.
+        f.write(QStringLiteral("#!/bin/sh\ni=0\nwhile [ ! -e '%1' ] && [ $i -lt 1500 ]; do sleep 0.02; "
+                               "i=$((i+1)); done\nexit 0\n")
+                    .arg(dir.filePath(QStringLiteral("captured")))
+                    .toUtf8());
         f.close();
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
@@ -744,6 +748,10 @@ TEST_F(ComposeSendTest, SelectImageByItsKeySkipsAFileThatIsNoPictureAndTakesTheR
     auto *data = new QMimeData();
     data->setData(QStringLiteral("image/png"), png(Qt::magenta));
     QGuiApplication::clipboard()->setMimeData(data);
+    {
+        QFile captured(dir.filePath(QStringLiteral("captured")));
+        ASSERT_TRUE(captured.open(QIODevice::WriteOnly));
+    }
     ASSERT_TRUE(waitFor([&] { return !controller->capturer()->isCapturing(); }));
     ASSERT_EQ(composition->images().size(), 4u);
     EXPECT_EQ(composition->images()[3]->imageData(), png(Qt::magenta));
@@ -753,6 +761,7 @@ TEST_F(ComposeSendTest, SelectImageByItsKeySkipsAFileThatIsNoPictureAndTakesTheR
     composition->close();
     take(KQComposeWindowController::replyToStatus(std::make_shared<PliroStatus>(), account, Point(300, 400),
                                                   0));
+    QFile::remove(dir.filePath(QStringLiteral("captured"))); // a capture started now would still run
     controller->capturer()->setTools({{tool, {}}});
     windowinput::keyInto(*window, Qt::Key_I, Qt::ControlModifier);
     windowinput::keyInto(*window, Qt::Key_P, Qt::ControlModifier);
