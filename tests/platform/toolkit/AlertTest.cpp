@@ -1,6 +1,7 @@
 #include "Alert.h"
 #include "Button.h"
 #include "Label.h"
+#include "TextUtils.h"
 #include "ToolkitTestSupport.h"
 #include "Window.h"
 #include "WindowButtons.h"
@@ -325,6 +326,24 @@ TEST(AlertLayoutTest, GrowsToHoldItsTextsAndItsButtons) {
         }
     EXPECT_GE(left, 20);
     EXPECT_LE(right, root->bounds().width() - 20);
+}
+
+// Whatever a caller quotes into them (a name, an error's text from a server), an
+// alert lays out its message as one bounded line and its informative text bounded,
+// and stays within a window's width.
+TEST(AlertLayoutTest, HugeTextsAreLaidOutBounded) {
+    const QString huge =
+        QString(40000, QLatin1Char('m')) + QLatin1Char('\n') + QString(40000, QLatin1Char('n'));
+    auto alert = Alert::create(huge, "OK", "", huge);
+    EXPECT_LE(alert->messageText().size(), foundation::kMaximumLineLength + 1);
+    EXPECT_FALSE(alert->messageText().contains(QLatin1Char('\n')));
+    EXPECT_LE(alert->informativeText().size(), foundation::kMaximumDisplayedLength + 1);
+    qsizetype longest = 0;
+    for (const auto &v : alert->window()->rootView()->subviews())
+        if (auto l = std::dynamic_pointer_cast<Label>(v)) longest = std::max(longest, l->text().size());
+    EXPECT_GT(longest, 0);
+    EXPECT_LE(longest, foundation::kMaximumDisplayedLength + 1);
+    EXPECT_LE(alert->window()->frame().width(), 420);
 }
 
 // A Qt push button made default in a toolkit window answers Return, and one made the
