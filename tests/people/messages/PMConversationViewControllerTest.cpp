@@ -182,11 +182,11 @@ TEST_F(PMConversationViewControllerTest, HoverShowsTheShortDateOfAnHourOldMessag
         compose();
         EXPECT_EQ(cell->drawnTimeText(), relative) << row;
         EXPECT_DOUBLE_EQ(cell->drawnTimeAlpha(), 0.6);
-        QTest::mouseMove(window->hostView(), at(*cell));
+        windowinput::moveOver(window->hostView(), at(*cell));
         compose();
         EXPECT_EQ(cell->drawnTimeText(), KQDateFormatter::shared().middleStringForTime(m->date())) << row;
         EXPECT_DOUBLE_EQ(cell->drawnTimeAlpha(), 1);
-        QTest::mouseMove(window->hostView(), QPoint(-5, -5));
+        windowinput::moveOver(window->hostView(), QPoint(-5, -5));
         compose();
     }
     EXPECT_NE(KQDateFormatter::shared().middleStringForTime(older->date()),
@@ -378,10 +378,10 @@ TEST_F(PMConversationViewControllerTest, NoSeamBetweenRowsAtAnyDevicePixelRatio)
         EXPECT_EQ(seams(ratio), "");
         for (qint64 row = 0; row < qint64(list.size()); ++row) {
             auto cell = cellAt(*s, row);
-            QTest::mouseMove(window->hostView(), at(*cell));
+            windowinput::moveOver(window->hostView(), at(*cell));
             compose();
         }
-        QTest::mouseMove(window->hostView(), QPoint(-5, -5));
+        windowinput::moveOver(window->hostView(), QPoint(-5, -5));
         EXPECT_EQ(seams(ratio), "") << "after hovering";
         QDir().mkpath(QStringLiteral("test-output"));
         windowHost().renderImageAtDevicePixelRatio(ratio).save(

@@ -10,6 +10,7 @@
 #include "PliroComment.h"
 #include "StatusFixtures.h"
 #include "StatusRowsHost.h"
+#include "WindowInput.h"
 
 #include <QTest>
 
@@ -93,10 +94,10 @@ TEST_F(StatusRowsPicture, HomeTimelineRows) {
     EXPECT_TRUE(quote);
 
     auto first = rows.cell(0);
-    QTest::mouseMove(rows.host(), rows.at(*first, foundation::Point(200, 20)));
+    windowinput::moveOver(rows.host(), rows.at(*first, foundation::Point(200, 20)));
     rows.settle();
     ASSERT_TRUE(first->isMouseInside());
-    QTest::mouseMove(rows.host(), rows.centre(*first->replyButton()));
+    windowinput::moveOver(rows.host(), rows.centre(*first->replyButton()));
     uitest::runAnimationFrames(*clock, 0.31);
     rows.settle();
     uitest::saveTestPicture(rows.host()->renderImage());

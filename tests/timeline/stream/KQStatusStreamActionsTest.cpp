@@ -718,7 +718,7 @@ TEST_F(StatusActionsWindow, TheMenusLikeDoesNotAnimateTheButtonsDoes) {
     EXPECT_FALSE(animator.animation(&bySelection->likeButton()->layer(), QStringLiteral("size")));
     ASSERT_TRUE(waitFor([&] { return requestsTo("attitudes") == 2; }));
 
-    QTest::mouseMove(w.host(), w.centre(*byButton));
+    windowinput::moveOver(w.host(), w.centre(*byButton));
     advance(0.4);
     w.settle();
     ASSERT_FALSE(byButton->likeButton()->isHidden());
@@ -808,7 +808,7 @@ TEST_F(StatusActionsWindow, ALikeWithoutAuthorizationAsksForItAndLeavesTheButton
                  {"authorized", toolkit::Alert::DefaultReturn, 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QTest::mouseMove(w.host(), w.centre(*cell));
+        windowinput::moveOver(w.host(), w.centre(*cell));
         advance(0.4);
         w.settle();
         ASSERT_FALSE(cell->likeButton()->isHidden());
@@ -830,7 +830,7 @@ TEST_F(StatusActionsWindow, ALikeWithoutAuthorizationAsksForItAndLeavesTheButton
         EXPECT_FALSE(w.window->attachedSheet());
         ASSERT_EQ(shell.authorized.size(), c.authorized);
         EXPECT_EQ(requestsTo("attitudes"), 0u);
-        QTest::mouseMove(w.host(), QPoint(1, 1));
+        windowinput::moveOver(w.host(), QPoint(1, 1));
         advance(0.4);
         w.settle();
     }
@@ -867,7 +867,7 @@ TEST_P(StatusActionsSheetKeys, TheSheetAnswersTheKeysOfItsOwnWindow) {
         for (qint64 row = 1; row < 6 && !other; ++row)
             if (auto c = w.cell(row); c && c->status()->user()->userID() != server.demoUserId()) other = c;
         ASSERT_TRUE(other);
-        QTest::mouseMove(w.host(), w.centre(*other));
+        windowinput::moveOver(w.host(), w.centre(*other));
         advance(0.4);
         w.settle();
         ASSERT_TRUE(other->controlsShown());
@@ -897,7 +897,7 @@ TEST_P(StatusActionsSheetKeys, TheSheetAnswersTheKeysOfItsOwnWindow) {
         EXPECT_EQ(requestsTo("attitudes"), 0u);
     }
     // Qt drops a move to where the pointer already is: the next window here gets its own.
-    QTest::mouseMove(w.host(), QPoint(1, 1));
+    windowinput::moveOver(w.host(), QPoint(1, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -965,7 +965,7 @@ TEST_F(StatusActionsWindow, TheAuthorizationSheetShowsItsWholeQuestion) {
     alert.reset();
     windowinput::keyInto(*sheet, Qt::Key_Escape);
     EXPECT_FALSE(w.window->attachedSheet());
-    QTest::mouseMove(w.host(), QPoint(1, 1));
+    windowinput::moveOver(w.host(), QPoint(1, 1));
 }
 
 // The pointer moved to another row while the sheet showed: once it ends, the row under the
@@ -999,7 +999,7 @@ TEST_F(StatusActionsWindow, AfterASheetTheRowUnderThePointerHasTheHover) {
     EXPECT_TRUE(next->controlsShown());
     saveWindows(QStringLiteral("hover-after-sheet"), {w.window});
     QCursor::setPos(QPoint(0, 0));
-    QTest::mouseMove(w.host(), QPoint(1, 1));
+    windowinput::moveOver(w.host(), QPoint(1, 1));
 }
 
 } // namespace

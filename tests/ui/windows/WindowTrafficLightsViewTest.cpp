@@ -9,6 +9,7 @@
 #include "PUITitlebarFullscreenButton.h"
 #include "UITestSupport.h"
 #include "Window.h"
+#include "WindowInput.h"
 #include "WindowTrafficLightsImages.h"
 
 #include <QTest>
@@ -97,19 +98,19 @@ TEST_F(TrafficLightsTest, HoverLightsAllThreeAndLeavingTheGroupFadesThemOut) {
                 << kNames[i] << " " << when;
     };
     expectLit(false, "at first");
-    QTest::mouseMove(host(), at(*lights->zoomButton()));
+    windowinput::moveOver(host(), at(*lights->zoomButton()));
     expectLit(true, "over zoom");
     for (auto *x : b)
         EXPECT_FALSE(fading(*x)) << "the lights come on at once";
-    QTest::mouseMove(host(), at(*lights->closeButton()));
-    QTest::mouseMove(host(), at(*lights->minimizeButton()));
+    windowinput::moveOver(host(), at(*lights->closeButton()));
+    windowinput::moveOver(host(), at(*lights->minimizeButton()));
     expectLit(true, "moving between buttons");
     for (auto *x : b)
         EXPECT_FALSE(fading(*x));
     host()->prepareForComposition();
     uitest::saveTestPicture(host()->renderImage(2));
 
-    QTest::mouseMove(host(), qt(150, 20));
+    windowinput::moveOver(host(), qt(150, 20));
     expectLit(false, "after leaving");
     for (auto *x : b)
         EXPECT_TRUE(fading(*x)) << "a fade runs";
@@ -153,7 +154,7 @@ TEST_F(TrafficLightsTest, TintAndSystemStyleChooseThePictureSetAndHeight) {
     }
     // The own set while the pointer is inside, and its pressed look falls back to it.
     lights->setSystemStyle(false);
-    QTest::mouseMove(host(), at(*lights->closeButton()));
+    windowinput::moveOver(host(), at(*lights->closeButton()));
     auto &zoom = *lights->zoomButton();
     EXPECT_EQ(zoom.image(Control::Normal), pic(QStringLiteral("traffic-zoom.png")));
     zoom.setHighlighted(true);
@@ -189,7 +190,7 @@ TEST_F(TrafficLightsTest, OnlyItsOwnWindowsFullScreenDisablesMinimizeAndZoom) {
 TEST_F(TrafficLightsTest, TheFirstClickInAnInactiveWindowActsAndADelegateWithoutZoomIgnoresIt) {
     window->widgetActivationChanged(false);
     ASSERT_FALSE(window->isKeyWindow());
-    QTest::mouseMove(host(), at(*lights->closeButton()));
+    windowinput::moveOver(host(), at(*lights->closeButton()));
     QTest::mouseClick(host(), Qt::LeftButton, {}, at(*lights->closeButton()));
     EXPECT_EQ(delegate->log, (std::vector<std::string>{"close"}));
     EXPECT_FALSE(delegate->hoveredWhenCalled) << "the hover state is dropped before the delegate hears";
@@ -217,13 +218,13 @@ TEST_F(TrafficLightsTest, FullScreenAndHoverButtons) {
     EXPECT_FALSE(full->dimsInBackground());
     EXPECT_EQ(full->image(Control::Highlighted), pic(QStringLiteral("fullscreen_active.png")));
 
-    QTest::mouseMove(host(), at(*full));
+    windowinput::moveOver(host(), at(*full));
     EXPECT_EQ(full->image(Control::Normal), pic(QStringLiteral("fullscreen_hover.png")));
-    QTest::mouseMove(host(), at(*hover));
+    windowinput::moveOver(host(), at(*hover));
     EXPECT_EQ(full->image(Control::Normal), pic(QStringLiteral("fullscreen_normal.png")));
     EXPECT_TRUE(hover->hovering());
     EXPECT_TRUE(fading(*hover));
-    QTest::mouseMove(host(), qt(150, 50));
+    windowinput::moveOver(host(), qt(150, 50));
     EXPECT_FALSE(hover->hovering());
 
     window->widgetActivationChanged(false);
