@@ -104,24 +104,9 @@ inline void click(const toolkit::View &view, Qt::KeyboardModifiers modifiers = {
     clickHostAt(host, at, modifiers);
 }
 
-// The pointer moved onto a view (its centre when no point is given), delivered to its
-// window's host widget as the platform delivers a hover.
-inline void hover(const toolkit::View &view, std::optional<foundation::Point> local = std::nullopt) {
-    auto window = view.window();
-    if (!window || !window->hostView()) return;
-    QWidget *host = window->hostView();
-    QWindow *handle = host->window()->windowHandle();
-    if (!handle) return;
-    // Through the QWindow, not the cursor: whatever window lies on top at that place of
-    // the screen, the move is this window's, as a pointer over it gives.
-    const QPoint at = host->mapTo(host->window(), hostPoint(view, local));
-    window.reset();
-    QTest::mouseMove(handle, at);
-    QCoreApplication::processEvents();
-}
-
 // The pointer moved to a point of a host widget, delivered through its window's
-// QWindow: a move by the cursor would go to whatever window lies on top there.
+// QWindow, not the cursor: whatever window lies on top at that place of the screen,
+// the move is this window's, as a pointer over it gives.
 inline void moveOver(QWidget *host, QPoint at) {
     QWindow *handle = host->window()->windowHandle();
     if (!handle) {
@@ -130,6 +115,18 @@ inline void moveOver(QWidget *host, QPoint at) {
     }
     QTest::mouseMove(handle, host->mapTo(host->window(), at));
     QCoreApplication::processEvents();
+}
+
+// The pointer moved onto a view (its centre when no point is given), delivered to its
+// window's host widget as the platform delivers a hover.
+inline void hover(const toolkit::View &view, std::optional<foundation::Point> local = std::nullopt) {
+    auto window = view.window();
+    if (!window || !window->hostView()) return;
+    QWidget *host = window->hostView();
+    if (!host->window()->windowHandle()) return;
+    const QPoint at = hostPoint(view, local);
+    window.reset();
+    moveOver(host, at);
 }
 
 // Takes a shown tool tip away at once (Qt fades it on a timer of real time), so that it
