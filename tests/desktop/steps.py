@@ -758,7 +758,11 @@ class Steps:
         self.d.wait_still(area, "the user screen")
         # The list has the keys; the follow button, bottom left, is the window's next stop.
         button = (followers["x"], followers["y"] + followers["h"] - 30, 120, 30)
+        unfocused = self.d.grab(button, "15-follow-button-unfocused")
         self.press("Tab")
+        # A slow program draws the ring a while after the key: wait for it, not only for stillness.
+        self.t.wait("the follow button to draw its focus ring",
+                    lambda: self.d.differs(unfocused, self.d.grab(button, "15-follow-button-focus")) > 0.02)
         self.d.wait_still(button, "the follow button with the focus")
         shown = self.d.grab(button, "15a-follow-button")
         destroyed = len(self.d.requests("friendships/destroy.json"))
