@@ -205,9 +205,9 @@ public:
         savePicture(delegate->window()->widget()->grab().toImage(), QString());
     }
 
-    // A keyword of one 64 KB line pasted into the Search screen's field and searched
-    // with Return, then saved and opened again from its saved row: the search screen
-    // is titled by the keyword both times.
+    // A keyword of one 64 KB line pasted into the Search screen's field (which keeps its
+    // first 32,767 characters) and searched with Return, then saved and opened again from
+    // its saved row: the search screen is titled by the keyword both times.
     void searchScreen() {
         auto search = showSearches();
         ASSERT_TRUE(search);
