@@ -36,14 +36,14 @@
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
+#include <QModelIndex>
+#include <QPoint>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
