@@ -198,8 +198,9 @@ QString PMUserPickerSheet::selectedUsername() const {
     QComboBox *combo = comboBox();
     // A row chosen, and not edited since.
     const int current = combo->currentIndex();
-    const QString name = objectValueForItemAtIndex(current);
-    return name == combo->currentText() ? name : QString();
+    if (current < 0 || combo->itemText(current) != combo->currentText()) return QString();
+    // The row's whole name: what it shows may be cut.
+    return objectValueForItemAtIndex(current);
 }
 
 void PMUserPickerSheet::continueButtonPressed() {
@@ -208,7 +209,8 @@ void PMUserPickerSheet::continueButtonPressed() {
 }
 
 void PMUserPickerSheet::loadUser() {
-    QString name = comboBox()->currentText();
+    QString name = selectedUsername();
+    if (name.isEmpty()) name = comboBox()->currentText();
     qsizetype from = 0, to = name.size();
     auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
     while (from < to && blank(name[from]))

@@ -11,6 +11,8 @@
 #include "TextUtils.h"
 #include "WindowTrafficLightsView.h"
 
+#include <algorithm>
+
 using foundation::Point;
 using foundation::Rect;
 
@@ -63,10 +65,19 @@ void PUIVideoPlayerTitlebar::setTitle(const QString &title) {
         s->setColor(Qt::white);
         toolkit::ParagraphStyle style;
         style.alignment = 1;
+        style.lineBreakMode = toolkit::LineBreakMode::TruncateTail;
         s->setParagraphStyle(style, s->wholeRange());
         titleRenderer()->setAttributedString(s);
     }
     setNeedsDisplay();
+}
+
+Rect PUIVideoPlayerTitlebar::titleFrame() const {
+    // Centred in the bar, clear of the traffic lights and the full-screen button.
+    const double side =
+        std::max(trafficLights_ ? trafficLights_->frame().maxX() : 0.0,
+                 fullscreenButton_ ? bounds().width() - fullscreenButton_->frame().minX() : 0.0);
+    return bounds().insetBy(side + 4, 0);
 }
 
 void PUIVideoPlayerTitlebar::drawRect(const Rect &) {
@@ -77,7 +88,7 @@ void PUIVideoPlayerTitlebar::drawRect(const Rect &) {
     if (title_.isEmpty()) return;
     ctx.save();
     ctx.setShadow(Point(0, 2), 0, QColor(0, 0, 0, 128));
-    titleRenderer()->setFrame(bounds());
+    titleRenderer()->setFrame(titleFrame());
     titleRenderer()->drawInContext(ctx, false);
     ctx.restore();
 }

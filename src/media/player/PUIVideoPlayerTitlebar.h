@@ -22,6 +22,9 @@ public:
 
     const QString &title() const { return title_; }
     void setTitle(const QString &title);
+    // What the bar lays out as its title.
+    std::shared_ptr<toolkit::TextRenderer> titleRenderer();
+    foundation::Rect titleFrame() const;
     const std::shared_ptr<WindowTrafficLightsView> &trafficLights() const { return trafficLights_; }
     const std::shared_ptr<PUITitlebarFullscreenButton> &fullscreenButton() const { return fullscreenButton_; }
 
@@ -33,7 +36,6 @@ public:
 
 private:
     void setUp();
-    std::shared_ptr<toolkit::TextRenderer> titleRenderer();
 
     QString title_;
     std::shared_ptr<WindowTrafficLightsView> trafficLights_;

@@ -1,6 +1,8 @@
 #include "PUIVideoPlayerRootView.h"
+#include "AttributedString.h"
 #include "PUIApplicationDelegate.h"
 #include "PUIContextMenuController.h"
+#include "PUITitlebarFullscreenButton.h"
 #include "PUIVideoPlayerProgressView.h"
 #include "PUIVideoPlayerTitlebar.h"
 #include "PUIVideoPlayerToolbar.h"
@@ -10,9 +12,12 @@
 #include "PlayerTestSupport.h"
 #include "PliroExpandedURL.h"
 #include "Spinner.h"
+#include "TextRenderer.h"
+#include "TextUtils.h"
 #include "UserDefaults.h"
 #include "VideoLinkRecorder.h"
 #include "WindowInput.h"
+#include "WindowTrafficLightsView.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -100,6 +105,30 @@ TEST_F(VideoPlayerWindow, CreationPlaysTheAddressWithThePlayersUserAgent) {
     EXPECT_EQ(PUIVideoPlayerWindow::playerWindows().size(), 1u);
     EXPECT_EQ(root->titlebarView()->frame(), Rect(0, 438, 640, 22));
     EXPECT_EQ(bar->frame(), Rect(0, 0, 640, 30));
+}
+
+// A page's title is outside input: one of 64 KB in lines of words, as a player window is
+// opened with it, is laid out in the title bar as one bounded line; the window keeps it whole.
+TEST_F(VideoPlayerWindow, AHugePageTitleIsLaidOutAsOneBoundedLine) {
+    const QString huge = QStringLiteral("a page title\n").repeated(65536 / 13);
+    for (const auto &w : PUIVideoPlayerWindow::playerWindows())
+        w->performClose();
+    window = PUIVideoPlayerWindow::initWithURL(QStringLiteral("http://media.example/other.mp4"), huge);
+    auto titlebar = window->rootView()->titlebarView();
+    EXPECT_EQ(window->title(), huge);
+    auto shown = titlebar->titleRenderer()->attributedString();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->string().startsWith(QStringLiteral("a page title a page title")));
+    EXPECT_LE(shown->string().size(), foundation::kMaximumLineLength + 1);
+    EXPECT_FALSE(shown->string().contains(u'\n'));
+    // One line, cut to the room between the traffic lights and the full-screen button.
+    const Rect room = titlebar->titleFrame();
+    EXPECT_GE(room.minX(), titlebar->trafficLights()->frame().maxX());
+    EXPECT_LE(room.maxX(), titlebar->fullscreenButton()->frame().minX());
+    window->hostView()->prepareForComposition();
+    uitest::saveTestPicture(window->hostView()->renderImage());
+    EXPECT_EQ(titlebar->titleRenderer()->frame(), room);
+    EXPECT_LE(titlebar->titleRenderer()->sizeConstrainedToSize(room.size).height, room.height());
 }
 
 struct StepCase {
