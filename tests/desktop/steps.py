@@ -748,13 +748,21 @@ class Steps:
         self.press("ctrl+8")  # the account's followers, in a window of their own
         followers = self.t.new_window(before, "the followers' window", lambda w: w["h"] >= 400)
         self.t.requests_with("friendships/followers.json", 1)
-        self.d.wait_still((followers["x"], followers["y"], followers["w"], followers["h"]), "the followers")
+        area = (followers["x"], followers["y"], followers["w"], followers["h"])
+        # A person chooses from the rows once they show (a slow program draws them a while
+        # after the answer came).
+        self.t.wait("the followers' rows", lambda: self.d.spread(
+            (followers["x"], followers["y"] + 150, followers["w"], 200)) > 0.05)
+        self.d.wait_still(area, "the followers")
         # Keys go to the active window: a person types once the new window has come up.
         self.t.wait("the followers' window to be active", lambda: self.x.active() == followers["id"])
+        listed = self.d.grab(area, "15-followers")
         self.press("j", "j", "Return")  # the second follower's screen, in the same window
         self.t.wait("the second follower's screen to ask for the user's statuses",
                     lambda: len(self.d.requests("statuses/user_timeline.json")) > asked)
-        area = (followers["x"], followers["y"], followers["w"], followers["h"])
+        # Another screen may ask for statuses too (the main window's): this one is seen.
+        self.t.wait("the second follower's screen in the followers' window",
+                    lambda: self.d.differs(listed, self.d.grab(area, "15-user-screen")) > 0.2)
         self.d.wait_still(area, "the user screen")
         # The list has the keys; the follow button, bottom left, is the window's next stop.
         button = (followers["x"], followers["y"] + followers["h"] - 30, 120, 30)
