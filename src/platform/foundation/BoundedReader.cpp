@@ -30,6 +30,21 @@ struct BoundedReader::Mailbox {
     QObject *target = nullptr;
 };
 
+namespace {
+// Runs `work` on the reply's thread, the mailbox's, unless the reader is gone by then.
+void postThrough(BoundedReader::Mailbox &box, std::weak_ptr<BoundedReader> weak,
+                 std::function<void(BoundedReader &)> work) {
+    std::lock_guard lock(box.mutex);
+    if (!box.target) return;
+    QMetaObject::invokeMethod(
+        box.target,
+        [weak = std::move(weak), work = std::move(work)] {
+            if (auto reader = weak.lock()) work(*reader);
+        },
+        Qt::QueuedConnection);
+}
+} // namespace
+
 qint64 BoundedReader::peakHeldBytes() {
     return gPeakHeld.load(std::memory_order_relaxed);
 }
@@ -199,33 +214,20 @@ void BoundedReader::restartDeadline() {
 }
 
 void BoundedReader::post(std::function<void(BoundedReader &)> work) {
-    std::weak_ptr<BoundedReader> weak = weak_from_this();
-    std::lock_guard lock(mailbox_->mutex);
-    if (!mailbox_->target) return;
-    QMetaObject::invokeMethod(
-        mailbox_->target,
-        [weak, work = std::move(work)] {
-            if (auto reader = weak.lock()) work(*reader);
-        },
-        Qt::QueuedConnection);
+    postThrough(*mailbox_, weak_from_this(), std::move(work));
 }
 
-void BoundedReader::armIdleCheck(double due) {
+uint64_t BoundedReader::postAt(double due, std::function<void(BoundedReader &)> work) {
     std::weak_ptr<BoundedReader> weak = weak_from_this();
     std::weak_ptr<Mailbox> mailbox = mailbox_;
     // Fires on the main thread: only the mailbox is touched there.
-    idleEntry_ = Scheduler::shared().add(due, [weak, mailbox](const Scheduler::Firing &) {
-        auto box = mailbox.lock();
-        if (!box) return;
-        std::lock_guard lock(box->mutex);
-        if (!box->target) return;
-        QMetaObject::invokeMethod(
-            box->target,
-            [weak] {
-                if (auto reader = weak.lock()) reader->checkIdle();
-            },
-            Qt::QueuedConnection);
+    return Scheduler::shared().add(due, [weak, mailbox, work = std::move(work)](const Scheduler::Firing &) {
+        if (auto box = mailbox.lock()) postThrough(*box, weak, work);
     });
+}
+
+void BoundedReader::armIdleCheck(double due) {
+    idleEntry_ = postAt(due, [](BoundedReader &reader) { reader.checkIdle(); });
 }
 
 void BoundedReader::checkIdle() {
@@ -242,22 +244,9 @@ void BoundedReader::checkIdle() {
 }
 
 void BoundedReader::armDeadline(double due) {
-    std::weak_ptr<BoundedReader> weak = weak_from_this();
-    std::weak_ptr<Mailbox> mailbox = mailbox_;
-    deadlineEntry_ = Scheduler::shared().add(due, [weak, mailbox](const Scheduler::Firing &) {
-        auto box = mailbox.lock();
-        if (!box) return;
-        std::lock_guard lock(box->mutex);
-        if (!box->target) return;
-        QMetaObject::invokeMethod(
-            box->target,
-            [weak] {
-                auto reader = weak.lock();
-                if (!reader) return;
-                reader->deadlineEntry_ = 0;
-                reader->stop(Ending::PastDeadline);
-            },
-            Qt::QueuedConnection);
+    deadlineEntry_ = postAt(due, [](BoundedReader &reader) {
+        reader.deadlineEntry_ = 0;
+        reader.stop(Ending::PastDeadline);
     });
 }
 

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -94,6 +95,8 @@ private:
     void armDeadline(double due);
     void checkIdle();
     void post(std::function<void(BoundedReader &)> work);
+    // Schedules `work` at `due` on the program's clock, run on the reply's thread.
+    uint64_t postAt(double due, std::function<void(BoundedReader &)> work);
 
     QPointer<QNetworkReply> reply_;
     Limits limits_;
