@@ -93,6 +93,18 @@ protected:
         compose();
         return s;
     }
+    // The user screen's profile tab, chosen by a click on its tab.
+    std::shared_ptr<KQUserProfileViewController> openProfileTab(KQUserViewController &s) {
+        click(*s.tabBar()->tabViews()[3]);
+        settle();
+        return std::dynamic_pointer_cast<KQUserProfileViewController>(s.subViewController());
+    }
+    static std::shared_ptr<PMUserProfileActionButton> actionButton(KQUserProfileViewController &profile) {
+        std::shared_ptr<PMUserProfileActionButton> button;
+        for (const auto &v : profile.headerView()->subviews())
+            if (auto b = std::dynamic_pointer_cast<PMUserProfileActionButton>(v)) button = b;
+        return button;
+    }
     QWidget *shownToolTip() {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->inherits("QTipLabel") && w->isVisible()) return w;
@@ -129,9 +141,7 @@ TEST_F(HostileTextScreensTest, EveryPlaceAServiceTextShowsIsBounded) {
              auto s = openUserScreen();
              ASSERT_FALSE(s->tabBar()->isHidden());
              seen.lines << s->toolBar()->name() << s->title();
-             click(*s->tabBar()->tabViews()[3]);
-             settle();
-             auto profile = std::dynamic_pointer_cast<KQUserProfileViewController>(s->subViewController());
+             auto profile = openProfileTab(*s);
              ASSERT_TRUE(profile);
              auto header = profile->headerView();
              ASSERT_TRUE(header);
@@ -178,9 +188,7 @@ TEST_F(HostileTextScreensTest, EveryPlaceAServiceTextShowsIsBounded) {
         {"remark prompt from the profile's remark row",
          [&](Seen &seen) {
              auto s = openUserScreen();
-             click(*s->tabBar()->tabViews()[3]);
-             settle();
-             auto profile = std::dynamic_pointer_cast<KQUserProfileViewController>(s->subViewController());
+             auto profile = openProfileTab(*s);
              ASSERT_TRUE(profile);
              auto &table = *profile->tableView();
              const IndexPath remark(profile->remarkSection(), 0);
@@ -222,13 +230,9 @@ TEST_F(HostileTextScreensTest, EveryPlaceAServiceTextShowsIsBounded) {
         {"user options menu from the profile's action button",
          [&](Seen &seen) {
              auto s = openUserScreen();
-             click(*s->tabBar()->tabViews()[3]);
-             settle();
-             auto profile = std::dynamic_pointer_cast<KQUserProfileViewController>(s->subViewController());
+             auto profile = openProfileTab(*s);
              ASSERT_TRUE(profile && profile->headerView());
-             std::shared_ptr<PMUserProfileActionButton> button;
-             for (const auto &v : profile->headerView()->subviews())
-                 if (auto b = std::dynamic_pointer_cast<PMUserProfileActionButton>(v)) button = b;
+             auto button = actionButton(*profile);
              ASSERT_TRUE(button);
              bool answered = false;
              whenMenuOpens([&](QMenu &menu) {
@@ -442,13 +446,9 @@ TEST_F(HostileTextScreensTest, AWideNameIsCutToTheScreenInTheTipAndTheMenu) {
     savePicture(tip->grab().toImage(), "wide-tooltip");
     windowinput::hideToolTips();
 
-    click(*s->tabBar()->tabViews()[3]);
-    settle();
-    auto profile = std::dynamic_pointer_cast<KQUserProfileViewController>(s->subViewController());
+    auto profile = openProfileTab(*s);
     ASSERT_TRUE(profile && profile->headerView());
-    std::shared_ptr<PMUserProfileActionButton> button;
-    for (const auto &v : profile->headerView()->subviews())
-        if (auto b = std::dynamic_pointer_cast<PMUserProfileActionButton>(v)) button = b;
+    auto button = actionButton(*profile);
     ASSERT_TRUE(button);
     const auto expectWithinTheScreen = [&](QMenu &menu, const char *picture) {
         const QFontMetrics metrics(menu.font());
